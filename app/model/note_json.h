@@ -1,0 +1,12 @@
+#pragma once
+// JSON form of the engine's note type.
+
+#include "app/model/json_fwd.h"
+#include "engine/timeline.h"
+
+namespace velmora {
+
+void write_json(json::Writer& w, const PianoRollNote& note);
+bool read_json(json::Reader& r, PianoRollNote& note);
+
+}  // namespace velmora
