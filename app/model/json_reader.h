@@ -123,6 +123,8 @@ private:
     bool error_here(std::string message);   // at the bytes consumed so far
     bool error_at_peek(std::string message);  // including the byte looked at
 
+    template <class Access, class Visit>
+    bool read_container(char open, std::string_view expected, Visit& visit, bool (Reader::*close)());
     bool enter();
     void leave() { ++remaining_depth_; }
     bool finish(bool visited, bool (Reader::*close)());
@@ -155,36 +157,30 @@ std::string missing_field(std::string_view field);
 std::string duplicate_field(std::string_view field);
 std::string unknown_variant(std::string_view variant, std::span<const std::string_view> names);
 
-template <class Visit>
-bool Reader::read_seq(std::string_view expected, Visit&& visit) {
+template <class Access, class Visit>
+bool Reader::read_container(char open, std::string_view expected, Visit& visit, bool (Reader::*close)()) {
     const int c = skip_whitespace();
     if (c < 0) return error_at_peek("EOF while parsing a value");
-    if (c != '[') {
+    if (c != open) {
         invalid_type_at_peek(expected);
         return fix_position();
     }
     if (!enter()) return false;
     eat();
-    SeqAccess seq(*this);
-    const bool visited = visit(seq);
+    Access access(*this);
+    const bool visited = visit(access);
     leave();
-    return finish(visited, &Reader::end_seq);
+    return finish(visited, close);
+}
+
+template <class Visit>
+bool Reader::read_seq(std::string_view expected, Visit&& visit) {
+    return read_container<SeqAccess>('[', expected, visit, &Reader::end_seq);
 }
 
 template <class Visit>
 bool Reader::read_map(std::string_view expected, Visit&& visit) {
-    const int c = skip_whitespace();
-    if (c < 0) return error_at_peek("EOF while parsing a value");
-    if (c != '{') {
-        invalid_type_at_peek(expected);
-        return fix_position();
-    }
-    if (!enter()) return false;
-    eat();
-    MapAccess map(*this);
-    const bool visited = visit(map);
-    leave();
-    return finish(visited, &Reader::end_map);
+    return read_container<MapAccess>('{', expected, visit, &Reader::end_map);
 }
 
 template <class VisitSeq, class VisitMap>

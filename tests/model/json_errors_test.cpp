@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 
 #include "app/model/json_codec.h"
@@ -27,6 +29,15 @@ struct ErrorCase {
     std::string text;
     std::string message;
 };
+
+// Test names from the case descriptions, so that a failing case names itself.
+std::string case_name(const ::testing::TestParamInfo<ErrorCase>& info) {
+    std::string name;
+    for (const char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.what; }
 
 const std::string kNote = R"({"start_beats": 1, "length_beats": 0.5, "midi_note": 60)";
 
@@ -89,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"lines and columns count bytes", "{\n  \"pan\": 0,\n  \"velocity\": 256\n}",
                   "invalid value: integer `256`, expected u8 at line 3 column 17"},
         ErrorCase{"missing field on the closing line", "{\n  \"start_beats\": 0\n}",
-                  "missing field `length_beats` at line 3 column 1"}));
+                  "missing field `length_beats` at line 3 column 1"}),
+    case_name);
 
 class StringErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -128,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"profile object with two keys", R"({"profile": {"apc": null, "generic": null}})",
                   "expected value at line 1 column 24"},
         ErrorCase{"channel above 8 bits", R"({"midi_channel": 256})",
-                  "invalid value: integer `256`, expected u8 at line 1 column 20"}));
+                  "invalid value: integer `256`, expected u8 at line 1 column 20"}),
+    case_name);
 
 TEST(JsonErrors, IntegerKeyedMapKeysMustBeDecimalUnsigned) {
     const std::string head = R"({"name": "p", "tempo_bpm": 120, "tracks": [], "performance_clip_settings": {)";
