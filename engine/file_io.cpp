@@ -62,7 +62,15 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
     return bytes;
 }
 
-Result<void> write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+Result<void> write_file_atomically(const std::filesystem::path& link_or_path, std::span<const std::uint8_t> bytes) {
+    // A file kept as a link (as some users manage their configuration) stays a
+    // link: the file it points at is replaced, not the link.
+    std::error_code error;
+    std::filesystem::path path = link_or_path;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+        const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+        if (!error) path = target;
+    }
     const std::filesystem::path temporary = temporary_beside(path);
     FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (file.get() < 0) return fail(system_error_text(errno));

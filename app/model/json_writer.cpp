@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/model/json_numbers.h"
+#include "app/model/utf8.h"
 
 namespace velmora::json {
 
@@ -38,6 +39,12 @@ void Writer::key(std::string_view name) {
 void Writer::write_f32(float value) { out_ += format_f32(std::isfinite(value) ? value : 0.0f); }
 
 void Writer::write_string(std::string_view text) {
+    // A file must hold UTF-8 to load again: bytes that are not (from a file
+    // name, say) are written as U+FFFD.
+    if (!is_valid_utf8(text)) {
+        write_string(valid_utf8_text(text));
+        return;
+    }
     static constexpr char kHex[] = "0123456789abcdef";
     out_ += '"';
     for (const char ch : text) {

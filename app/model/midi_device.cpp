@@ -27,10 +27,6 @@ std::string_view midi_device_profile_label(MidiDeviceProfile profile) {
     return kProfileLabels[static_cast<std::size_t>(profile)];
 }
 
-bool is_blank(std::string_view text) {
-    return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
-}
-
 std::string midi_device_display_name(const MidiDeviceConfig& config) {
     if (!is_blank(config.name)) return config.name;
     if (!is_blank(config.input_port)) return config.input_port;

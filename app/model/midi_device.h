@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/model/json_fwd.h"
+#include "app/model/text.h"
 
 namespace velmora {
 
@@ -29,9 +30,6 @@ struct MidiDeviceConfig {
 };
 
 inline MidiDeviceConfig default_midi_device_config() { return {}; }
-
-// Empty after trimming white space at both ends.
-bool is_blank(std::string_view text);
 
 // The name, else the input port, else the profile's label.
 std::string midi_device_display_name(const MidiDeviceConfig& config);

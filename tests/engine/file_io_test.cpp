@@ -32,6 +32,19 @@ TEST(FileIo, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
 }
 
+TEST(FileIo, AtomicWriteThroughALinkKeepsTheLink) {
+    Folder folder;
+    const fs::path real = folder.path / "real.json";
+    const fs::path link = folder.path / "link.json";
+    ASSERT_TRUE(write_file_atomically(real, std::string_view("old")).ok());
+    fs::create_symlink(real, link);
+    ASSERT_TRUE(write_file_atomically(link, std::string_view("new")).ok());
+    EXPECT_TRUE(fs::is_symlink(link));
+    const auto bytes = read_whole_file(real);
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "new");
+}
+
 TEST(FileIo, FailuresCarryTheSystemText) {
     Folder folder;
     const auto missing = read_whole_file(folder.path / "nothing");

@@ -135,6 +135,12 @@ TEST(JsonLayout, StringsEscapeOnlyWhatJsonNeeds) {
     EXPECT_EQ(*back, "q\" b\\ \b\f\n\r\t \x01\x1f \x7f é/");
 }
 
+TEST(JsonLayout, BytesThatAreNotUtf8AreWrittenAsReplacementCharacters) {
+    const std::string name = "take\xff\xfe.wav";  // a file name of raw bytes
+    const std::string written = json::to_json(name);
+    EXPECT_EQ(written, "\"take\xEF\xBF\xBD\xEF\xBF\xBD.wav\"");
+}
+
 TEST(JsonLayout, EscapedCharactersReadAsUtf8) {
     const auto text = json::from_json<std::string>(R"("\u00e9\u20ac\ud83c\udfb5\/")");
     ASSERT_TRUE(text.ok()) << text.error();

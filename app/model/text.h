@@ -1,0 +1,21 @@
+#pragma once
+// A text setting or name is blank when nothing but white space remains after
+// trimming both ends.
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+inline constexpr std::string_view kAsciiWhiteSpace = " \t\n\r\f\v";
+
+inline std::string_view trim_white(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(kAsciiWhiteSpace);
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(kAsciiWhiteSpace);
+    return text.substr(first, last - first + 1);
+}
+
+inline bool is_blank(std::string_view text) { return trim_white(text).empty(); }
+
+}  // namespace velmora

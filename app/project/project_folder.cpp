@@ -1,0 +1,172 @@
+#include "app/project/project_folder.h"
+
+#include <charconv>
+#include <system_error>
+
+#include "app/model/json_codec.h"
+#include "app/model/utf8.h"
+#include "app/project/path_texts.h"
+#include "engine/file_io.h"
+
+namespace velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t first = text.size();
+    std::size_t last_end = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 0;
+        if (!is_white_space(decode_utf8_at(text, at, length))) {
+            if (first == text.size()) first = at;
+            last_end = at + length;
+        }
+        at += length;
+    }
+    if (first == text.size()) return {};
+    return text.substr(first, last_end - first);
+}
+
+// The replacement and trimming of file names, without a fallback.
+std::string file_name_part(std::string_view name) {
+    std::string replaced(name);
+    for (char& c : replaced) {
+        switch (c) {
+            case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|': c = '_'; break;
+            default: break;
+        }
+    }
+    return std::string(trim_white_space(replaced));
+}
+
+std::string track_number(std::size_t position) {
+    std::string number = std::to_string(position + 1);
+    if (number.size() < 2) number.insert(0, "0");
+    return number;
+}
+
+std::optional<std::uint64_t> parse_unsigned(std::string_view digits) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+Result<ProjectState> read_project_file(const fs::path& folder) {
+    auto bytes = read_whole_file(folder / kProjectFileName);
+    if (!bytes) return fail(bytes.error());
+    return json::from_json<ProjectState>(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+std::optional<std::string> folder_display_name(const fs::path& folder) {
+    fs::path path = folder;
+    while (!path.empty() && !path.has_filename() && path.has_relative_path()) path = path.parent_path();
+    std::string name = path.filename().string();
+    if (name.empty()) return std::nullopt;
+    for (char& c : name) {
+        if (c == '_') c = ' ';
+    }
+    return name;
+}
+
+std::string sanitize_file_name(std::string_view name) {
+    std::string part = file_name_part(name);
+    // "." and ".." would name the folder itself or its parent.
+    if (part.find_first_not_of('.') == std::string::npos) return std::string(kDefaultFileName);
+    return part;
+}
+
+std::string midi_clip_file_name(std::size_t track_position, std::string_view track_name, std::string_view clip_name,
+                                std::uint64_t clip_id) {
+    std::string name = track_number(track_position) + "_" + sanitize_file_name(track_name);
+    const std::string clip_part = file_name_part(clip_name);
+    if (!clip_part.empty()) name += "_" + clip_part;
+    return name + "_clip" + std::to_string(clip_id) + ".mid";
+}
+
+std::string track_notes_file_name(std::size_t track_position, std::string_view track_name) {
+    return track_number(track_position) + "_" + sanitize_file_name(track_name) + ".mid";
+}
+
+std::optional<std::size_t> track_index_from_midi_file_name(std::string_view file_name) {
+    std::size_t digits = 0;
+    while (digits < file_name.size() && file_name[digits] >= '0' && file_name[digits] <= '9') ++digits;
+    if (digits == 0) return std::nullopt;
+    const auto number = parse_unsigned(file_name.substr(0, digits));
+    if (!number || *number == 0) return std::nullopt;
+    return static_cast<std::size_t>(*number - 1);
+}
+
+std::optional<std::uint64_t> clip_id_from_midi_file_name(std::string_view file_name) {
+    const std::size_t dot = file_name.rfind('.');
+    const std::string_view stem = (dot == std::string_view::npos || dot == 0) ? file_name : file_name.substr(0, dot);
+    const std::size_t marker = stem.rfind("_clip");
+    if (marker == std::string_view::npos) return std::nullopt;
+    const std::string_view digits = stem.substr(marker + 5);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    return parse_unsigned(digits);
+}
+
+namespace {
+
+Result<void> copy_tree(const fs::path& source, const fs::path& destination, const fs::path& destination_root) {
+    std::error_code error;
+    fs::directory_iterator entries(source, error);
+    if (error) return fail(error.message());
+    for (const fs::directory_entry& entry : entries) {
+        const fs::path target = destination / entry.path().filename();
+        const fs::file_status status = entry.symlink_status(error);
+        if (error) continue;  // an entry that cannot be read is skipped
+        if (fs::is_symlink(status)) {
+            if (!fs::exists(fs::symlink_status(target, error))) {
+                fs::copy_symlink(entry.path(), target, error);
+                if (error) return fail("Could not copy " + entry.path().string() + ": " + error.message());
+            }
+            continue;
+        }
+        if (fs::is_directory(status)) {
+            // Copying a folder into one of its own subfolders must not copy
+            // the copy again.
+            if (fs::equivalent(entry.path(), destination_root, error)) continue;
+            fs::create_directories(target, error);
+            if (error) return fail(error.message());
+            if (auto copied = copy_tree(entry.path(), target, destination_root); !copied) return copied;
+            continue;
+        }
+        if (fs::exists(fs::symlink_status(target, error))) continue;  // never overwrite
+        fs::copy_file(entry.path(), target, fs::copy_options::none, error);
+        if (error) return fail("Could not copy " + entry.path().string() + ": " + error.message());
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<void> copy_folder_recursive(const fs::path& source, const fs::path& destination) {
+    return copy_tree(source, destination, destination);
+}
+
+Result<void> copy_project_media(const fs::path& old_folder, const fs::path& new_folder) {
+    std::error_code error;
+    if (!fs::exists(old_folder, error) || same_path(old_folder, new_folder)) return {};
+    for (const char* name : {"audio", "samples", "assets/samples"}) {
+        const fs::path from = old_folder / name;
+        if (!fs::is_directory(from, error)) continue;
+        const fs::path to = new_folder / name;
+        fs::create_directories(to, error);
+        if (error) return fail(error.message());
+        if (auto copied = copy_folder_recursive(from, to); !copied) return copied;
+    }
+    return {};
+}
+
+}  // namespace velmora

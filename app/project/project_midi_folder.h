@@ -1,0 +1,20 @@
+#pragma once
+// Reading a project folder's `midi` files back into the clips of its tracks.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "app/model/track.h"
+#include "engine/result.h"
+
+namespace velmora {
+
+// Fills the MIDI clips of `tracks` that hold no notes from the files of
+// <folder>/midi, makes clips for tracks that have none, then rebuilds every
+// track's own note list. Notes that "project.json" holds for a clip are the
+// musician's data and are kept as they are. `next_id` numbers new clips.
+Result<void> load_project_midi_folder(const std::filesystem::path& folder, std::vector<Track>& tracks,
+                                      std::uint64_t next_id);
+
+}  // namespace velmora

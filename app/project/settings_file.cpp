@@ -1,0 +1,64 @@
+#include "app/project/settings_file.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "app/model/utf8.h"
+#include "app/project/path_texts.h"
+
+namespace velmora {
+
+namespace {
+
+// An empty value, or one that is not UTF-8 text, counts as not set: the
+// settings path must be text that can be shown and stored.
+std::optional<std::filesystem::path> environment_folder(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0' || !is_valid_utf8(value)) return std::nullopt;
+    return std::filesystem::path(value);
+}
+
+// The folder that holds the user's configuration folders.
+std::optional<std::filesystem::path> configuration_base() {
+    if (auto appdata = environment_folder("APPDATA")) return appdata;
+    // The base-directory convention ignores a relative XDG_CONFIG_HOME.
+    if (auto xdg = environment_folder("XDG_CONFIG_HOME"); xdg && xdg->is_absolute()) return xdg;
+    if (auto home = environment_folder("HOME")) return *home / ".config";
+    return std::nullopt;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string settings_file_path() {
+    const auto base = configuration_base();
+    if (!base) return kSettingsFileName;
+    const std::filesystem::path folder = *base / kSettingsFolderName;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return (folder / kSettingsFileName).string();
+}
+
+bool debug_params_enabled() {
+    const char* value = std::getenv("VELMO_DEBUG_PARAMS");
+    if (value == nullptr) return false;
+    static constexpr std::array<std::string_view, 3> kOn = {"1", "true", "yes"};
+    for (const std::string_view on : kOn) {
+        if (equals_ignoring_ascii_case(value, on)) return true;
+    }
+    return false;
+}
+
+}  // namespace velmora

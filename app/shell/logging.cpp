@@ -1,0 +1,23 @@
+#include "app/shell/logging.h"
+
+#include <spdlog/cfg/env.h>
+#include <spdlog/sinks/stdout_sinks.h>
+
+#include <mutex>
+#include <string>
+
+namespace velmora {
+
+std::shared_ptr<spdlog::logger> log_target(std::string_view target) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    const std::string name(target);
+    if (auto existing = spdlog::get(name)) return existing;
+    auto logger = spdlog::stderr_logger_mt(name);
+    // Levels from SPDLOG_LEVEL apply to loggers that exist when they are
+    // loaded, so a logger made later reads them again.
+    spdlog::cfg::load_env_levels();
+    return logger;
+}
+
+}  // namespace velmora

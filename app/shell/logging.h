@@ -1,0 +1,18 @@
+#pragma once
+// Loggers write to standard error under the module targets the rest of the
+// system names ("velmora_app::daw_app_impl", ...); SPDLOG_LEVEL filters them.
+
+#include <memory>
+#include <string_view>
+
+#include <spdlog/spdlog.h>
+
+namespace velmora {
+
+inline constexpr std::string_view kLogDawApp = "velmora_app::daw_app_impl";
+inline constexpr std::string_view kLogEntry = "velmora_app::entry";
+
+// The logger of a target, created on first use.
+std::shared_ptr<spdlog::logger> log_target(std::string_view target);
+
+}  // namespace velmora
