@@ -11,20 +11,33 @@ namespace velmora {
 template <class T>
 class Locked {
 public:
+    // Holds the lock for as long as it lives.
+    class Guard {
+    public:
+        Guard(std::unique_lock<std::mutex> lock, T& value) : lock_(std::move(lock)), value_(&value) {}
+        T& operator*() const { return *value_; }
+        T* operator->() const { return value_; }
+
+    private:
+        std::unique_lock<std::mutex> lock_;
+        T* value_;
+    };
+
     Locked() = default;
     explicit Locked(T value) : value_(std::move(value)) {}
+
+    Guard lock() { return Guard(std::unique_lock(mutex_), value_); }
+
+    // The lock when it is free at once; none when another thread holds it.
+    std::optional<Guard> try_lock() {
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock()) return std::nullopt;
+        return Guard(std::move(lock), value_);
+    }
 
     template <class F>
     auto with(F&& f) {
         std::lock_guard lock(mutex_);
-        return f(value_);
-    }
-
-    // Runs f only when the lock is free at once; none otherwise.
-    template <class F>
-    auto try_with(F&& f) -> std::optional<decltype(f(std::declval<T&>()))> {
-        std::unique_lock lock(mutex_, std::try_to_lock);
-        if (!lock.owns_lock()) return std::nullopt;
         return f(value_);
     }
 

@@ -1,0 +1,210 @@
+#include "app/mix/block_mix.h"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "app/mix/master_bus.h"
+#include "app/mix/track_render.h"
+
+namespace velmora {
+
+namespace {
+
+template <class Task>
+void for_each_track_in_parallel(std::size_t count, Task&& task) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t t = range.begin(); t != range.end(); ++t) task(t);
+                      },
+                      tbb::simple_partitioner());
+}
+
+// Copies a shared list into the mix's copy when its lock is free; a busy
+// lock keeps the previous block's copy.
+template <class T>
+void copy_when_free(Locked<std::vector<T>>& shared, std::vector<T>& copy) {
+    if (auto locked = shared.try_lock()) copy.assign((*locked)->begin(), (*locked)->end());
+}
+
+float sample_or_zero(const std::vector<float>& buffer, std::size_t index) {
+    return index < buffer.size() ? buffer[index] : 0.0f;
+}
+
+void duck_route(const NodeRouteLink& route, float& envelope, MixInputs& in, const MixState& state, std::size_t frames) {
+    const std::size_t n = in.tracks.size();
+    if (!route.enabled || route.kind != NodeRouteKind::AudioSidechain || route.from_track >= n ||
+        route.to_track >= n || route.from_track == route.to_track) {
+        return;
+    }
+    const float threshold = db_to_gain(std::clamp(route.sidechain_threshold_db, -60.0f, 0.0f));
+    const float amount = std::clamp(route.sidechain_amount, 0.0f, 1.0f);
+    const float attack = time_coefficient(route.sidechain_attack_ms, in.sample_rate);
+    const float release = time_coefficient(route.sidechain_release_ms, in.sample_rate);
+    const std::size_t from = route.from_track;
+    const std::size_t to = route.to_track;
+    auto source = in.tracks[from].state->output.try_lock();
+    if (!source) return;
+    auto destination = in.tracks[to].state->output.try_lock();
+    if (!destination) return;
+
+    const std::size_t channels = in.channels;
+    const bool instrument = state.instrument_active[from] != 0;
+    const std::size_t ch = state.instrument_channels[from];
+    const std::size_t left = ch == 0 ? 0 : std::min<std::size_t>(2 * route.source_output_pair, ch - 1);
+    const std::size_t right = ch == 0 ? 0 : std::min(left + 1, ch - 1);
+    const std::vector<float>& scratch = state.instrument_scratch[from];
+    float env = envelope;
+    for (std::size_t f = 0; f < frames; ++f) {
+        const std::size_t base = f * channels;
+        float level = 0.0f;
+        if (instrument) {
+            level = std::max(std::fabs(sample_or_zero(scratch, f * ch + left)),
+                             std::fabs(sample_or_zero(scratch, f * ch + right)));
+        } else {
+            for (std::size_t c = 0; c < channels; ++c) level = std::max(level, std::fabs(sample_or_zero(**source, base + c)));
+        }
+        const float target = sidechain_target_gain(level, threshold, amount);
+        env = env > target ? target + attack * (env - target) : target + release * (env - target);
+        for (std::size_t c = 0; c < channels && base + c < (*destination)->size(); ++c) (**destination)[base + c] *= env;
+    }
+    envelope = env;
+}
+
+// One stretch of the timeline without a loop wrap inside it.
+bool render_segment(std::span<float> output, MixInputs& in, std::uint64_t start, std::size_t frames,
+                    double samples_per_beat, bool restart, bool looped, bool song_playing) {
+    MixState& state = in.mix_state;
+    const std::size_t n = in.tracks.size();
+    const std::size_t channels = in.channels;
+    std::atomic<bool> rendered{false};
+
+    BlockContext block;
+    block.block_start = start;
+    block.block_end = start + frames;
+    block.frames = frames;
+    block.channels = channels;
+    block.len = frames * channels;
+    block.sample_rate = in.sample_rate;
+    block.samples_per_beat = samples_per_beat;
+    block.block_beat = static_cast<float>(static_cast<double>(start) / samples_per_beat);
+    block.restart = restart;
+    block.looped = looped;
+    block.song_playing = song_playing;
+    block.smart_suspend_tracks = in.smart_suspend_tracks;
+    block.cache = &in.audio_cache;
+    block.rendered = &rendered;
+
+    copy_when_free(in.mix_settings, state.mix_settings);
+    block.any_solo = std::any_of(state.mix_settings.begin(), state.mix_settings.end(),
+                                 [](const TrackMixSettings& mix) { return mix.solo; });
+    copy_when_free(in.performance_slots, state.slots);
+    ensure_mix_state(state, n, frames);
+    std::fill(state.has_clips.begin(), state.has_clips.end(), 0);
+    for (auto& items : state.clip_items) items.clear();
+    std::fill(state.instrument_active.begin(), state.instrument_active.end(), 0);
+
+    if (song_playing) {
+        if (auto schedule = in.clip_schedule.try_lock()) {
+            for (const ScheduledAudioClip& clip : **schedule) {
+                if (clip.track_index >= n) continue;
+                const std::uint64_t end = clip.start_sample + clip.length_samples;
+                if (!(block.block_end > clip.start_sample && block.block_start < end)) continue;
+                state.has_clips[clip.track_index] = 1;
+                SharedAudio audio;
+                if (auto cache = in.audio_cache.try_lock()) audio = (*cache)->get(*clip.path);
+                if (audio) state.clip_items[clip.track_index].push_back({clip, std::move(audio)});
+            }
+        }
+    }
+
+    copy_when_free(in.routes, state.routes);
+    state.route_envelopes.resize(state.routes.size(), 1.0f);
+
+    for_each_track_in_parallel(n, [&](std::size_t t) {
+        TrackBlockSlice slice{in.tracks[t],          state.mix_settings[t],        state.has_clips[t] != 0,
+                              state.clip_items[t],   state.slots[t],               state.instrument_scratch[t],
+                              state.instrument_channels[t], state.instrument_active[t]};
+        render_track_task(block, slice, state.scratch[t]);
+    });
+    const bool any_sound = rendered.load(std::memory_order_relaxed);
+
+    for (std::size_t i = 0; i < state.routes.size(); ++i) duck_route(state.routes[i], state.route_envelopes[i], in, state, frames);
+
+    std::fill(output.begin(), output.end(), 0.0f);
+    for (TrackRuntime& track : in.tracks) {
+        auto buffer = track.state->output.try_lock();
+        if (!buffer) continue;
+        const std::size_t count = std::min(output.size(), (*buffer)->size());
+        for (std::size_t i = 0; i < count; ++i) output[i] += (**buffer)[i];
+    }
+    return any_sound;
+}
+
+void update_meters(MixInputs& in, std::size_t frames) {
+    auto slots = in.meter_slots.try_lock();
+    if (!slots) return;
+    const std::size_t n = in.tracks.size();
+    if ((*slots)->size() < n) (*slots)->resize(n);
+    MixState& state = in.mix_state;
+    for_each_track_in_parallel(n, [&](std::size_t t) {
+        meter_track_task((**slots)[t], in.tracks[t], state.instrument_active[t] != 0, state.instrument_scratch[t],
+                         state.instrument_channels[t], frames, in.channels);
+    });
+}
+
+}  // namespace
+
+float sidechain_target_gain(float level, float threshold_gain, float amount) {
+    if (!(level > threshold_gain)) return 1.0f;
+    const float over = std::clamp((level - threshold_gain) / std::max(1.0f - threshold_gain, 0.000001f), 0.0f, 1.0f);
+    return std::clamp(1.0f - amount * over, 0.05f, 1.0f);
+}
+
+bool mix_output_block(std::span<float> output, MixInputs& in) {
+    const std::size_t channels = in.channels;
+    if (channels == 0 || output.size() < channels) return false;
+    const std::size_t frames = output.size() / channels;
+    const float tempo = std::bit_cast<float>(in.tempo_bits.load(std::memory_order_relaxed));
+    const double samples_per_beat =
+        static_cast<double>(in.sample_rate) * 60.0 / std::max(static_cast<double>(tempo), 1.0);
+    std::uint64_t position = in.playhead.fetch_add(frames, std::memory_order_relaxed);
+    const std::uint64_t loop_start = in.loop_start.load(std::memory_order_relaxed);
+    const std::uint64_t loop_end = in.loop_end.load(std::memory_order_relaxed);
+    bool restart = in.restart.exchange(false, std::memory_order_relaxed);
+    const bool song_playing = in.song_playing.load(std::memory_order_relaxed);
+    const bool loop_active = song_playing && loop_start < loop_end;
+
+    // A block that crosses the loop end plays up to it and goes on from the
+    // loop start, so the loop is seamless.
+    bool any_sound = false;
+    bool looped = false;
+    bool wrapped = false;
+    std::size_t written = 0;
+    while (written < frames) {
+        std::size_t remaining = frames - written;
+        if (loop_active && position <= loop_end && position + remaining > loop_end) {
+            remaining = static_cast<std::size_t>(loop_end - position);
+            if (remaining == 0) {
+                position = loop_start;
+                looped = true;
+                wrapped = true;
+                continue;
+            }
+        }
+        const auto segment = output.subspan(written * channels, remaining * channels);
+        any_sound = render_segment(segment, in, position, remaining, samples_per_beat, restart, looped, song_playing) ||
+                    any_sound;
+        restart = false;
+        looped = false;
+        position += remaining;
+        written += remaining;
+    }
+    if (wrapped) in.playhead.store(position, std::memory_order_relaxed);
+    update_meters(in, frames);
+    return any_sound;
+}
+
+}  // namespace velmora

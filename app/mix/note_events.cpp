@@ -1,0 +1,71 @@
+#include "app/mix/note_events.h"
+
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+constexpr std::uint8_t kAllSoundOff = 120;
+constexpr std::uint8_t kAllNotesOff = 123;
+
+int rank(const MidiEvent& event) { return event.kind == MidiEvent::Kind::NoteOn ? 1 : 0; }
+
+bool comes_before(const MidiEvent& a, const MidiEvent& b) {
+    if (a.sample_offset != b.sample_offset) return a.sample_offset < b.sample_offset;
+    return rank(a) < rank(b);
+}
+}  // namespace
+
+std::uint64_t beats_to_sample(double beats, double samples_per_beat) {
+    const double samples = std::round(beats * samples_per_beat);
+    if (!(samples > 0.0)) return 0;
+    if (samples >= 18446744073709551616.0) return UINT64_MAX;
+    return static_cast<std::uint64_t>(samples);
+}
+
+void collect_clip_note_events(const std::vector<PianoRollNote>& notes, std::uint64_t block_start,
+                              std::uint64_t block_end, double samples_per_beat, std::vector<MidiEvent>& out) {
+    for (const PianoRollNote& note : notes) {
+        const std::uint64_t on = beats_to_sample(note.start_beats, samples_per_beat);
+        // The end is summed in 32 bits, as the note stores its beats.
+        std::uint64_t off = beats_to_sample(note.start_beats + note.length_beats, samples_per_beat);
+        if (on >= off) off = on == UINT64_MAX ? on : on + 1;
+        if (on >= block_start && on < block_end) {
+            out.push_back(midi_note_on_at(0, note.midi_note, note.velocity, static_cast<std::uint32_t>(on - block_start)));
+        }
+        if (off >= block_start && off < block_end) {
+            out.push_back(midi_note_off_at(0, note.midi_note, 0, static_cast<std::uint32_t>(off - block_start)));
+        }
+    }
+}
+
+void append_reset_events(bool restart, bool looped, std::vector<MidiEvent>& out) {
+    if (restart) {
+        for (std::uint8_t channel = 0; channel < 16; ++channel) {
+            out.push_back(midi_control_change(channel, kAllSoundOff, 0));
+            out.push_back(midi_control_change(channel, kAllNotesOff, 0));
+        }
+        for (std::uint8_t channel = 0; channel < 16; ++channel) {
+            for (int key = 0; key < 128; ++key) out.push_back(midi_note_off(channel, static_cast<std::uint8_t>(key), 0));
+        }
+    }
+    if (looped) {
+        for (int key = 0; key < 128; ++key) out.push_back(midi_note_off(0, static_cast<std::uint8_t>(key), 0));
+    }
+}
+
+void sort_events_in_time_order(std::span<MidiEvent> events) {
+    // Insertion sort: the lists are short and nearly ordered, and a library
+    // stable sort may allocate a buffer on the audio thread.
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        const MidiEvent moving = events[i];
+        std::size_t j = i;
+        while (j > 0 && comes_before(moving, events[j - 1])) {
+            events[j] = events[j - 1];
+            --j;
+        }
+        events[j] = moving;
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,344 @@
+#include "app/mix/sampler_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/mix/note_events.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kSilentLevel = 0.0001f;
+constexpr float kShortestTime = 0.0001f;  // seconds; keeps envelope divisions finite
+constexpr float kSlowestModulation = 0.1f;  // Hz
+
+// max(x, floor), with a NaN taking the floor.
+float at_least(float x, float floor) { return x > floor ? x : floor; }
+
+// clamp(x, 0, 1), with a NaN taking 0.
+float clamp_unit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
+float clamp_pan(float pan) {
+    if (std::isnan(pan)) return 0.0f;
+    return std::clamp(pan, -1.0f, 1.0f);
+}
+
+std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t sum = a + b;
+    return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
+}
+
+// floor(x) as an unsigned count: negative and NaN give 0, too large saturates.
+std::uint64_t floor_to_count(double x) {
+    const double floored = std::floor(x);
+    if (!(floored > 0.0)) return 0;
+    if (floored >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(floored);
+}
+
+std::uint64_t frame_count(const DecodedAudio& audio) {
+    return audio.samples.size() / std::max<std::size_t>(audio.channels, 1);
+}
+
+float audio_sample(const DecodedAudio& audio, std::uint64_t frame, std::size_t channel, std::size_t channel_count) {
+    const std::uint64_t index = frame * channel_count + channel;
+    return index < audio.samples.size() ? audio.samples[index] : 0.0f;
+}
+
+double pitch_ratio(int semitones) { return std::exp2(static_cast<double>(semitones) / 12.0); }
+
+bool any_voice_held(const std::vector<SamplerVoice>& voices) {
+    return std::any_of(voices.begin(), voices.end(), [](const SamplerVoice& v) { return !v.release.has_value(); });
+}
+
+const DecodedAudio* audio_of(std::span<const SharedAudio> audio, std::size_t index) {
+    return index < audio.size() ? audio[index].get() : nullptr;
+}
+
+// Starts sample `index` when its audio is cached; a missing sample plays nothing.
+void start_if_cached(QuillSynthVoices& voices, const QuillSynthState& state, std::span<const SharedAudio> audio,
+                     std::size_t index, float gain, std::uint8_t key, std::uint8_t velocity, std::uint64_t at,
+                     float sample_rate) {
+    if (const DecodedAudio* decoded = audio_of(audio, index)) {
+        start_sampler_voice_with_gain(voices, state, index, state.samples[index], *decoded, gain, key, velocity, at,
+                                      sample_rate);
+    }
+}
+
+// Picks the sample(s) of one note-on by the state's mode and starts them.
+void start_note(QuillSynthVoices& voices, const QuillSynthState& state, std::span<const SharedAudio> audio,
+                std::uint8_t key, std::uint8_t velocity, std::uint64_t at, float sample_rate) {
+    const std::size_t n = state.samples.size();
+    switch (state.mode) {
+        case QuillSynthMode::Random: {
+            const std::size_t index = step_sampler_rng(voices.random_state) % n;
+            start_if_cached(voices, state, audio, index, 1.0f, key, velocity, at, sample_rate);
+            break;
+        }
+        case QuillSynthMode::Layer:
+            for (std::size_t index = 0; index < n; ++index) {
+                start_if_cached(voices, state, audio, index, 1.0f, key, velocity, at, sample_rate);
+            }
+            break;
+        case QuillSynthMode::Sequential: {
+            const std::size_t index = voices.sequence_counter % n;
+            voices.sequence_counter += 1;
+            start_if_cached(voices, state, audio, index, 1.0f, key, velocity, at, sample_rate);
+            break;
+        }
+        case QuillSynthMode::Morph: {
+            const float position = clamp_unit(state.morph) * static_cast<float>(n - 1);
+            const std::size_t lo = std::min<std::uint64_t>(floor_to_count(position), n - 1);
+            const std::size_t hi = std::min(lo + 1, n - 1);
+            const float fraction = position - static_cast<float>(lo);
+            start_if_cached(voices, state, audio, lo, clamp_unit(1.0f - fraction), key, velocity, at, sample_rate);
+            if (hi != lo) start_if_cached(voices, state, audio, hi, clamp_unit(fraction), key, velocity, at, sample_rate);
+            break;
+        }
+        case QuillSynthMode::Reorder: {
+            // Only the fractional part of the shifted velocity counts; a
+            // negative sum keeps its sign and lands on the first sample.
+            const float shifted = static_cast<float>(velocity) / 127.0f + state.reorder;
+            const float fraction = shifted - std::trunc(shifted);
+            const std::uint64_t slot = floor_to_count(static_cast<double>(fraction * static_cast<float>(n)));
+            const std::size_t index = std::min<std::uint64_t>(slot, n - 1);
+            start_if_cached(voices, state, audio, index, 1.0f, key, velocity, at, sample_rate);
+            break;
+        }
+    }
+}
+
+// Releases the held voices of `key` that had started by `at`.
+void release_key(std::vector<SamplerVoice>& voices, const QuillSynthState& state, std::uint8_t key,
+                 std::uint64_t at, float sample_rate) {
+    const float rate = at_least(sample_rate, 1.0f);
+    for (SamplerVoice& voice : voices) {
+        if (!voice_matches_key(voice, key) || voice.start_sample > at) continue;
+        voice.release = at;
+        voice.release_level = envelope_level(state, static_cast<float>(at - voice.start_sample) / rate);
+    }
+}
+
+// Renders one voice into the block; returns whether it keeps sounding.
+bool render_voice(SamplerVoice& voice, const QuillSynthState& state, std::span<const SharedAudio> audio,
+                  std::span<float> buffer, std::size_t channels, float sample_rate, std::uint64_t block_start,
+                  std::size_t frames) {
+    if (voice.sample_index >= state.samples.size()) return false;
+    const DecodedAudio* decoded = audio_of(audio, voice.sample_index);
+    if (!decoded) return false;
+
+    const float rate = at_least(sample_rate, 1.0f);
+    const float release_seconds = at_least(state.release, kShortestTime);
+    if (voice.release) {
+        const float tail = release_seconds * rate;
+        const std::uint64_t tail_samples =
+            tail >= 18446744073709551616.0f ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(tail);
+        if (block_start >= add_saturating(*voice.release, tail_samples)) return false;
+    }
+
+    const std::uint64_t source_frames = frame_count(*decoded);
+    if (source_frames == 0) return false;
+    const std::size_t source_channels = std::max<std::size_t>(decoded->channels, 1);
+    const double rate_ratio = static_cast<double>(decoded->sample_rate) / static_cast<double>(rate);
+    const float vibrato_rate = at_least(state.vibrato_rate, kSlowestModulation);
+    const float tremolo_rate = at_least(state.tremolo_rate, kSlowestModulation);
+
+    const float pan = clamp_pan(voice.pan);
+    const float left_gain = channels >= 2 ? (1.0f - pan) * 0.5f : 1.0f;
+    const float right_gain = channels >= 2 ? (1.0f + pan) * 0.5f : 1.0f;
+
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::uint64_t at = block_start + i;
+        if (at < voice.start_sample) continue;
+        const float t = static_cast<float>(at - voice.start_sample) / rate;
+
+        float level;
+        if (voice.release && at >= *voice.release) {
+            const float since_release = static_cast<float>(at - *voice.release) / rate;
+            level = clamp_unit(1.0f - since_release / release_seconds) * voice.release_level;
+        } else {
+            level = envelope_level(state, t);
+        }
+        // A silent frame holds the voice where it is: a slow attack starts the
+        // sample from its beginning once it becomes audible.
+        if (!(level > kSilentLevel)) continue;
+
+        if (state.tremolo_depth > 0.0f) {
+            const float depth = state.tremolo_depth;
+            level *= 1.0f - depth + (0.5f + 0.5f * std::sin(kTwoPi * tremolo_rate * t)) * depth;
+        }
+        if (voice.glide_remaining != 0) {
+            voice.pitch += voice.glide_step;
+            voice.glide_remaining -= 1;
+        }
+        double vibrato = 1.0;
+        if (state.vibrato_depth > 0.0f) {
+            vibrato = std::exp2(static_cast<double>(state.vibrato_depth * std::sin(kTwoPi * vibrato_rate * t) / 12.0f));
+        }
+        voice.step = rate_ratio * voice.pitch * vibrato;
+        if (voice.position >= voice.end) continue;
+
+        const std::uint64_t i0 = floor_to_count(voice.position);
+        const std::uint64_t i1 = std::min(i0 + 1, source_frames - 1);
+        const float fraction = static_cast<float>(voice.position - static_cast<double>(i0));
+        for (std::size_t c = 0; c < channels; ++c) {
+            const std::size_t index = i * channels + c;
+            if (index >= buffer.size()) break;
+            const std::size_t source_channel = source_channels == 1 ? 0 : std::min(c, source_channels - 1);
+            const float x0 = audio_sample(*decoded, i0, source_channel, source_channels);
+            const float x1 = audio_sample(*decoded, i1, source_channel, source_channels);
+            const float value = x0 + (x1 - x0) * fraction;
+            const float channel_gain = c == 0 ? left_gain : right_gain;
+            buffer[index] += voice.amplitude * level * channel_gain * value;
+        }
+        voice.position += voice.step;
+    }
+    return voice.position < voice.end;
+}
+
+}  // namespace
+
+float envelope_level(const QuillSynthState& state, float seconds) {
+    const float attack = at_least(state.attack, kShortestTime);
+    const float decay = at_least(state.decay, kShortestTime);
+    const float sustain = clamp_unit(state.sustain);
+    if (!(seconds > 0.0f)) return 0.0f;
+    if (seconds < attack) return clamp_unit(seconds / attack);
+    if (seconds < attack + decay) return clamp_unit(1.0f - (1.0f - sustain) * (seconds - attack) / decay);
+    return sustain;
+}
+
+std::uint32_t step_sampler_rng(std::uint64_t& random_state) {
+    random_state = random_state * 6364136223846793005ull + 1ull;
+    return static_cast<std::uint32_t>(random_state >> 32);
+}
+
+void start_sampler_voice_with_gain(QuillSynthVoices& voices, const QuillSynthState& state, std::size_t sample_index,
+                                   const QuillSynthSample& sample, const DecodedAudio& audio, float gain,
+                                   std::uint8_t key, std::uint8_t velocity, std::uint64_t start_sample,
+                                   float sample_rate) {
+    const std::uint64_t frames = frame_count(audio);
+    if (frames == 0) return;
+    const double frame_total = static_cast<double>(frames);
+    const double position = static_cast<double>(clamp_unit(sample.start)) * frame_total;
+    double end = static_cast<double>(clamp_unit(sample.end)) * frame_total;
+    if (position >= end) end = std::min(position + 1.0, frame_total);
+
+    const double target_pitch = pitch_ratio(int{key} - int{sample.root_note});
+    const float rate = at_least(sample_rate, 1.0f);
+    const double rate_ratio = static_cast<double>(audio.sample_rate) / static_cast<double>(rate);
+
+    double pitch = target_pitch;
+    double glide_step = 0.0;
+    std::uint64_t glide_remaining = 0;
+    if (state.portamento_ms > 0.0f && voices.has_last_note && (!state.legato || any_voice_held(voices.voices))) {
+        pitch = pitch_ratio(int{voices.last_note} - int{sample.root_note});
+        const float glide_frames = std::round(state.portamento_ms / 1000.0f * rate);
+        glide_remaining = std::max<std::uint64_t>(floor_to_count(static_cast<double>(glide_frames)), 1);
+        glide_step = (target_pitch - pitch) / static_cast<double>(glide_remaining);
+    }
+
+    const float velocity_unit = static_cast<float>(velocity) / 127.0f;
+    const float amplitude = state.gain * sample.gain * clamp_unit(velocity_unit * velocity_unit) * gain;
+
+    while (voices.voices.size() >= kMaxSamplerVoices) voices.voices.erase(voices.voices.begin());
+
+    SamplerVoice voice;
+    voice.key = key;
+    voice.sample_index = sample_index;
+    voice.start_sample = start_sample;
+    voice.release = std::nullopt;
+    voice.release_level = 1.0f;
+    voice.position = position;
+    voice.end = end;
+    voice.pitch = pitch;
+    voice.glide_step = glide_step;
+    voice.glide_remaining = glide_remaining;
+    voice.step = rate_ratio * pitch;
+    voice.amplitude = amplitude;
+    voice.pan = sample.pan;
+    voices.voices.push_back(voice);
+}
+
+void render_sampler_voices(std::vector<SamplerVoice>& voices, const QuillSynthState& state,
+                           std::span<const SharedAudio> audio, std::span<float> buffer, std::size_t channels,
+                           float sample_rate, std::uint64_t block_start, std::size_t frames) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        SamplerVoice& voice = voices[i];
+        if (!render_voice(voice, state, audio, buffer, channels, sample_rate, block_start, frames)) continue;
+        if (kept != i) voices[kept] = voice;
+        ++kept;
+    }
+    voices.erase(voices.begin() + static_cast<std::ptrdiff_t>(kept), voices.end());
+}
+
+bool render_instrument_block(std::span<float> buffer, std::size_t channels, float sample_rate,
+                             std::uint64_t block_start, std::uint64_t block_end, double samples_per_beat,
+                             bool restart, bool looped, const std::vector<PianoRollNote>& notes,
+                             std::span<const MidiEvent> launched_events, TrackEngineState& track,
+                             Locked<AudioCache>& cache, std::vector<MidiEvent>& events,
+                             std::vector<SharedAudio>& audio_scratch) {
+    events.clear();
+
+    // The settings are an immutable snapshot: holding the handle for the
+    // block costs no copy, and an edit takes effect from the next block.
+    SamplerStateHandle state_handle;
+    {
+        auto locked = track.sampler_state.try_lock();
+        if (!locked) return false;
+        state_handle = **locked;
+    }
+    if (!state_handle || state_handle->samples.empty()) return false;
+    const QuillSynthState& state = *state_handle;
+
+    // Resets come first so that, once in time order, a playback start or a
+    // loop wrap silences what sounded before without cutting the block's own
+    // notes at its first sample.
+    append_reset_events(restart, looped, events);
+    collect_clip_note_events(notes, block_start, block_end, samples_per_beat, events);
+    events.insert(events.end(), launched_events.begin(), launched_events.end());
+    if (auto live = track.live_midi.try_lock()) {
+        events.insert(events.end(), (*live)->begin(), (*live)->end());
+        (*live)->clear();
+    }
+    sort_events_in_time_order(events);
+
+    auto locked_voices = track.sampler_voices.try_lock();
+    if (!locked_voices) return false;
+    QuillSynthVoices& voices = **locked_voices;
+
+    audio_scratch.clear();
+    bool cache_had = false;
+    if (auto locked_cache = cache.try_lock()) {
+        cache_had = true;
+        for (const QuillSynthSample& sample : state.samples) audio_scratch.push_back((*locked_cache)->get(sample.path));
+    }
+
+    // With the cache busy no sample's audio is known: notes start nothing,
+    // but releases still apply.
+    for (const MidiEvent& event : events) {
+        const std::uint64_t at = add_saturating(block_start, event.sample_offset);
+        if (event.kind == MidiEvent::Kind::NoteOn && event.velocity > 0) {
+            start_note(voices, state, audio_scratch, event.key, event.velocity, at, sample_rate);
+            voices.has_last_note = true;
+            voices.last_note = event.key;
+        } else if (event.kind != MidiEvent::Kind::ControlChange) {
+            release_key(voices.voices, state, event.key, at, sample_rate);
+        }
+    }
+
+    // A busy cache says nothing about whether a sample is still there, so
+    // the sounding voices wait, unmoved, for the next block.
+    if (cache_had) {
+        const std::size_t frames = block_end > block_start ? static_cast<std::size_t>(block_end - block_start) : 0;
+        render_sampler_voices(voices.voices, state, audio_scratch, buffer, channels, sample_rate, block_start, frames);
+    }
+    audio_scratch.clear();
+    return !voices.voices.empty();
+}
+
+}  // namespace velmora

@@ -1,0 +1,147 @@
+#pragma once
+// The engine-side handles of one track, shared between the UI and the audio
+// side, and the mix's per-block working memory.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/arranger/scheduled_audio_clip.h"
+#include "app/live/locked.h"
+#include "app/mix/audio_cache.h"
+#include "app/mix/performance_slot.h"
+#include "app/mix/plugin_instance.h"
+#include "app/mix/pending_param_change.h"
+#include "app/mix/sampler_voice.h"
+#include "app/mix/track_scratch.h"
+#include "app/model/automation.h"
+#include "app/model/node_route.h"
+#include "app/model/quillsynth_state.h"
+#include "app/model/track.h"
+#include "app/plugins/midi_event.h"
+
+namespace velmora {
+
+// Room the audio side keeps so that its lists never grow in the steady state.
+inline constexpr std::size_t kTrackOutputRoom = 8192;
+inline constexpr std::size_t kEffectMeterRoom = 16;
+inline constexpr std::size_t kClipItemRoom = 16;
+inline constexpr std::size_t kRouteRoom = 32;
+inline constexpr std::size_t kLiveMidiRoom = 512;
+inline constexpr std::size_t kMaxInstrumentChannels = 16;
+
+// What the mix needs of a track's mixer strip.
+struct TrackMixSettings {
+    float level = 0.0f;
+    bool muted = false;
+    bool solo = false;
+
+    bool operator==(const TrackMixSettings&) const = default;
+};
+
+inline TrackMixSettings default_track_mix() { return {}; }
+
+// Immutable snapshots: the UI replaces the whole list, the audio side copies
+// the handle, so a block never copies notes or lanes.
+using NoteList = std::shared_ptr<const std::vector<PianoRollNote>>;
+using LaneList = std::shared_ptr<const std::vector<AutomationLane>>;
+using SamplerStateHandle = std::shared_ptr<const QuillSynthState>;
+
+// (MIDI channel, controller) to plug-in parameter id, from MIDI learn.
+using CcParamMap = std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint32_t>;
+
+// A float meter stored as one relaxed atomic.
+class AtomicLevel {
+public:
+    void store(float value) { value_.store(value, std::memory_order_relaxed); }
+    float load() const { return value_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<float> value_{0.0f};
+};
+
+// The part of a track's handles that every clone shares.
+struct TrackEngineState {
+    Locked<std::vector<bool>> effect_bypass;
+    Locked<std::vector<MidiEvent>> live_midi;
+    Locked<NoteList> notes;
+    Locked<CcParamMap> cc_param_map;
+    AtomicLevel peak;
+    AtomicLevel peak_left;
+    AtomicLevel peak_right;
+    Locked<LaneList> automation_lanes;
+    Locked<std::vector<PendingParamChange>> pending_param_changes;
+    std::atomic<std::uint32_t> idle_blocks{0};
+    Locked<QuillSynthVoices> sampler_voices;
+    std::atomic<bool> sampler_enabled{false};
+    Locked<std::vector<float>> output;
+    AtomicLevel activity_left;
+    AtomicLevel activity_right;
+    Locked<std::vector<float>> effect_in_meters;
+    Locked<std::vector<float>> effect_out_meters;
+    Locked<SamplerStateHandle> sampler_state;
+};
+
+struct TrackRuntime {
+    std::optional<SharedPluginInstance> instrument;
+    std::vector<SharedPluginInstance> effects;
+    std::shared_ptr<TrackEngineState> state = std::make_shared<TrackEngineState>();
+};
+
+TrackRuntime new_track_runtime(const Track& track);
+// Shares every handle with its source.
+inline TrackRuntime clone_track_runtime(const TrackRuntime& runtime) { return runtime; }
+
+void set_runtime_notes(TrackRuntime& runtime, const Track& track);
+void set_runtime_automation(TrackRuntime& runtime, const Track& track);
+void set_runtime_effect_bypass(TrackRuntime& runtime, const Track& track);
+// Pushes the track's sampler settings into the engine and loads their sample
+// files into the cache; `enabled`: the instrument is the built-in sampler.
+void apply_quillsynth_state(TrackRuntime& runtime, const Track& track, bool enabled, Locked<AudioCache>& cache);
+
+// One audio clip to play in the current block.
+struct ClipRenderItem {
+    ScheduledAudioClip clip;
+    SharedAudio audio;
+};
+
+// The mix's working memory, owned by the output callback (one per stream).
+struct MixState {
+    std::vector<std::uint8_t> has_clips;  // bytes, not bits: tasks write their own entries at once
+    std::vector<std::vector<ClipRenderItem>> clip_items;
+    std::vector<std::vector<float>> instrument_scratch;
+    std::vector<std::size_t> instrument_channels;
+    std::vector<std::uint8_t> instrument_active;
+    std::vector<float> route_envelopes;
+    std::vector<TrackMixSettings> mix_settings;
+    std::vector<SharedPerformanceSlot> slots;
+    std::vector<NodeRouteLink> routes;
+    std::vector<TrackScratch> scratch;  // one per track
+};
+
+MixState new_mix_state(std::size_t tracks, std::size_t frames);
+void ensure_mix_state(MixState& state, std::size_t tracks, std::size_t frames);
+
+// Callback counts and durations, for the transport bar.
+struct AudioLoadStats {
+    std::atomic<std::uint64_t> blocks{0};
+    std::atomic<std::uint64_t> overruns{0};
+    AtomicLevel last_ms;
+    AtomicLevel peak_ms;
+};
+
+struct AudioLoadSnapshot {
+    std::uint64_t blocks = 0;
+    std::uint64_t overruns = 0;
+    float last_ms = 0.0f;
+    float peak_ms = 0.0f;
+};
+
+void record_callback_load(AudioLoadStats& stats, float duration_ms, bool over_budget);
+AudioLoadSnapshot audio_load_snapshot(const AudioLoadStats& stats);
+
+}  // namespace velmora

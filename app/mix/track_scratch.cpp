@@ -1,0 +1,21 @@
+#include "app/mix/track_scratch.h"
+
+#include "app/mix/track_runtime.h"
+
+namespace velmora {
+
+TrackScratch::TrackScratch() {
+    track_buffer.reserve(kTrackOutputRoom);
+    spare_buffer.reserve(kTrackOutputRoom);
+    plugin_buffer.reserve(kTrackOutputRoom * 2);
+    block_events.reserve(2560);  // the resets of a start alone are 2080 events
+    launched_events.reserve(512);
+    played_events.reserve(2560);
+    sampler_events.reserve(2560);
+    pending_effect_changes.reserve(128);
+    effect_in_peaks.reserve(64);
+    effect_out_peaks.reserve(64);
+    sampler_audio.reserve(128);
+}
+
+}  // namespace velmora

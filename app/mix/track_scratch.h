@@ -1,0 +1,29 @@
+#pragma once
+// The reusable lists one track's block works in. Each track keeps its own,
+// made before playback starts, so that no block ever has to create one.
+
+#include <vector>
+
+#include "app/mix/audio_cache.h"
+#include "app/mix/pending_param_change.h"
+#include "app/plugins/midi_event.h"
+
+namespace velmora {
+
+struct TrackScratch {
+    TrackScratch();
+
+    std::vector<float> track_buffer;
+    std::vector<float> spare_buffer;
+    std::vector<float> plugin_buffer;
+    std::vector<MidiEvent> block_events;
+    std::vector<MidiEvent> launched_events;
+    std::vector<MidiEvent> played_events;
+    std::vector<MidiEvent> sampler_events;
+    std::vector<PendingParamChange> pending_effect_changes;
+    std::vector<float> effect_in_peaks;
+    std::vector<float> effect_out_peaks;
+    std::vector<SharedAudio> sampler_audio;
+};
+
+}  // namespace velmora

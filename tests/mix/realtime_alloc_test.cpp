@@ -1,0 +1,132 @@
+// The audio path allocates nothing once playback is prepared: every block of
+// a busy project, after a warm-up block, is rendered without one call to the
+// allocator.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "support/mix_fixture.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* counted_allocation(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_allocation(size); }
+void* operator new[](std::size_t size) { return counted_allocation(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted_allocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace velmora {
+namespace {
+
+using testing::MixFixture;
+using testing::TestEffect;
+using testing::TestInstrument;
+using testing::make_shared_test_plugin;
+
+// Eight tracks doing everything a block can ask of a track: sampler chords,
+// a plug-in instrument with an effect chain, automation, queued edits, live
+// input, audio clips, a launched MIDI clip and a sidechain route.
+struct BusyProject : MixFixture {
+    BusyProject() {
+        audio_cache.with([](AudioCache& cache) {
+            cache.insert("tone.wav", testing::constant_audio(96000, 48000, 0.2f, 2));
+        });
+        for (int t = 0; t < 8; ++t) {
+            Track track;
+            for (int beat = 0; beat < 64; ++beat) {
+                for (int voice = 0; voice < 8; ++voice) {
+                    track.midi_notes.push_back(
+                        new_piano_roll_note(static_cast<float>(beat) * 0.25f, 0.2f, static_cast<std::uint8_t>(48 + voice * 3), 100));
+                }
+            }
+            track.automation_lanes = {{"Mix", 1, AutomationTarget::effect(0), {{0, 0}, {16, 1}}},
+                                      {"Gain", 2, AutomationTarget::instrument(), {{0, 0}, {16, 1}}}};
+            if (t % 2 == 0) {
+                track.quillsynth = default_quillsynth_state();
+                track.quillsynth->samples = {{"tone.wav", "tone", 60, 1, 0, 0, 1, {0, 0, 0}}};
+            }
+            track.effect_bypass = {false, false};
+            TrackRuntime& runtime = add_track(track, {0.8f, false, false});
+            if (t % 2 == 1) runtime.instrument = make_shared_test_plugin<TestInstrument>().first;
+            runtime.effects = {make_shared_test_plugin<TestEffect>().first, make_shared_test_plugin<TestEffect>().first};
+            apply_quillsynth_state(runtime, track, track.quillsynth.has_value(), audio_cache);
+        }
+        std::vector<ScheduledAudioClip> clips;
+        for (std::size_t t = 0; t < 8; ++t) {
+            ScheduledAudioClip clip;
+            clip.path = std::make_shared<const std::string>("tone.wav");
+            clip.track_index = t;
+            clip.length_samples = 1000000;
+            clips.push_back(clip);
+        }
+        clip_schedule.set(clips);
+        NodeRouteLink duck;
+        duck.from_track = 1;
+        duck.to_track = 2;
+        duck.kind = NodeRouteKind::AudioSidechain;
+        duck.enabled = true;
+        routes.set({duck});
+        auto slot = std::make_shared<PerformanceSlot>();
+        slot->clip.is_midi = true;
+        slot->clip.length_beats = 4;
+        slot->clip.midi_notes = {new_piano_roll_note(0, 1, 72, 100), new_piano_roll_note(2, 1, 74, 100)};
+        slot->looping = true;
+        performance_slots.set({nullptr, slot, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+        meter_slots.with([](auto& slots) { slots.resize(8); for (auto& slot : slots) { slot.effect_in.resize(2); slot.effect_out.resize(2); } });
+        mix_state = new_mix_state(8, 256);
+        output.assign(256 * channels, 0.0f);
+    }
+};
+
+TEST(RealTime, SteadyBlocksAllocateNothing) {
+    BusyProject project;
+    project.restart = true;
+    MixInputs in = project.inputs();
+    ASSERT_TRUE(mix_output_block(project.output, in));  // warm-up: per-thread scratch is made here
+    for (int i = 0; i < 8; ++i) mix_output_block(project.output, in);
+
+    long total = 0;
+    for (int block = 0; block < 400; ++block) {
+        // Between blocks the UI and the MIDI input do their share (allowed to allocate).
+        project.tracks[block % 8].state->live_midi.with([&](auto& live) {
+            live.push_back(midi_note_on(0, static_cast<std::uint8_t>(60 + block % 12), 90));
+            live.push_back(midi_note_off_at(0, static_cast<std::uint8_t>(60 + block % 12), 0, 100));
+        });
+        project.tracks[block % 8].state->pending_param_changes.with(
+            [&](auto& queue) { queue.push_back({AutomationTarget::effect(1), 0.5, 1}); });
+        if (block % 100 == 50) {
+            project.loop_start = 0;
+            project.loop_end = project.playhead.load() + 100;  // a wrap inside the next block
+        }
+        allocations = 0;
+        counting = true;
+        mix_output_block(project.output, in);
+        counting = false;
+        total += allocations.load();
+    }
+    EXPECT_EQ(total, 0);
+}
+
+}  // namespace
+}  // namespace velmora
