@@ -25,7 +25,15 @@ std::uint64_t beats_to_sample(double beats, double samples_per_beat) {
 
 void collect_clip_note_events(const std::vector<PianoRollNote>& notes, std::uint64_t block_start,
                               std::uint64_t block_end, double samples_per_beat, std::vector<MidiEvent>& out) {
+    // Most notes of a track lie far from the block: a product tells so
+    // before any rounding is done (a note's events stay within one sample
+    // of its unrounded positions).
+    const double first = static_cast<double>(block_start) - 2.0;
+    const double last = static_cast<double>(block_end) + 1.0;
     for (const PianoRollNote& note : notes) {
+        const double start = static_cast<double>(note.start_beats) * samples_per_beat;
+        const double end = static_cast<double>(note.start_beats + note.length_beats) * samples_per_beat;
+        if (start > last || (start >= 0.0 && end >= 0.0 && end < first && start < first)) continue;
         const std::uint64_t on = beats_to_sample(note.start_beats, samples_per_beat);
         // The end is summed in 32 bits, as the note stores its beats.
         std::uint64_t off = beats_to_sample(note.start_beats + note.length_beats, samples_per_beat);

@@ -26,6 +26,16 @@ float clamp_pan(float pan) {
     return std::clamp(pan, -1.0f, 1.0f);
 }
 
+inline float envelope_at(const QuillSynthState& state, float seconds) {
+    const float attack = at_least(state.attack, kShortestTime);
+    const float decay = at_least(state.decay, kShortestTime);
+    const float sustain = clamp_unit(state.sustain);
+    if (!(seconds > 0.0f)) return 0.0f;
+    if (seconds < attack) return clamp_unit(seconds / attack);
+    if (seconds < attack + decay) return clamp_unit(1.0f - (1.0f - sustain) * (seconds - attack) / decay);
+    return sustain;
+}
+
 std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t sum = a + b;
     return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
@@ -122,6 +132,50 @@ void release_key(std::vector<SamplerVoice>& voices, const QuillSynthState& state
     }
 }
 
+// Frames [first, end) of a held voice at its sustain level: constant level
+// and step, so the loop only reads, interpolates and adds. Returns the frame
+// at which the voice's read position reached its end (or `end`).
+std::size_t render_sustained_run(SamplerVoice& voice, const float* source, std::uint64_t source_frames,
+                                 std::size_t source_channels, std::span<float> buffer, std::size_t channels,
+                                 std::size_t first, std::size_t end, float gain, float left_gain, float right_gain) {
+    double position = voice.position;
+    const double step = voice.step;
+    const double stop = voice.end;
+    const std::uint64_t last_frame = source_frames - 1;
+    end = std::min(end, buffer.size() / std::max<std::size_t>(channels, 1));
+    std::size_t i = first;
+    if (channels == 2 && source_channels <= 2) {
+        const std::size_t right_channel = source_channels == 1 ? 0 : 1;
+        const float left = gain * left_gain;
+        const float right = gain * right_gain;
+        for (; i < end && position < stop && position >= 0.0; ++i) {
+            const auto i0 = static_cast<std::uint64_t>(position);
+            const std::uint64_t i1 = std::min(i0 + 1, last_frame);
+            const float fraction = static_cast<float>(position - static_cast<double>(i0));
+            const float* a = source + i0 * source_channels;
+            const float* b = source + i1 * source_channels;
+            buffer[i * 2] += left * (a[0] + (b[0] - a[0]) * fraction);
+            buffer[i * 2 + 1] += right * (a[right_channel] + (b[right_channel] - a[right_channel]) * fraction);
+            position += step;
+        }
+    } else {
+        for (; i < end && position < stop && position >= 0.0; ++i) {
+            const auto i0 = static_cast<std::uint64_t>(position);
+            const std::uint64_t i1 = std::min(i0 + 1, last_frame);
+            const float fraction = static_cast<float>(position - static_cast<double>(i0));
+            for (std::size_t c = 0; c < channels; ++c) {
+                const std::size_t sc = source_channels == 1 ? 0 : std::min(c, source_channels - 1);
+                const float x0 = source[i0 * source_channels + sc];
+                const float x1 = source[i1 * source_channels + sc];
+                buffer[i * channels + c] += gain * (c == 0 ? left_gain : right_gain) * (x0 + (x1 - x0) * fraction);
+            }
+            position += step;
+        }
+    }
+    voice.position = position;
+    return i;
+}
+
 // Renders one voice into the block; returns whether it keeps sounding.
 bool render_voice(SamplerVoice& voice, const QuillSynthState& state, std::span<const SharedAudio> audio,
                   std::span<float> buffer, std::size_t channels, float sample_rate, std::uint64_t block_start,
@@ -150,17 +204,41 @@ bool render_voice(SamplerVoice& voice, const QuillSynthState& state, std::span<c
     const float left_gain = channels >= 2 ? (1.0f - pan) * 0.5f : 1.0f;
     const float right_gain = channels >= 2 ? (1.0f + pan) * 0.5f : 1.0f;
 
+    // Once a held voice reaches its sustain level with no modulation or glide
+    // left, every frame has the same level and step: those frames take a
+    // shorter path with the same arithmetic.
+    const bool modulated = state.tremolo_depth > 0.0f || state.vibrato_depth > 0.0f;
+    const float attack_and_decay = at_least(state.attack, kShortestTime) + at_least(state.decay, kShortestTime);
+    const float sustain_level = clamp_unit(state.sustain);
+    const float* source = decoded->samples.data();
+    bool sustaining = false;
+
     for (std::size_t i = 0; i < frames; ++i) {
         const std::uint64_t at = block_start + i;
         if (at < voice.start_sample) continue;
+        const bool released = voice.release && at >= *voice.release;
+        if (sustaining && !released && !modulated && voice.glide_remaining == 0) {
+            // The run lasts until the release (or the block's end).
+            std::size_t run_end = frames;
+            if (voice.release && *voice.release < block_start + frames) {
+                run_end = static_cast<std::size_t>(*voice.release - block_start);
+            }
+            if (sustain_level > kSilentLevel) {
+                i = render_sustained_run(voice, source, source_frames, source_channels, buffer, channels, i, run_end,
+                                         voice.amplitude * sustain_level, left_gain, right_gain);
+            }
+            i = std::max(i, run_end) - 1;
+            continue;
+        }
         const float t = static_cast<float>(at - voice.start_sample) / rate;
+        if (!released && t > 0.0f && !(t < attack_and_decay)) sustaining = true;
 
         float level;
         if (voice.release && at >= *voice.release) {
             const float since_release = static_cast<float>(at - *voice.release) / rate;
             level = clamp_unit(1.0f - since_release / release_seconds) * voice.release_level;
         } else {
-            level = envelope_level(state, t);
+            level = envelope_at(state, t);
         }
         // A silent frame holds the voice where it is: a slow attack starts the
         // sample from its beginning once it becomes audible.
@@ -201,15 +279,7 @@ bool render_voice(SamplerVoice& voice, const QuillSynthState& state, std::span<c
 
 }  // namespace
 
-float envelope_level(const QuillSynthState& state, float seconds) {
-    const float attack = at_least(state.attack, kShortestTime);
-    const float decay = at_least(state.decay, kShortestTime);
-    const float sustain = clamp_unit(state.sustain);
-    if (!(seconds > 0.0f)) return 0.0f;
-    if (seconds < attack) return clamp_unit(seconds / attack);
-    if (seconds < attack + decay) return clamp_unit(1.0f - (1.0f - sustain) * (seconds - attack) / decay);
-    return sustain;
-}
+float envelope_level(const QuillSynthState& state, float seconds) { return envelope_at(state, seconds); }
 
 std::uint32_t step_sampler_rng(std::uint64_t& random_state) {
     random_state = random_state * 6364136223846793005ull + 1ull;
