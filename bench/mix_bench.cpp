@@ -5,19 +5,18 @@
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
-#include <bit>
 #include <memory>
 #include <optional>
 
-#include "app/mix/block_mix.h"
+#include "support/mix_fixture.h"
 
 namespace velmora {
 namespace {
 
 constexpr float kRate = 48000.0f;
 
-struct ChordProject {
-    explicit ChordProject(std::size_t track_count, std::size_t frames) {
+struct ChordProject : testing::MixFixture {
+    ChordProject(std::size_t track_count, std::size_t frames) : MixFixture(2, kRate) {
         auto tone = std::make_shared<DecodedAudio>();
         tone->channels = 2;
         tone->sample_rate = 48000;
@@ -37,10 +36,7 @@ struct ChordProject {
             }
             track.quillsynth = default_quillsynth_state();
             track.quillsynth->samples = {{"tone.wav", "tone", 60, 1, 0, 0, 1, {0, 0, 0}}};
-            TrackRuntime runtime = new_track_runtime(track);
-            apply_quillsynth_state(runtime, track, true, audio_cache);
-            tracks.push_back(runtime);
-            mix_settings.with([](auto& list) { list.push_back({0.5f, false, false}); });
+            apply_quillsynth_state(add_track(track, {0.5f, false, false}), track, true, audio_cache);
             ScheduledAudioClip clip;
             clip.path = std::make_shared<const std::string>("tone.wav");
             clip.track_index = t;
@@ -51,29 +47,6 @@ struct ChordProject {
         mix_state = new_mix_state(track_count, frames);
         output.assign(frames * 2, 0.0f);
     }
-
-    MixInputs inputs() {
-        return MixInputs{2,        kRate,          tempo_bits,    playhead,          loop_start,    loop_end,
-                         restart,  song_playing,   tracks,        mix_settings,      meter_slots,   routes,
-                         performance_slots,        clip_schedule, audio_cache,       false,         false,
-                         mix_state};
-    }
-
-    std::atomic<std::uint32_t> tempo_bits{std::bit_cast<std::uint32_t>(120.0f)};
-    std::atomic<std::uint64_t> playhead{0};
-    std::atomic<std::uint64_t> loop_start{0};
-    std::atomic<std::uint64_t> loop_end{0};
-    std::atomic<bool> restart{false};
-    std::atomic<bool> song_playing{true};
-    std::vector<TrackRuntime> tracks;
-    Locked<std::vector<TrackMixSettings>> mix_settings;
-    Locked<std::vector<TrackMeterSlot>> meter_slots;
-    Locked<std::vector<NodeRouteLink>> routes;
-    Locked<std::vector<SharedPerformanceSlot>> performance_slots;
-    Locked<std::vector<ScheduledAudioClip>> clip_schedule;
-    Locked<AudioCache> audio_cache{AudioCache(kAppCacheBytes, kAppCacheEntries)};
-    MixState mix_state;
-    std::vector<float> output;
 };
 
 void BM_MixOutputBlock(benchmark::State& state) {

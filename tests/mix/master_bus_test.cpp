@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/lock_held_elsewhere.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +14,8 @@
 namespace velmora {
 namespace {
 
+using testing::LockHeldElsewhere;
+
 MasterCompSettings compressor(float threshold_db, float ratio, float attack_ms = 10.0f, float release_ms = 120.0f) {
     MasterCompSettings settings;
     settings.enabled = true;
@@ -21,31 +25,6 @@ MasterCompSettings compressor(float threshold_db, float ratio, float attack_ms =
     settings.release_ms = release_ms;
     return settings;
 }
-
-// Holds a lock on another thread (a thread may not try a mutex it owns)
-// until the holder is destroyed.
-template <class T>
-class LockHeldElsewhere {
-public:
-    explicit LockHeldElsewhere(Locked<T>& locked) {
-        std::promise<void> taken;
-        auto taken_future = taken.get_future();
-        holder_ = std::thread([&locked, &taken, released = release_.get_future()]() mutable {
-            auto guard = locked.lock();
-            taken.set_value();
-            released.wait();
-        });
-        taken_future.wait();
-    }
-    ~LockHeldElsewhere() {
-        release_.set_value();
-        holder_.join();
-    }
-
-private:
-    std::promise<void> release_;
-    std::thread holder_;
-};
 
 TEST(DbToGainTest, KnownValues) {
     EXPECT_FLOAT_EQ(db_to_gain(0.0f), 1.0f);

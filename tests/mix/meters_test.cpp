@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/lock_held_elsewhere.h"
+
 #include <future>
 #include <thread>
 #include <vector>
@@ -9,30 +11,7 @@
 namespace velmora {
 namespace {
 
-// Holds a lock on another thread until destroyed (a thread may not try a
-// mutex it owns itself).
-template <class T>
-class LockHeldElsewhere {
-public:
-    explicit LockHeldElsewhere(Locked<T>& locked) {
-        std::promise<void> taken;
-        auto taken_future = taken.get_future();
-        holder_ = std::thread([&locked, &taken, released = release_.get_future()]() mutable {
-            auto guard = locked.lock();
-            taken.set_value();
-            released.wait();
-        });
-        taken_future.wait();
-    }
-    ~LockHeldElsewhere() {
-        release_.set_value();
-        holder_.join();
-    }
-
-private:
-    std::promise<void> release_;
-    std::thread holder_;
-};
+using testing::LockHeldElsewhere;
 
 class MeterTaskTest : public ::testing::Test {
 protected:

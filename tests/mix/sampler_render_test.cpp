@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/lock_held_elsewhere.h"
+
 #include <array>
 #include <cmath>
 #include <future>
@@ -14,32 +16,9 @@
 namespace velmora {
 namespace {
 
+using testing::LockHeldElsewhere;
+
 constexpr float kRate = 1000.0f;
-
-// Holds a lock on another thread (a thread may not try a mutex it owns)
-// until the holder is destroyed.
-template <class T>
-class LockHeldElsewhere {
-public:
-    explicit LockHeldElsewhere(Locked<T>& locked) {
-        std::promise<void> taken;
-        auto taken_future = taken.get_future();
-        holder_ = std::thread([&locked, &taken, released = release_.get_future()]() mutable {
-            auto guard = locked.lock();
-            taken.set_value();
-            released.wait();
-        });
-        taken_future.wait();
-    }
-    ~LockHeldElsewhere() {
-        release_.set_value();
-        holder_.join();
-    }
-
-private:
-    std::promise<void> release_;
-    std::thread holder_;
-};
 
 // Mono audio whose frame k holds k + 1, so a test can tell which source
 // frame was read and tell frame 0 from silence.
