@@ -9,17 +9,19 @@ constexpr const char* kLockFailed = "Plugin lock failed";
 }  // namespace
 
 Result<void> process_shared_instrument(const SharedPluginInstance& instance, std::span<float> output,
-                                       std::size_t channels, std::span<const MidiEvent> events) {
+                                       std::size_t channels, std::span<const MidiEvent> events,
+                                       const BlockTransport& transport) {
     std::unique_lock lock(instance.shared_->mutex, std::try_to_lock);
     if (!lock.owns_lock()) return fail(plugin_error(kLockFailed));
-    return instance.shared_->instance->process_instrument(output, channels, events);
+    return instance.shared_->instance->process_instrument(output, channels, events, transport);
 }
 
 Result<void> process_shared_effect(const SharedPluginInstance& instance, std::span<const float> input,
-                                   std::span<float> output, std::size_t channels, std::span<const MidiEvent> events) {
+                                   std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
+                                   const BlockTransport& transport) {
     std::unique_lock lock(instance.shared_->mutex, std::try_to_lock);
     if (!lock.owns_lock()) return fail(plugin_error(kLockFailed));
-    return instance.shared_->instance->process_effect(input, output, channels, events);
+    return instance.shared_->instance->process_effect(input, output, channels, events, transport);
 }
 
 void set_shared_plugin_param(const SharedPluginInstance& instance, std::uint32_t id, double normalized) {

@@ -23,15 +23,24 @@ namespace velmora {
 
 using StateBlob = std::vector<std::uint8_t>;
 
+// Where the song stands at a block's first frame, for plug-ins that follow
+// the tempo or the transport.
+struct BlockTransport {
+    double sample_rate = 48000.0;
+    double tempo = 120.0;  // beats per minute
+    std::int64_t position_samples = 0;
+    bool playing = false;
+};
+
 class PluginInstance {
 public:
     virtual ~PluginInstance() = default;
 
     // Buffers are interleaved with `channels` channels; frames = size / channels.
     virtual Result<void> process_instrument(std::span<float> output, std::size_t channels,
-                                            std::span<const MidiEvent> events) = 0;
+                                            std::span<const MidiEvent> events, const BlockTransport& transport) = 0;
     virtual Result<void> process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
-                                        std::span<const MidiEvent> events) = 0;
+                                        std::span<const MidiEvent> events, const BlockTransport& transport) = 0;
     virtual void set_param(std::uint32_t id, double normalized) = 0;
     // Live restore of a saved state.
     virtual Result<void> load_state(const std::optional<StateBlob>& component,
@@ -68,9 +77,9 @@ private:
     std::shared_ptr<Shared> shared_;
 
     friend Result<void> process_shared_instrument(const SharedPluginInstance&, std::span<float>, std::size_t,
-                                                  std::span<const MidiEvent>);
+                                                  std::span<const MidiEvent>, const BlockTransport&);
     friend Result<void> process_shared_effect(const SharedPluginInstance&, std::span<const float>, std::span<float>,
-                                              std::size_t, std::span<const MidiEvent>);
+                                              std::size_t, std::span<const MidiEvent>, const BlockTransport&);
     friend void set_shared_plugin_param(const SharedPluginInstance&, std::uint32_t, double);
     friend Result<void> load_shared_plugin_state(const SharedPluginInstance&, const std::optional<StateBlob>&,
                                                  const std::optional<StateBlob>&);
@@ -85,9 +94,11 @@ private:
 // The audio thread's calls: the lock is only tried; a busy lock gives
 // "Plugin error: Plugin lock failed" and the block goes on without it.
 Result<void> process_shared_instrument(const SharedPluginInstance& instance, std::span<float> output,
-                                       std::size_t channels, std::span<const MidiEvent> events);
+                                       std::size_t channels, std::span<const MidiEvent> events,
+                                       const BlockTransport& transport = {});
 Result<void> process_shared_effect(const SharedPluginInstance& instance, std::span<const float> input,
-                                   std::span<float> output, std::size_t channels, std::span<const MidiEvent> events);
+                                   std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
+                                   const BlockTransport& transport = {});
 
 // These wait for the lock, on every thread.
 void set_shared_plugin_param(const SharedPluginInstance& instance, std::uint32_t id, double normalized);

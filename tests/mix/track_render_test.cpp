@@ -90,6 +90,21 @@ TEST(TrackRender, MidiLearnedControllersSetParametersInstead) {
     EXPECT_FLOAT_EQ(track.state->activity_left.load(), 2 * 0.0625f);
 }
 
+TEST(TrackRender, PluginsLearnWhereTheSongStands) {
+    MixFixture mix(2, 48000.0f, 96.0f);
+    auto [instrument, plugin] = make_shared_test_plugin<TestInstrument>();
+    mix.add_track(plain_track()).instrument = instrument;
+    mix.playhead = 4800;
+    mix.run(8);
+    EXPECT_NEAR(plugin->last_transport.tempo, 96.0, 1e-9);
+    EXPECT_EQ(plugin->last_transport.position_samples, 4800);
+    EXPECT_DOUBLE_EQ(plugin->last_transport.sample_rate, 48000.0);
+    EXPECT_TRUE(plugin->last_transport.playing);
+    mix.song_playing = false;
+    mix.run(8);
+    EXPECT_FALSE(plugin->last_transport.playing);
+}
+
 TEST(TrackRender, InstrumentChannelsFollowTheDevice) {
     const struct {
         std::size_t outputs;

@@ -34,8 +34,9 @@ class TestInstrument : public PluginInstance {
 public:
     explicit TestInstrument(std::size_t outputs = 2) : outputs_(outputs) { received.reserve(8192); }
 
-    Result<void> process_instrument(std::span<float> output, std::size_t channels,
-                                    std::span<const MidiEvent> events) override {
+    Result<void> process_instrument(std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
+                                    const BlockTransport& transport) override {
+        last_transport = transport;
         if (fail_next) return fail("test instrument failed");
         received.assign(events.begin(), events.end());
         ++process_calls;
@@ -49,8 +50,8 @@ public:
         for (; next < events.size(); ++next) apply(events[next]);
         return {};
     }
-    Result<void> process_effect(std::span<const float>, std::span<float>, std::size_t,
-                                std::span<const MidiEvent>) override {
+    Result<void> process_effect(std::span<const float>, std::span<float>, std::size_t, std::span<const MidiEvent>,
+                                const BlockTransport&) override {
         return fail("not an effect");
     }
     void set_param(std::uint32_t id, double value) override { params.set(id, value); }
@@ -64,6 +65,7 @@ public:
     void prepare_unload() override { unloaded = true; }
 
     std::vector<MidiEvent> received;
+    BlockTransport last_transport;
     ParamStore params;
     StateBlob state;
     int process_calls = 0;
@@ -91,11 +93,12 @@ private:
 // Multiplies its input by parameter 1 (0.5 until set).
 class TestEffect : public PluginInstance {
 public:
-    Result<void> process_instrument(std::span<float>, std::size_t, std::span<const MidiEvent>) override {
+    Result<void> process_instrument(std::span<float>, std::size_t, std::span<const MidiEvent>,
+                                    const BlockTransport&) override {
         return fail("not an instrument");
     }
     Result<void> process_effect(std::span<const float> input, std::span<float> output, std::size_t,
-                                std::span<const MidiEvent>) override {
+                                std::span<const MidiEvent>, const BlockTransport&) override {
         if (fail_always) return fail("test effect failed");
         const double gain = params.count(1) ? params.at(1) : 0.5;
         for (std::size_t i = 0; i < output.size() && i < input.size(); ++i) output[i] = input[i] * static_cast<float>(gain);
