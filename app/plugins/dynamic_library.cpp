@@ -1,0 +1,35 @@
+#include "app/plugins/dynamic_library.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace velmora {
+
+Result<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path& path) {
+    // RTLD_LOCAL keeps one plug-in's symbols from resolving another's.
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return fail(last_error());
+    return DynamicLibrary(handle);
+}
+
+DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+
+void* DynamicLibrary::symbol(const char* name) const { return handle_ ? ::dlsym(handle_, name) : nullptr; }
+
+std::string DynamicLibrary::last_error() {
+    const char* error = ::dlerror();
+    return error ? error : "unknown dynamic loader error";
+}
+
+void DynamicLibrary::close() {
+    if (handle_) ::dlclose(std::exchange(handle_, nullptr));
+}
+
+}  // namespace velmora

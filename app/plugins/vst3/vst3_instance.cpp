@@ -1,0 +1,616 @@
+#include "app/plugins/vst3/vst3_instance.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/plugins/vst3/vst3_binary.h"
+#include "app/shell/app_error.h"
+#include "app/shell/logging.h"
+
+namespace velmora {
+
+using namespace vst3;
+
+namespace {
+
+using ModuleEntryFunction = bool (*)(void*);
+using GetFactoryFunction = IPluginFactory* (*)();
+
+std::string utf16_to_utf8(const char16* text, std::size_t max_units) {
+    std::string out;
+    for (std::size_t i = 0; i < max_units && text[i] != 0; ++i) {
+        std::uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < max_units && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            return {};  // not valid UTF-16
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string fixed_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
+bool is_blank_title(const std::string& title) { return title.find_first_not_of(" \t\n\r\f\v") == std::string::npos; }
+
+struct ParameterScan {
+    std::vector<PluginParamInfo> listed;  // what a user sees
+    std::set<std::uint32_t> ids;          // every id the plug-in has
+};
+
+// The controller's parameters; hidden ones (DPF instruments declare one per
+// MIDI controller and channel) are known but not listed.
+ParameterScan scan_parameters(IEditController* controller) {
+    ParameterScan scan;
+    if (!controller) return scan;
+    const std::int32_t count = controller->getParameterCount();
+    for (std::int32_t index = 0; index < count; ++index) {
+        ParameterInfo info{};
+        if (controller->getParameterInfo(index, info) != kResultOk) continue;
+        scan.ids.insert(info.id);
+        if (info.flags & ParameterInfo::kIsHidden) continue;
+        std::string title = utf16_to_utf8(info.title, 128);
+        if (is_blank_title(title)) continue;
+        scan.listed.push_back({std::move(title), info.default_normalized_value, info.id});
+    }
+    return scan;
+}
+
+template <class T>
+ComPtr<T> create_instance(IPluginFactory* factory, const char* class_id, const InterfaceId& iid) {
+    void* object = nullptr;
+    if (factory->createInstance(class_id, iid.tuid(), &object) != kResultOk || !object) return {};
+    return ComPtr<T>::adopt(static_cast<T*>(object));
+}
+
+// The module with its entry called; its exit and unload happen when the
+// holder goes, after every interface taken from it has been released.
+struct EnteredModule {
+    std::optional<DynamicLibrary> library;
+    bool (*exit)() = nullptr;
+    ComPtr<IPluginFactory> factory;
+
+    ~EnteredModule() { leave(); }
+    void leave() {
+        factory.reset();
+        if (exit) std::exchange(exit, nullptr)();
+        if (library) library->close();
+    }
+};
+
+Result<void> enter_module(const std::filesystem::path& binary, EnteredModule& module, AppError::Kind missing_factory_kind,
+                          bool log) {
+    auto library = DynamicLibrary::open(binary);
+    if (!library) return fail(AppError{AppError::Kind::Other, library.error()});
+    module.library.emplace(std::move(*library));
+    // Linux modules must be entered before their factory is asked for.
+    if (auto entry = reinterpret_cast<ModuleEntryFunction>(module.library->symbol("ModuleEntry"))) {
+        const bool entered = entry(module.library->handle());
+        if (log) log_target(kLogVst3)->info("VST3 ModuleEntry -> {}", entered);
+    }
+    module.exit = reinterpret_cast<bool (*)()>(module.library->symbol("ModuleExit"));
+    auto get_factory = reinterpret_cast<GetFactoryFunction>(module.library->symbol("GetPluginFactory"));
+    if (!get_factory) return fail(AppError{missing_factory_kind, DynamicLibrary::last_error()});
+    module.factory = ComPtr<IPluginFactory>::adopt(get_factory());
+    if (!module.factory) return fail(plugin_error("GetPluginFactory returned null"));
+    return {};
+}
+
+bool is_audio_module(IPluginFactory* factory, std::int32_t index, PClassInfo& info) {
+    std::memset(&info, 0, sizeof info);
+    if (factory->getClassInfo(index, &info) != kResultOk) return false;
+    return fixed_text(info.category, sizeof info.category) == kVstAudioEffectClass;
+}
+
+void log_binary(const std::filesystem::path& binary) {
+    struct stat status {};
+    if (::stat(binary.c_str(), &status) == 0) {
+        log_target(kLogVst3)->info("VST3 resolved binary: {} (size={} modified_unix={})", binary.string(),
+                                   static_cast<long long>(status.st_size),
+                                   static_cast<long long>(std::max<long long>(status.st_mtime, 0)));
+    } else {
+        log_target(kLogVst3)->info("VST3 resolved binary: {}", binary.string());
+    }
+}
+
+SpeakerArrangement arrangement_for(std::size_t channels) { return channels <= 1 ? speaker::kMono : speaker::kStereo; }
+
+}  // namespace
+
+// The steps of a load; on any failure the instance is dropped, and its
+// destructor releases whatever was made so far, in full.
+struct Vst3Loader {
+    Vst3Instance& instance;
+    EnteredModule module;
+    std::shared_ptr<spdlog::logger> log = log_target(kLogVst3);
+
+    Result<void> create_component() {
+        IPluginFactory* factory = module.factory.get();
+        instance.host_application_ = shared_host_application();
+        if (auto factory3 = module.factory.query<IPluginFactory3>()) {
+            log->info("VST3 setHostContext -> {}", factory3->setHostContext(instance.host_application_->unknown()));
+        }
+        const std::int32_t count = factory->countClasses();
+        for (std::int32_t index = 0; index < count; ++index) {
+            PClassInfo info;
+            if (!is_audio_module(factory, index, info)) continue;
+            log->info("VST3 create component class index {} name={}", index, fixed_text(info.name, sizeof info.name));
+            if (auto component = create_instance<IComponent>(factory, info.cid, kIComponentIid)) {
+                instance.component_ = std::move(component);
+                break;
+            }
+        }
+        if (!instance.component_) return fail(plugin_error("No VST3 component created"));
+        log->info("VST3 component created");
+        if (instance.component_->initialize(instance.host_application_->unknown()) != kResultOk) {
+            return fail(plugin_error("VST3 initialize failed"));
+        }
+        instance.component_initialized_ = true;
+        log->info("VST3 component initialize ok");
+        instance.component_->setIoMode(kAdvanced);
+        return {};
+    }
+
+    void obtain_controller() {
+        TUID controller_id{};
+        if (instance.component_->getControllerClassId(controller_id) == kResultOk) {
+            if (auto controller = create_instance<IEditController>(module.factory.get(), controller_id, kIEditControllerIid)) {
+                controller->initialize(instance.host_application_->unknown());
+                if (controller->getParameterCount() > 0) {
+                    instance.edit_controller_ = std::move(controller);
+                    instance.separate_controller_ = true;
+                } else {
+                    // Initialised, so it is terminated before it goes.
+                    controller->terminate();
+                }
+            }
+        }
+        if (!instance.edit_controller_) instance.edit_controller_ = instance.component_.query<IEditController>();
+        log->info("VST3 controller ok: {}", static_cast<bool>(instance.edit_controller_));
+    }
+
+    void connect_and_sync() {
+        if (!instance.edit_controller_) return;
+        auto component_point = instance.component_.query<IConnectionPoint>();
+        auto controller_point = instance.edit_controller_.query<IConnectionPoint>();
+        if (component_point && controller_point) {
+            instance.bridge_to_controller_ = make_com<ConnectionPointBridge>();
+            instance.bridge_to_component_ = make_com<ConnectionPointBridge>();
+            component_point->connect(instance.bridge_to_controller_.get());
+            instance.bridge_to_controller_->connect(controller_point.get());
+            controller_point->connect(instance.bridge_to_component_.get());
+            instance.bridge_to_component_->connect(component_point.get());
+            instance.component_connection_ = std::move(component_point);
+            instance.controller_connection_ = std::move(controller_point);
+            log->info("VST3 connection point bridge ok");
+        }
+        auto stream = make_com<MemoryStream>();
+        const tresult got = instance.component_->getState(stream.get());
+        log->info("VST3 component getState -> {}", got);
+        if (got == kResultOk && !stream->bytes().empty()) {
+            stream->seek(0, IBStream::kIBSeekSet, nullptr);
+            instance.edit_controller_->setComponentState(stream.get());
+            log->info("VST3 controller setComponentState ok");
+        }
+    }
+
+    void map_midi_controllers() {
+        instance.midi_mapping_ = instance.edit_controller_ ? instance.edit_controller_.query<IMidiMapping>() : nullptr;
+        if (!instance.midi_mapping_) return;
+        for (std::int16_t channel = 0; channel < 16; ++channel) {
+            for (CtrlNumber controller = 0; controller < 128; ++controller) {
+                ParamID id = 0;
+                if (instance.midi_mapping_->getMidiControllerAssignment(0, channel, controller, id) == kResultOk) {
+                    instance.cc_assignments_.try_emplace(
+                        id, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(controller));
+                }
+            }
+        }
+    }
+
+    void install_handler() {
+        instance.pending_edits_ = std::make_shared<EditQueue>();
+        instance.last_edit_ = std::make_shared<LastEditCell>();
+        if (!instance.edit_controller_) return;
+        auto handler = make_com<HostComponentHandler>(instance.pending_edits_, instance.last_edit_);
+        if (instance.edit_controller_->setComponentHandler(handler.get()) == kResultOk) {
+            instance.component_handler_ = std::move(handler);
+        }
+    }
+
+    Result<void> set_up_buses(std::size_t requested_outputs, std::size_t requested_inputs) {
+        IComponent& component = *instance.component_;
+        const std::int32_t input_buses = component.getBusCount(kAudio, kInput);
+        const std::int32_t output_buses = component.getBusCount(kAudio, kOutput);
+        if (output_buses < 1) return fail(plugin_error("VST3 has no audio output buses"));
+        if (input_buses > 1) return fail(plugin_error("VST3 multiple input buses not supported"));
+        const std::size_t wanted_output = requested_outputs <= 1 ? 1 : 2;
+        const std::size_t wanted_input = (requested_inputs == 0 || input_buses == 0) ? 0 : (requested_inputs == 1 ? 1 : 2);
+
+        bool accepted = false;
+        SpeakerArrangement in_arrangement = arrangement_for(wanted_input);
+        SpeakerArrangement out_arrangement = arrangement_for(wanted_output);
+        if (wanted_input > 0) {
+            tresult result = instance.audio_processor_->setBusArrangements(&in_arrangement, 1, &out_arrangement, 1);
+            if (result != kResultOk) {
+                in_arrangement = in_arrangement == speaker::kMono ? speaker::kStereo : speaker::kMono;
+                out_arrangement = out_arrangement == speaker::kMono ? speaker::kStereo : speaker::kMono;
+                result = instance.audio_processor_->setBusArrangements(&in_arrangement, 1, &out_arrangement, 1);
+            }
+            if (result == kResultOk) {
+                log->info("VST3 bus arrangement result: {}", result);
+                accepted = true;
+            } else {
+                log->warn("VST3 setBusArrangements failed: {} (continuing with defaults)", result);
+            }
+        }
+        component.activateBus(kAudio, kOutput, 0, 1);
+        if (wanted_input > 0 && input_buses > 0) component.activateBus(kAudio, kInput, 0, 1);
+        if (component.getBusCount(kEvent, kInput) > 0) component.activateBus(kEvent, kInput, 0, 1);
+
+        instance.output_channels_ = wanted_output;
+        BusInfo bus{};
+        if (component.getBusInfo(kAudio, kOutput, 0, bus) == kResultOk && (bus.channel_count == 1 || bus.channel_count == 2)) {
+            instance.output_channels_ = static_cast<std::size_t>(bus.channel_count);
+        }
+        instance.input_channels_ = input_buses > 0 ? wanted_input : 0;
+        bus = {};
+        if (input_buses > 0 && component.getBusInfo(kAudio, kInput, 0, bus) == kResultOk &&
+            (bus.channel_count == 1 || bus.channel_count == 2)) {
+            instance.input_channels_ = static_cast<std::size_t>(bus.channel_count);
+        }
+        if (accepted) {
+            instance.output_channels_ = out_arrangement == speaker::kMono ? 1 : 2;
+            instance.input_channels_ = input_buses > 0 ? (in_arrangement == speaker::kMono ? 1 : 2) : 0;
+        }
+        return {};
+    }
+
+    // Set up first, then activate, then start processing: the order the
+    // interfaces require (activating first is a fault some plug-ins do not forgive).
+    Result<void> start(double sample_rate, std::size_t max_block) {
+        ProcessSetup setup{kRealtime, kSample32, static_cast<std::int32_t>(max_block), sample_rate};
+        if (instance.audio_processor_->setupProcessing(setup) != kResultOk) {
+            return fail(plugin_error("VST3 setupProcessing failed"));
+        }
+        log->info("VST3 setupProcessing ok");
+        const tresult activated = instance.component_->setActive(1);
+        log->info("VST3 setActive -> {}", activated);
+        instance.active_ = true;
+        if (instance.audio_processor_->setProcessing(1) != kResultOk) {
+            return fail(plugin_error("VST3 setProcessing failed"));
+        }
+        instance.processing_ = true;
+        log->info("VST3 setProcessing ok");
+        return {};
+    }
+};
+
+Result<std::unique_ptr<Vst3Instance>> Vst3Instance::load(std::string_view path, double sample_rate,
+                                                         std::size_t max_block, std::size_t output_channels,
+                                                         std::size_t input_channels) {
+    auto binary = resolve_vst3_binary(path);
+    if (!binary) return fail(binary.error());
+    auto log = log_target(kLogVst3);
+    log->info("VST3 loading: {}", path);
+    log_binary(*binary);
+
+    std::unique_ptr<Vst3Instance> instance(new Vst3Instance());
+    instance->label_ = std::string(path);
+    Vst3Loader loader{*instance, {}, log};
+    if (auto entered = enter_module(*binary, loader.module, AppError::Kind::Plugin, true); !entered) {
+        return fail(entered.error());
+    }
+    log->info("VST3 factory ok");
+    // From here the instance owns the module: a failure below releases
+    // everything through its destructor, the module last.
+    auto hand_over_module = [&] {
+        instance->module_ = std::move(loader.module.library);
+        instance->module_exit_ = std::exchange(loader.module.exit, nullptr);
+    };
+    auto failed = [&](const std::string& error) -> Result<std::unique_ptr<Vst3Instance>> {
+        loader.module.factory.reset();
+        hand_over_module();
+        instance.reset();
+        return fail(error);
+    };
+    if (auto created = loader.create_component(); !created) return failed(created.error());
+    loader.obtain_controller();
+    loader.connect_and_sync();
+    loader.map_midi_controllers();
+    loader.install_handler();
+    instance->audio_processor_ = instance->component_.query<IAudioProcessor>();
+    if (!instance->audio_processor_) return failed(AppError{AppError::Kind::Other, "VST3 has no audio processor"}.display());
+    log->info("VST3 audio processor ok");
+    instance->component_->setIoMode(kAdvanced);
+    if (auto buses = loader.set_up_buses(output_channels, input_channels); !buses) return failed(buses.error());
+    if (auto started = loader.start(sample_rate, max_block); !started) return failed(started.error());
+
+    instance->event_list_ = make_com<HostEventList>();
+    instance->no_output_changes_ = make_com<HostParameterChanges>(std::span<const ParamEdit>{});
+    ParameterScan scan = scan_parameters(instance->edit_controller_.get());
+    instance->parameters_ = std::move(scan.listed);
+    instance->known_param_ids_ = std::move(scan.ids);
+    instance->input_.prepare(instance->input_channels_, max_block);
+    instance->output_.prepare(instance->output_channels_, max_block);
+    instance->block_edits_.reserve(EditQueue::kDefaultCapacity);
+    loader.module.factory.reset();
+    hand_over_module();
+    return instance;
+}
+
+void Vst3Instance::stop() {
+    if (audio_processor_ && processing_) audio_processor_->setProcessing(0);
+    processing_ = false;
+    if (component_ && active_) component_->setActive(0);
+    active_ = false;
+}
+
+void Vst3Instance::prepare_unload() {
+    log_target(kLogVst3)->info("VST3 unload prepare: {}", label_);
+    stop();
+}
+
+Vst3Instance::~Vst3Instance() {
+    if (!label_.empty() && component_) log_target(kLogVst3)->info("VST3 unload drop: {}", label_);
+    stop();
+    // Undo the wiring before the objects go: each side forgets its peer.
+    if (component_connection_ && bridge_to_controller_) component_connection_->disconnect(bridge_to_controller_.get());
+    if (controller_connection_ && bridge_to_component_) controller_connection_->disconnect(bridge_to_component_.get());
+    if (bridge_to_controller_) bridge_to_controller_->disconnect(nullptr);
+    if (bridge_to_component_) bridge_to_component_->disconnect(nullptr);
+    if (edit_controller_ && separate_controller_) edit_controller_->terminate();
+    if (component_ && component_initialized_) component_->terminate();
+    no_output_changes_.reset();
+    event_list_.reset();
+    bridge_to_component_.reset();
+    bridge_to_controller_.reset();
+    controller_connection_.reset();
+    component_connection_.reset();
+    component_handler_.reset();
+    midi_mapping_.reset();
+    edit_controller_.reset();
+    audio_processor_.reset();
+    component_.reset();
+    host_application_.reset();
+    if (module_exit_) module_exit_();
+    if (module_) module_->close();
+}
+
+// ---- parameters ----
+
+void Vst3Instance::set_param(std::uint32_t id, double normalized) {
+    // Only ids the plug-in has, and only values it can take, reach it.
+    if (!known_param_ids_.contains(id) || std::isnan(normalized)) return;
+    const double value = std::clamp(normalized, 0.0, 1.0);
+    if (auto cell = last_edit_->try_lock()) *cell = ParamEdit{id, value};
+    if (edit_controller_) edit_controller_->setParamNormalized(id, value);
+    pending_edits_->push(id, value);
+}
+
+std::optional<double> Vst3Instance::param_value(std::uint32_t id) const {
+    if (!edit_controller_) return std::nullopt;
+    return edit_controller_->getParamNormalized(id);
+}
+
+std::vector<PluginParamInfo> Vst3Instance::list_parameters() const { return parameters_; }
+
+std::vector<std::pair<std::uint32_t, std::string>> Vst3Instance::list_params() {
+    std::vector<std::pair<std::uint32_t, std::string>> out;
+    for (const PluginParamInfo& info : parameters_) out.emplace_back(info.id, info.name);
+    return out;
+}
+
+std::optional<ParamEdit> Vst3Instance::take_gui_edit() {
+    auto cell = last_edit_->try_lock();
+    if (!cell) return std::nullopt;
+    return std::exchange(*cell, std::nullopt);
+}
+
+std::optional<ParamEdit> Vst3Instance::peek_gui_edit() {
+    auto cell = last_edit_->try_lock();
+    if (!cell) return std::nullopt;
+    return *cell;
+}
+
+std::optional<std::pair<std::uint8_t, std::uint8_t>> Vst3Instance::param_midi_cc(std::uint32_t id) const {
+    const auto found = cc_assignments_.find(id);
+    if (found == cc_assignments_.end()) return std::nullopt;
+    return found->second;
+}
+
+// ---- state ----
+
+std::pair<StateBlob, StateBlob> Vst3Instance::save_state() {
+    auto component_stream = make_com<MemoryStream>();
+    component_->getState(component_stream.get());
+    StateBlob controller_bytes;
+    if (edit_controller_) {
+        auto controller_stream = make_com<MemoryStream>();
+        edit_controller_->getState(controller_stream.get());
+        controller_bytes = controller_stream->bytes();
+    }
+    return {component_stream->bytes(), std::move(controller_bytes)};
+}
+
+void Vst3Instance::set_state_now(const std::optional<StateBlob>& component, const std::optional<StateBlob>& controller) {
+    if (component && !component->empty()) {
+        auto stream = make_com<MemoryStream>(*component);
+        component_->setState(stream.get());
+        if (edit_controller_) {
+            stream->seek(0, IBStream::kIBSeekSet, nullptr);
+            edit_controller_->setComponentState(stream.get());
+        }
+    }
+    if (controller && !controller->empty() && edit_controller_) {
+        auto stream = make_com<MemoryStream>(*controller);
+        edit_controller_->setState(stream.get());
+    }
+}
+
+Result<void> Vst3Instance::load_state(const std::optional<StateBlob>& component, const std::optional<StateBlob>& controller) {
+    set_state_now(component, controller);
+    return {};
+}
+
+Result<void> Vst3Instance::restore_state(const std::optional<StateBlob>& component,
+                                         const std::optional<StateBlob>& controller) {
+    audio_processor_->setProcessing(0);
+    set_state_now(component, controller);
+    audio_processor_->setProcessing(1);
+    return {};
+}
+
+// ---- processing ----
+
+Result<void> Vst3Instance::process_instrument(std::span<float> output, std::size_t channels,
+                                              std::span<const MidiEvent> events, const BlockTransport& transport) {
+    return process(nullptr, output, channels, events, transport);
+}
+
+Result<void> Vst3Instance::process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
+                                          std::span<const MidiEvent> events, const BlockTransport& transport) {
+    return process(&input, output, channels, events, transport);
+}
+
+Result<void> Vst3Instance::process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
+                                   std::span<const MidiEvent> events, const BlockTransport& transport) {
+    if (channels == 0) return {};
+    const std::size_t frames = output.size() / channels;
+    if (frames == 0) return {};
+    if (input) {
+        if (input->size() < channels * frames) return fail(plugin_error("VST3 input buffer too small"));
+        if (input_channels_ == 0) {
+            std::copy_n(input->begin(), channels * frames, output.begin());
+            return {};
+        }
+    }
+    output_.prepare(output_channels_, frames);
+    if (input) {
+        input_.prepare(input_channels_, frames);
+        deinterleave_input(*input, channels, frames, input_);
+    }
+
+    std::vector<Event> note_events;
+    note_events.reserve(events.size());
+    for (const MidiEvent& event : events) {
+        if (event.kind == MidiEvent::Kind::ControlChange) {
+            ParamID id = 0;
+            if (midi_mapping_ &&
+                midi_mapping_->getMidiControllerAssignment(0, event.channel, event.controller(), id) == kResultOk) {
+                set_param(id, std::clamp(static_cast<double>(event.value()) / 127.0, 0.0, 1.0));
+            }
+            continue;
+        }
+        if (auto converted = to_vst3_event(event)) note_events.push_back(*converted);
+    }
+    event_list_->replace_events(std::move(note_events));
+
+    block_param_change_count_.store(0, std::memory_order_relaxed);
+    block_edits_.clear();
+    pending_edits_->drain([&](const ParamEdit& edit) { block_edits_.push_back(edit); });
+    ComPtr<HostParameterChanges> changes;
+    if (!block_edits_.empty()) {
+        block_param_change_count_.store(block_edits_.size(), std::memory_order_relaxed);
+        changes = make_com<HostParameterChanges>(block_edits_);
+    }
+
+    // Where the song stands, so tempo-synced plug-ins run at the project's tempo.
+    ProcessContext context{};
+    context.state = ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid |
+                    (transport.playing ? ProcessContext::kPlaying : 0u);
+    context.sample_rate = transport.sample_rate;
+    context.project_time_samples = transport.position_samples;
+    context.tempo = transport.tempo;
+    const double samples_per_beat = transport.sample_rate * 60.0 / std::max(transport.tempo, 1.0);
+    context.project_time_music = static_cast<double>(transport.position_samples) / samples_per_beat;
+    context.time_sig_numerator = 4;
+    context.time_sig_denominator = 4;
+
+    AudioBusBuffers input_bus{};
+    AudioBusBuffers output_bus{};
+    output_bus.num_channels = static_cast<std::int32_t>(output_channels_);
+    output_bus.channel_buffers32 = output_.pointers.data();
+    ProcessData data{};
+    data.process_mode = kRealtime;
+    data.symbolic_sample_size = kSample32;
+    data.num_samples = static_cast<std::int32_t>(frames);
+    if (input) {
+        input_bus.num_channels = static_cast<std::int32_t>(input_channels_);
+        input_bus.channel_buffers32 = input_.pointers.data();
+        data.num_inputs = 1;
+        data.inputs = &input_bus;
+    }
+    data.num_outputs = 1;
+    data.outputs = &output_bus;
+    data.input_parameter_changes = changes.get();
+    // An empty list rather than none: some plug-ins complain on every block otherwise.
+    data.output_parameter_changes = no_output_changes_.get();
+    data.input_events = event_list_.get();
+    data.process_context = &context;
+    if (audio_processor_->process(data) != kResultOk) return fail(plugin_error("VST3 process failed"));
+    interleave_output(output_, output, channels, frames);
+    return {};
+}
+
+// ---- scan ----
+
+Result<std::vector<PluginParamInfo>> scan_vst3_parameters(std::string_view path) {
+    auto binary = resolve_vst3_binary(path);
+    if (!binary) return fail(binary.error());
+    EnteredModule module;
+    if (auto entered = enter_module(*binary, module, AppError::Kind::Other, false); !entered) return fail(entered.error());
+    IPluginFactory* factory = module.factory.get();
+    std::vector<PluginParamInfo> parameters;
+    const std::int32_t count = factory->countClasses();
+    for (std::int32_t index = 0; index < count && parameters.empty(); ++index) {
+        PClassInfo info;
+        if (!is_audio_module(factory, index, info)) continue;
+        auto component = create_instance<IComponent>(factory, info.cid, kIComponentIid);
+        if (!component) continue;
+        auto host = shared_host_application();
+        component->initialize(host->unknown());
+        TUID controller_id{};
+        if (component->getControllerClassId(controller_id) == kResultOk) {
+            if (auto controller = create_instance<IEditController>(factory, controller_id, kIEditControllerIid)) {
+                controller->initialize(host->unknown());
+                parameters = scan_parameters(controller.get()).listed;
+                controller->terminate();
+            }
+        }
+        if (parameters.empty()) {
+            if (auto own = component.query<IEditController>()) parameters = scan_parameters(own.get()).listed;
+        }
+        component->terminate();
+        if (parameters.empty()) {
+            if (auto controller = create_instance<IEditController>(factory, info.cid, kIEditControllerIid)) {
+                controller->initialize(host->unknown());
+                parameters = scan_parameters(controller.get()).listed;
+                controller->terminate();
+            }
+        }
+    }
+    if (parameters.empty()) return fail(plugin_error("No parameters found"));
+    return parameters;
+}
+
+}  // namespace velmora

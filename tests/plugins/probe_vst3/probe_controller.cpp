@@ -1,0 +1,313 @@
+#include "probe_controller.h"
+
+#include <atomic>
+#include <cinttypes>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "probe_env.h"
+#include "probe_ids.h"
+#include "probe_log.h"
+#include "probe_object.h"
+#include "probe_process.h"
+#include "probe_stream.h"
+#include "probe_text.h"
+#include "travesty/edit_controller.h"
+#include "travesty/message.h"
+
+namespace velmora::probe {
+namespace {
+
+constexpr const char* kComponentStateTag = "probe-component";
+constexpr const char* kStateTag = "probe-controller";
+
+struct ParameterSpec {
+    v3_param_id id;
+    const char* title;
+    const char* short_title;
+    int32_t flags;
+    double default_value;
+};
+
+const ParameterSpec kParameters[] = {
+    {kVolumeId, "Volume", "Vol", V3_PARAM_CAN_AUTOMATE, 1.0},
+    {kHiddenId, "Hidden", "Hid", V3_PARAM_IS_HIDDEN, 0.0},
+};
+constexpr int32_t kParameterCount = sizeof kParameters / sizeof kParameters[0];
+
+struct Controller {
+    InterfaceSlot<Controller> controller_slot;
+    InterfaceSlot<Controller> midi_slot;
+    InterfaceSlot<Controller> connection_slot;
+    std::atomic<uint32_t> refs{1};
+    int instance = 0;
+    std::atomic<double> volume{kParameters[0].default_value};
+    std::atomic<double> hidden{kParameters[1].default_value};
+    // Hosts ask about every channel and controller number; only the mapped
+    // answer gets its own line, the rest are counted.
+    std::atomic<int64_t> unmapped_midi_queries{0};
+};
+
+std::atomic<int> g_instances{0};
+
+Controller* self_of(void* self) { return owner_of<Controller>(self); }
+
+void note(const Controller& controller, const char* call, const std::string& details) {
+    std::string text = format("instance=%d", controller.instance);
+    if (!details.empty()) text += " " + details;
+    log_line(std::string("controller.") + call, text);
+}
+
+int32_t parameter_count() { return failure_enabled("no_params") ? 0 : kParameterCount; }
+
+std::atomic<double>* value_of(Controller& controller, v3_param_id id) {
+    if (parameter_count() == 0) return nullptr;
+    if (id == kVolumeId) return &controller.volume;
+    if (id == kHiddenId) return &controller.hidden;
+    return nullptr;
+}
+
+// --- FUnknown ---------------------------------------------------------------
+
+void* find_interface(Controller& controller, const v3_tuid iid) {
+    if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_plugin_base_iid) ||
+        v3_tuid_match(iid, v3_edit_controller_iid)) {
+        return &controller.controller_slot;
+    }
+    if (v3_tuid_match(iid, v3_midi_mapping_iid)) return &controller.midi_slot;
+    if (v3_tuid_match(iid, v3_connection_point_iid)) return &controller.connection_slot;
+    return nullptr;
+}
+
+v3_result V3_API query_interface(void* self, const v3_tuid iid, void** object) {
+    Controller* controller = self_of(self);
+    void* found = iid != nullptr ? find_interface(*controller, iid) : nullptr;
+    if (found != nullptr) ++controller->refs;
+    if (object != nullptr) *object = found;
+    const v3_result result = found != nullptr ? V3_OK : V3_NO_INTERFACE;
+    note(*controller, "queryInterface", format("iid=%s result=%d", iid_name(iid).c_str(), result));
+    return result;
+}
+
+uint32_t V3_API add_ref(void* self) { return ++self_of(self)->refs; }
+
+uint32_t V3_API release(void* self) {
+    Controller* controller = self_of(self);
+    const uint32_t left = --controller->refs;
+    if (left == 0) {
+        note(*controller, "release", "");
+        delete controller;
+    }
+    return left;
+}
+
+// --- IPluginBase ------------------------------------------------------------
+
+v3_result V3_API initialize(void* self, v3_funknown** context) {
+    note(*self_of(self), "initialize", context != nullptr ? "context=set result=0" : "context=null result=0");
+    return V3_OK;
+}
+
+v3_result V3_API terminate(void* self) {
+    Controller* controller = self_of(self);
+    note(*controller, "terminate",
+         format("unmapped_midi_queries=%" PRId64 " result=0", controller->unmapped_midi_queries.load()));
+    return V3_OK;
+}
+
+// --- IEditController --------------------------------------------------------
+
+v3_result V3_API set_component_state(void* self, v3_bstream** stream) {
+    Controller* controller = self_of(self);
+    std::string blob;
+    v3_result result = read_blob(stream, blob);
+    if (result == V3_OK) {
+        if (const auto volume = parse_tagged_value(blob, kComponentStateTag)) {
+            controller->volume = *volume;
+        } else {
+            result = V3_FALSE;
+        }
+    }
+    note(*controller, "setComponentState", format("bytes=%zu result=%d", blob.size(), result));
+    return result;
+}
+
+v3_result V3_API set_state(void* self, v3_bstream** stream) {
+    Controller* controller = self_of(self);
+    std::string blob;
+    v3_result result = read_blob(stream, blob);
+    if (result == V3_OK) {
+        if (const auto hidden = parse_tagged_value(blob, kStateTag)) {
+            controller->hidden = *hidden;
+        } else {
+            result = V3_FALSE;
+        }
+    }
+    note(*controller, "setState", format("bytes=%zu result=%d", blob.size(), result));
+    return result;
+}
+
+v3_result V3_API get_state(void* self, v3_bstream** stream) {
+    Controller* controller = self_of(self);
+    const std::string blob = tagged_value(kStateTag, controller->hidden.load());
+    const v3_result result = write_blob(stream, blob);
+    note(*controller, "getState", format("bytes=%zu result=%d", blob.size(), result));
+    return result;
+}
+
+int32_t V3_API get_parameter_count(void* self) {
+    const int32_t count = parameter_count();
+    note(*self_of(self), "getParameterCount", format("count=%d", count));
+    return count;
+}
+
+v3_result V3_API get_parameter_info(void* self, int32_t index, v3_param_info* info) {
+    v3_result result = V3_INVALID_ARG;
+    if (info != nullptr && index >= 0 && index < parameter_count()) {
+        const ParameterSpec& spec = kParameters[index];
+        std::memset(info, 0, sizeof *info);
+        info->param_id = spec.id;
+        copy_utf16(info->title, 128, spec.title);
+        copy_utf16(info->short_title, 128, spec.short_title);
+        info->step_count = 0;
+        info->default_normalised_value = spec.default_value;
+        info->unit_id = 0;
+        info->flags = spec.flags;
+        result = V3_OK;
+    }
+    note(*self_of(self), "getParameterInfo", format("index=%d result=%d", index, result));
+    return result;
+}
+
+v3_result V3_API get_parameter_string_for_value(void* self, v3_param_id id, double normalised, v3_str_128 output) {
+    Controller* controller = self_of(self);
+    const v3_result result = value_of(*controller, id) != nullptr && output != nullptr ? V3_OK : V3_FALSE;
+    if (result == V3_OK) copy_utf16(output, 128, format("%.2f", normalised));
+    note(*controller, "getParamStringByValue", format("id=%u value=%g result=%d", id, normalised, result));
+    return result;
+}
+
+v3_result V3_API get_parameter_value_for_string(void* self, v3_param_id id, int16_t* input, double* output) {
+    Controller* controller = self_of(self);
+    std::optional<double> value;
+    if (value_of(*controller, id) != nullptr && input != nullptr) value = parse_number(narrow_utf16(input, 128));
+    if (value && output != nullptr) *output = *value;
+    const v3_result result = value && output != nullptr ? V3_OK : V3_FALSE;
+    note(*controller, "getParamValueByString", format("id=%u result=%d", id, result));
+    return result;
+}
+
+double V3_API normalised_parameter_to_plain(void* self, v3_param_id id, double normalised) {
+    note(*self_of(self), "normalizedParamToPlain", format("id=%u value=%g", id, normalised));
+    return normalised;
+}
+
+double V3_API plain_parameter_to_normalised(void* self, v3_param_id id, double plain) {
+    note(*self_of(self), "plainParamToNormalized", format("id=%u value=%g", id, plain));
+    return plain;
+}
+
+double V3_API get_parameter_normalised(void* self, v3_param_id id) {
+    Controller* controller = self_of(self);
+    const std::atomic<double>* value = value_of(*controller, id);
+    const double result = value != nullptr ? value->load() : 0.0;
+    note(*controller, "getParamNormalized", format("id=%u value=%g", id, result));
+    return result;
+}
+
+v3_result V3_API set_parameter_normalised(void* self, v3_param_id id, double normalised) {
+    Controller* controller = self_of(self);
+    std::atomic<double>* value = value_of(*controller, id);
+    if (value != nullptr) *value = normalised < 0.0 ? 0.0 : normalised > 1.0 ? 1.0 : normalised;
+    const v3_result result = value != nullptr ? V3_OK : V3_FALSE;
+    note(*controller, "setParamNormalized", format("id=%u value=%g result=%d", id, normalised, result));
+    return result;
+}
+
+v3_result V3_API set_component_handler(void* self, v3_component_handler** handler) {
+    note(*self_of(self), "setComponentHandler", handler != nullptr ? "handler=set result=0" : "handler=null result=0");
+    return V3_OK;
+}
+
+v3_plugin_view** V3_API create_view(void* self, const char* name) {
+    note(*self_of(self), "createView", format("name=%s view=null", name != nullptr ? name : "null"));
+    return nullptr;
+}
+
+// --- IMidiMapping -----------------------------------------------------------
+
+v3_result V3_API get_midi_controller_assignment(void* self, int32_t bus, int16_t channel, int16_t cc,
+                                                v3_param_id* id) {
+    Controller* controller = self_of(self);
+    if (bus == 0 && channel == 0 && cc == 7 && id != nullptr && parameter_count() > 0) {
+        *id = kVolumeId;
+        note(*controller, "getMidiControllerAssignment",
+             format("bus=%d channel=%d cc=%d id=%u result=0", bus, channel, cc, kVolumeId));
+        return V3_OK;
+    }
+    ++controller->unmapped_midi_queries;
+    return V3_FALSE;
+}
+
+// --- IConnectionPoint -------------------------------------------------------
+
+v3_result V3_API connect(void* self, v3_connection_point** other) {
+    const v3_result result = other != nullptr ? V3_OK : V3_INVALID_ARG;
+    note(*self_of(self), "connect", format("other=%s result=%d", other != nullptr ? "set" : "null", result));
+    return result;
+}
+
+v3_result V3_API disconnect(void* self, v3_connection_point** other) {
+    const v3_result result = other != nullptr ? V3_OK : V3_INVALID_ARG;
+    note(*self_of(self), "disconnect", format("other=%s result=%d", other != nullptr ? "set" : "null", result));
+    return result;
+}
+
+v3_result V3_API notify(void* self, v3_message** message) {
+    const char* id = message != nullptr ? v3_cpp_obj(message)->get_message_id(message) : nullptr;
+    const v3_result result = message != nullptr ? V3_OK : V3_INVALID_ARG;
+    note(*self_of(self), "notify", format("message=%s result=%d", id != nullptr ? id : "null", result));
+    return result;
+}
+
+// --- function tables --------------------------------------------------------
+
+const v3_edit_controller_cpp kControllerTable = {
+    {&query_interface, &add_ref, &release},
+    {&initialize, &terminate},
+    {&set_component_state, &set_state, &get_state, &get_parameter_count, &get_parameter_info,
+     &get_parameter_string_for_value, &get_parameter_value_for_string, &normalised_parameter_to_plain,
+     &plain_parameter_to_normalised, &get_parameter_normalised, &set_parameter_normalised, &set_component_handler,
+     &create_view},
+};
+
+const v3_midi_mapping_cpp kMidiTable = {
+    {&query_interface, &add_ref, &release},
+    {&get_midi_controller_assignment},
+};
+
+const v3_connection_point_cpp kConnectionTable = {
+    {&query_interface, &add_ref, &release},
+    {&connect, &disconnect, &notify},
+};
+
+}  // namespace
+
+v3_result create_controller(const v3_tuid iid, void** instance) {
+    auto* controller = new Controller;
+    controller->controller_slot = {&kControllerTable, controller};
+    controller->midi_slot = {&kMidiTable, controller};
+    controller->connection_slot = {&kConnectionTable, controller};
+    controller->instance = ++g_instances;
+
+    // The factory's own reference is dropped once the host holds one, so an
+    // unsupported iid frees the object at once.
+    void* found = iid != nullptr ? find_interface(*controller, iid) : nullptr;
+    if (found != nullptr) ++controller->refs;
+    *instance = found;
+    release(&controller->controller_slot);
+    return found != nullptr ? V3_OK : V3_NO_INTERFACE;
+}
+
+}  // namespace velmora::probe

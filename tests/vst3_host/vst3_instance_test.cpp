@@ -1,0 +1,260 @@
+// The VST3 host against real plug-ins: the DPF-built test synth and gain,
+// whose output follows known formulas, and the probe, which logs every call
+// the host makes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include "app/plugins/vst3/vst3_instance.h"
+#include "support/mix_fixture.h"
+#include "support/temp_folder.h"
+
+namespace velmora {
+namespace {
+
+using testing::ScopedEnv;
+using testing::TempFolder;
+
+constexpr double kRate = 48000.0;
+constexpr std::uint32_t kLevel = 2080;  // after DPF's hidden MIDI controller parameters
+constexpr std::uint32_t kGainDb = 2081;
+
+std::unique_ptr<Vst3Instance> load_synth() {
+    auto instance = Vst3Instance::load(VELMORA_TEST_SYNTH_VST3, kRate, 512, 2, 0);
+    EXPECT_TRUE(instance.ok()) << instance.error();
+    return instance.ok() ? std::move(*instance) : nullptr;
+}
+
+std::unique_ptr<Vst3Instance> load_gain() {
+    auto instance = Vst3Instance::load(VELMORA_TEST_GAIN_VST3, kRate, 512, 2, 2);
+    EXPECT_TRUE(instance.ok()) << instance.error();
+    return instance.ok() ? std::move(*instance) : nullptr;
+}
+
+// The synth's note: level x velocity/127 x sine at the key's frequency, from
+// the note-on's frame.
+float synth_sample(double level, int velocity, int key, long frames_since_on) {
+    const double frequency = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+    return static_cast<float>(level * (velocity / 127.0) * std::sin(2.0 * std::numbers::pi / kRate * frequency * frames_since_on));
+}
+
+TEST(Vst3Instance, SynthListsItsVisibleParameters) {
+    auto synth = load_synth();
+    ASSERT_TRUE(synth);
+    EXPECT_EQ(synth->channel_counts(), (std::pair<std::size_t, std::size_t>{0, 2}));
+    const auto parameters = synth->list_parameters();
+    ASSERT_EQ(parameters.size(), 3u);  // 2080 hidden controller parameters are not listed
+    EXPECT_EQ(parameters[0].name, "Level");
+    EXPECT_EQ(parameters[0].id, kLevel);
+    EXPECT_DOUBLE_EQ(parameters[0].default_value, 0.5);
+    EXPECT_EQ(parameters[1].name, "Gain dB");
+    EXPECT_EQ(parameters[2].name, "Program");
+}
+
+TEST(Vst3Instance, NotesSoundFromTheirExactSampleOffset) {
+    auto synth = load_synth();
+    ASSERT_TRUE(synth);
+    std::vector<float> block(64 * 2, 1.0f);
+    const MidiEvent note = midi_note_on_at(0, 69, 127, 10);
+    ASSERT_TRUE(synth->process_instrument(block, 2, {&note, 1}, {}).ok());
+    for (long frame = 0; frame < 64; ++frame) {
+        const float expected = frame < 10 ? 0.0f : synth_sample(0.5, 127, 69, frame - 10);
+        ASSERT_NEAR(block[frame * 2], expected, 1e-6f) << frame;
+        ASSERT_EQ(block[frame * 2], block[frame * 2 + 1]);
+    }
+}
+
+TEST(Vst3Instance, ParameterEditsReachTheProcessorClampedAndChecked) {
+    auto synth = load_synth();
+    ASSERT_TRUE(synth);
+    synth->set_param(kLevel, 1.5);   // clamped to 1
+    synth->set_param(999999, 0.3);   // no such parameter: ignored
+    std::vector<float> block(32 * 2);
+    const MidiEvent note = midi_note_on_at(0, 69, 127, 0);
+    ASSERT_TRUE(synth->process_instrument(block, 2, {&note, 1}, {}).ok());
+    EXPECT_EQ(synth->block_param_change_count(), 1u);
+    EXPECT_NEAR(block[5 * 2], synth_sample(1.0, 127, 69, 5), 1e-6f);
+    const auto edit = synth->take_gui_edit();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->id, kLevel);
+    EXPECT_DOUBLE_EQ(edit->value, 1.0);
+    EXPECT_FALSE(synth->take_gui_edit());
+    ASSERT_TRUE(synth->process_instrument(block, 2, {}, {}).ok());
+    EXPECT_EQ(synth->block_param_change_count(), 0u);
+}
+
+TEST(Vst3Instance, StateRoundTripsIntoAFreshInstance) {
+    auto synth = load_synth();
+    ASSERT_TRUE(synth);
+    synth->set_param(kLevel, 0.8);
+    synth->set_param(kGainDb, 0.5);  // -6 dB on a -24..+12 range
+    std::vector<float> block(32 * 2);
+    ASSERT_TRUE(synth->process_instrument(block, 2, {}, {}).ok());
+    const auto [component, controller] = synth->save_state();
+    ASSERT_FALSE(component.empty());
+
+    auto fresh = load_synth();
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(fresh->load_state(component, controller).ok());
+    const MidiEvent note = midi_note_on_at(0, 69, 127, 0);
+    ASSERT_TRUE(fresh->process_instrument(block, 2, {&note, 1}, {}).ok());
+    const double gain = std::pow(10.0, -6.0 / 20.0);
+    EXPECT_NEAR(block[7 * 2], gain * synth_sample(0.8, 127, 69, 7), 1e-5f);
+    EXPECT_EQ(fresh->save_state().first, component);
+}
+
+TEST(Vst3Instance, GainEffectScalesItsInput) {
+    auto gain = load_gain();
+    ASSERT_TRUE(gain);
+    EXPECT_EQ(gain->channel_counts(), (std::pair<std::size_t, std::size_t>{2, 2}));
+    const auto parameters = gain->list_parameters();
+    ASSERT_EQ(parameters.size(), 1u);
+    gain->set_param(parameters[0].id, 0.75);  // -6 dB on -60..+12
+    const std::vector<float> input = {0.5f, -0.25f, 1.0f, 0.0f};
+    std::vector<float> output(4);
+    ASSERT_TRUE(gain->process_effect(input, output, 2, {}, {}).ok());
+    const float factor = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(output[i], input[i] * factor, 1e-6f) << i;
+    std::vector<float> short_input(2);
+    EXPECT_EQ(gain->process_effect(short_input, output, 2, {}, {}).error(), "Plugin error: VST3 input buffer too small");
+}
+
+TEST(Vst3Instance, PlaysInsideTheMixEngine) {
+    testing::MixFixture mix;
+    auto synth = load_synth();
+    auto gain = load_gain();
+    ASSERT_TRUE(synth && gain);
+    gain->set_param(gain->list_parameters()[0].id, 0.75);
+    Track track;
+    track.midi_notes = {new_piano_roll_note(0.0f, 1.0f, 69, 127)};
+    TrackRuntime& runtime = mix.add_track(track);
+    runtime.instrument = SharedPluginInstance(std::move(synth));
+    runtime.effects = {SharedPluginInstance(std::move(gain))};
+    ASSERT_TRUE(mix.run(256));
+    const double factor = std::pow(10.0, -6.0 / 20.0);
+    for (long frame = 0; frame < 256; frame += 37) {
+        EXPECT_NEAR(mix.output[frame * 2], factor * synth_sample(0.5, 127, 69, frame), 1e-5f) << frame;
+    }
+}
+
+TEST(Vst3Instance, LoadFailuresNameTheirCause) {
+    TempFolder temp;
+    auto missing = Vst3Instance::load((temp / "Nothing.vst3").string(), kRate, 512, 2, 0);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "Plugin error: VST3 binary not found at " + (temp / "Nothing.vst3").string());
+    auto scan = scan_vst3_parameters((temp / "Nothing.vst3").string());
+    EXPECT_FALSE(scan.ok());
+    auto listed = scan_vst3_parameters(VELMORA_TEST_SYNTH_VST3);
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    EXPECT_EQ(listed->size(), 3u);
+}
+
+// ---- the probe: what the host calls, in which order ----
+
+std::vector<std::string> log_lines(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find(' ')));
+    return lines;
+}
+
+std::size_t position_of(const std::vector<std::string>& lines, const std::string& call, std::size_t from = 0) {
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        if (lines[i] == call) return i;
+    }
+    return lines.size();
+}
+
+std::string full_log(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Vst3Probe, SetUpAndShutDownInTheRequiredOrder) {
+    TempFolder temp;
+    ScopedEnv log("VELMORA_PROBE_LOG", (temp / "probe.log").string());
+    ScopedEnv failures("VELMORA_PROBE_FAIL", std::nullopt);
+    {
+        auto probe = Vst3Instance::load(VELMORA_PROBE_VST3, kRate, 256, 2, 2);
+        ASSERT_TRUE(probe.ok()) << probe.error();
+        std::vector<float> input(64, 0.5f), output(64);
+        (*probe)->set_param(1, 0.25);
+        const MidiEvent cc = midi_control_change(0, 7, 127);
+        BlockTransport transport{kRate, 140.0, 4800, true};
+        ASSERT_TRUE((*probe)->process_effect(input, output, 2, {&cc, 1}, transport).ok());
+        (*probe)->prepare_unload();
+    }
+    const auto lines = log_lines(temp / "probe.log");
+    const std::size_t setup = position_of(lines, "component.setupProcessing");
+    const std::size_t activate = position_of(lines, "component.setActive");
+    const std::size_t processing = position_of(lines, "component.setProcessing");
+    ASSERT_LT(setup, lines.size());
+    EXPECT_LT(position_of(lines, "ModuleEntry"), position_of(lines, "GetPluginFactory"));
+    EXPECT_LT(setup, activate);
+    EXPECT_LT(activate, processing);
+    const std::size_t process = position_of(lines, "component.process");
+    const std::size_t stop = position_of(lines, "component.setProcessing", process);
+    const std::size_t deactivate = position_of(lines, "component.setActive", stop);
+    const std::size_t disconnect = position_of(lines, "component.disconnect", deactivate);
+    const std::size_t controller_terminate = position_of(lines, "controller.terminate", disconnect);
+    const std::size_t component_terminate = position_of(lines, "component.terminate", controller_terminate);
+    const std::size_t exit = position_of(lines, "ModuleExit", component_terminate);
+    EXPECT_LT(process, stop);
+    EXPECT_LT(stop, deactivate);
+    EXPECT_LT(deactivate, disconnect);
+    EXPECT_LT(position_of(lines, "controller.disconnect", deactivate), controller_terminate);
+    EXPECT_LT(disconnect, controller_terminate);
+    EXPECT_LT(controller_terminate, component_terminate);
+    EXPECT_LT(component_terminate, exit);
+    EXPECT_LT(position_of(lines, "component.release", component_terminate), exit);
+    EXPECT_LT(exit, lines.size());
+
+    const std::string text = full_log(temp / "probe.log");
+    EXPECT_NE(text.find("tempo=140 project_time=4800"), std::string::npos) << text;
+    // The edit and the mapped controller 7 both reached the processor, in order.
+    EXPECT_NE(text.find("changes=1:0.25@0,1:1@0"), std::string::npos) << text;
+}
+
+TEST(Vst3Probe, FailedLoadsReleaseEverything) {
+    const struct {
+        const char* failure;
+        const char* message;
+    } cases[] = {
+        {"setup", "Plugin error: VST3 setupProcessing failed"},
+        {"processing", "Plugin error: VST3 setProcessing failed"},
+        {"no_output", "Plugin error: VST3 has no audio output buses"},
+    };
+    for (const auto& c : cases) {
+        TempFolder temp;
+        ScopedEnv log("VELMORA_PROBE_LOG", (temp / "probe.log").string());
+        ScopedEnv failures("VELMORA_PROBE_FAIL", std::string(c.failure));
+        auto probe = Vst3Instance::load(VELMORA_PROBE_VST3, kRate, 256, 2, 2);
+        ASSERT_FALSE(probe.ok()) << c.failure;
+        EXPECT_EQ(probe.error(), c.message);
+        const auto lines = log_lines(temp / "probe.log");
+        const std::size_t terminate = position_of(lines, "component.terminate");
+        EXPECT_LT(terminate, lines.size()) << c.failure;
+        EXPECT_LT(position_of(lines, "controller.terminate"), lines.size()) << c.failure;
+        EXPECT_LT(terminate, position_of(lines, "ModuleExit")) << c.failure;
+    }
+}
+
+TEST(Vst3Probe, ControllerWithoutParametersIsStillTerminated) {
+    TempFolder temp;
+    ScopedEnv log("VELMORA_PROBE_LOG", (temp / "probe.log").string());
+    ScopedEnv failures("VELMORA_PROBE_FAIL", std::string("no_params"));
+    auto probe = Vst3Instance::load(VELMORA_PROBE_VST3, kRate, 256, 2, 2);
+    ASSERT_TRUE(probe.ok()) << probe.error();
+    EXPECT_TRUE((*probe)->list_parameters().empty());
+    const auto lines = log_lines(temp / "probe.log");
+    EXPECT_LT(position_of(lines, "controller.terminate"), position_of(lines, "component.setupProcessing"));
+}
+
+}  // namespace
+}  // namespace velmora
