@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "support/mix_fixture.h"
 
@@ -99,7 +104,24 @@ struct BusyProject : MixFixture {
     }
 };
 
+// The thread pool starts its workers lazily and each one allocates as it
+// starts, on its own thread and outside any block's work. Start them all
+// first, so a worker that happens to start late is not counted against a block.
+void start_every_worker() {
+    const int workers = tbb::this_task_arena::max_concurrency();
+    std::atomic<int> arrived{0};
+    tbb::parallel_for(
+        0, workers,
+        [&](int) {
+            arrived.fetch_add(1);
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (arrived.load() < workers && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+        },
+        tbb::simple_partitioner());
+}
+
 TEST(RealTime, SteadyBlocksAllocateNothing) {
+    start_every_worker();
     BusyProject project;
     project.restart = true;
     MixInputs in = project.inputs();

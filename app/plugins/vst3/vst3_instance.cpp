@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/model/utf8.h"
 #include "app/plugins/vst3/vst3_binary.h"
 #include "app/shell/app_error.h"
 #include "app/shell/logging.h"
@@ -29,21 +30,7 @@ std::string utf16_to_utf8(const char16* text, std::size_t max_units) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             return {};  // not valid UTF-16
         }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        append_utf8(out, c);
     }
     return out;
 }

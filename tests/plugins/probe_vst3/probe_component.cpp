@@ -71,27 +71,7 @@ void* find_interface(Component& component, const v3_tuid iid) {
     return nullptr;
 }
 
-v3_result V3_API query_interface(void* self, const v3_tuid iid, void** object) {
-    Component* component = self_of(self);
-    void* found = iid != nullptr ? find_interface(*component, iid) : nullptr;
-    if (found != nullptr) ++component->refs;
-    if (object != nullptr) *object = found;
-    const v3_result result = found != nullptr ? V3_OK : V3_NO_INTERFACE;
-    note(*component, "queryInterface", format("iid=%s result=%d", iid_name(iid).c_str(), result));
-    return result;
-}
-
-uint32_t V3_API add_ref(void* self) { return ++self_of(self)->refs; }
-
-uint32_t V3_API release(void* self) {
-    Component* component = self_of(self);
-    const uint32_t left = --component->refs;
-    if (left == 0) {
-        note(*component, "release", "");
-        delete component;
-    }
-    return left;
-}
+using Counting = Counted<Component>;
 
 // --- IPluginBase ------------------------------------------------------------
 
@@ -169,24 +149,17 @@ v3_result V3_API set_active(void* self, v3_bool state) {
 
 v3_result V3_API set_state(void* self, v3_bstream** stream) {
     Component* component = self_of(self);
-    std::string blob;
-    v3_result result = read_blob(stream, blob);
-    if (result == V3_OK) {
-        if (const auto volume = parse_tagged_value(blob, kStateTag)) {
-            component->volume = *volume;
-        } else {
-            result = V3_FALSE;
-        }
-    }
-    note(*component, "setState", format("bytes=%zu result=%d", blob.size(), result));
+    std::size_t bytes = 0;
+    const v3_result result = read_tagged_state(stream, kStateTag, component->volume, bytes);
+    note(*component, "setState", format("bytes=%zu result=%d", bytes, result));
     return result;
 }
 
 v3_result V3_API get_state(void* self, v3_bstream** stream) {
     Component* component = self_of(self);
-    const std::string blob = tagged_value(kStateTag, component->volume.load());
-    const v3_result result = write_blob(stream, blob);
-    note(*component, "getState", format("bytes=%zu result=%d", blob.size(), result));
+    std::size_t bytes = 0;
+    const v3_result result = write_tagged_state(stream, kStateTag, component->volume.load(), bytes);
+    note(*component, "getState", format("bytes=%zu result=%d", bytes, result));
     return result;
 }
 
@@ -294,45 +267,26 @@ uint32_t V3_API get_tail_samples(void* self) {
     return 0;
 }
 
-// --- IConnectionPoint -------------------------------------------------------
-
-v3_result V3_API connect(void* self, v3_connection_point** other) {
-    const v3_result result = other != nullptr ? V3_OK : V3_INVALID_ARG;
-    note(*self_of(self), "connect", format("other=%s result=%d", other != nullptr ? "set" : "null", result));
-    return result;
-}
-
-v3_result V3_API disconnect(void* self, v3_connection_point** other) {
-    const v3_result result = other != nullptr ? V3_OK : V3_INVALID_ARG;
-    note(*self_of(self), "disconnect", format("other=%s result=%d", other != nullptr ? "set" : "null", result));
-    return result;
-}
-
-v3_result V3_API notify(void* self, v3_message** message) {
-    const char* id = message != nullptr ? v3_cpp_obj(message)->get_message_id(message) : nullptr;
-    const v3_result result = message != nullptr ? V3_OK : V3_INVALID_ARG;
-    note(*self_of(self), "notify", format("message=%s result=%d", id != nullptr ? id : "null", result));
-    return result;
-}
+using Connection = LoggedConnection<Component>;
 
 // --- function tables --------------------------------------------------------
 
 const v3_component_cpp kComponentTable = {
-    {&query_interface, &add_ref, &release},
+    {&Counting::query_interface, &Counting::add_ref, &Counting::release},
     {&initialize, &terminate},
     {&get_controller_class_id, &set_io_mode, &get_bus_count, &get_bus_info, &get_routing_info, &activate_bus,
      &set_active, &set_state, &get_state},
 };
 
 const v3_audio_processor_cpp kProcessorTable = {
-    {&query_interface, &add_ref, &release},
+    {&Counting::query_interface, &Counting::add_ref, &Counting::release},
     {&set_bus_arrangements, &get_bus_arrangement, &can_process_sample_size, &get_latency_samples,
      &setup_processing, &set_processing, &process, &get_tail_samples},
 };
 
 const v3_connection_point_cpp kConnectionTable = {
-    {&query_interface, &add_ref, &release},
-    {&connect, &disconnect, &notify},
+    {&Counting::query_interface, &Counting::add_ref, &Counting::release},
+    {&Connection::connect, &Connection::disconnect, &Connection::notify},
 };
 
 }  // namespace
@@ -350,7 +304,7 @@ v3_result create_component(const v3_tuid iid, void** instance) {
     void* found = iid != nullptr ? find_interface(*component, iid) : nullptr;
     if (found != nullptr) ++component->refs;
     *instance = found;
-    release(&component->component_slot);
+    Counting::release(&component->component_slot);
     return found != nullptr ? V3_OK : V3_NO_INTERFACE;
 }
 

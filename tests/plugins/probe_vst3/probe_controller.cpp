@@ -80,27 +80,7 @@ void* find_interface(Controller& controller, const v3_tuid iid) {
     return nullptr;
 }
 
-v3_result V3_API query_interface(void* self, const v3_tuid iid, void** object) {
-    Controller* controller = self_of(self);
-    void* found = iid != nullptr ? find_interface(*controller, iid) : nullptr;
-    if (found != nullptr) ++controller->refs;
-    if (object != nullptr) *object = found;
-    const v3_result result = found != nullptr ? V3_OK : V3_NO_INTERFACE;
-    note(*controller, "queryInterface", format("iid=%s result=%d", iid_name(iid).c_str(), result));
-    return result;
-}
-
-uint32_t V3_API add_ref(void* self) { return ++self_of(self)->refs; }
-
-uint32_t V3_API release(void* self) {
-    Controller* controller = self_of(self);
-    const uint32_t left = --controller->refs;
-    if (left == 0) {
-        note(*controller, "release", "");
-        delete controller;
-    }
-    return left;
-}
+using Counting = Counted<Controller>;
 
 // --- IPluginBase ------------------------------------------------------------
 
@@ -120,39 +100,25 @@ v3_result V3_API terminate(void* self) {
 
 v3_result V3_API set_component_state(void* self, v3_bstream** stream) {
     Controller* controller = self_of(self);
-    std::string blob;
-    v3_result result = read_blob(stream, blob);
-    if (result == V3_OK) {
-        if (const auto volume = parse_tagged_value(blob, kComponentStateTag)) {
-            controller->volume = *volume;
-        } else {
-            result = V3_FALSE;
-        }
-    }
-    note(*controller, "setComponentState", format("bytes=%zu result=%d", blob.size(), result));
+    std::size_t bytes = 0;
+    const v3_result result = read_tagged_state(stream, kComponentStateTag, controller->volume, bytes);
+    note(*controller, "setComponentState", format("bytes=%zu result=%d", bytes, result));
     return result;
 }
 
 v3_result V3_API set_state(void* self, v3_bstream** stream) {
     Controller* controller = self_of(self);
-    std::string blob;
-    v3_result result = read_blob(stream, blob);
-    if (result == V3_OK) {
-        if (const auto hidden = parse_tagged_value(blob, kStateTag)) {
-            controller->hidden = *hidden;
-        } else {
-            result = V3_FALSE;
-        }
-    }
-    note(*controller, "setState", format("bytes=%zu result=%d", blob.size(), result));
+    std::size_t bytes = 0;
+    const v3_result result = read_tagged_state(stream, kStateTag, controller->hidden, bytes);
+    note(*controller, "setState", format("bytes=%zu result=%d", bytes, result));
     return result;
 }
 
 v3_result V3_API get_state(void* self, v3_bstream** stream) {
     Controller* controller = self_of(self);
-    const std::string blob = tagged_value(kStateTag, controller->hidden.load());
-    const v3_result result = write_blob(stream, blob);
-    note(*controller, "getState", format("bytes=%zu result=%d", blob.size(), result));
+    std::size_t bytes = 0;
+    const v3_result result = write_tagged_state(stream, kStateTag, controller->hidden.load(), bytes);
+    note(*controller, "getState", format("bytes=%zu result=%d", bytes, result));
     return result;
 }
 
@@ -250,31 +216,12 @@ v3_result V3_API get_midi_controller_assignment(void* self, int32_t bus, int16_t
     return V3_FALSE;
 }
 
-// --- IConnectionPoint -------------------------------------------------------
-
-v3_result V3_API connect(void* self, v3_connection_point** other) {
-    const v3_result result = other != nullptr ? V3_OK : V3_INVALID_ARG;
-    note(*self_of(self), "connect", format("other=%s result=%d", other != nullptr ? "set" : "null", result));
-    return result;
-}
-
-v3_result V3_API disconnect(void* self, v3_connection_point** other) {
-    const v3_result result = other != nullptr ? V3_OK : V3_INVALID_ARG;
-    note(*self_of(self), "disconnect", format("other=%s result=%d", other != nullptr ? "set" : "null", result));
-    return result;
-}
-
-v3_result V3_API notify(void* self, v3_message** message) {
-    const char* id = message != nullptr ? v3_cpp_obj(message)->get_message_id(message) : nullptr;
-    const v3_result result = message != nullptr ? V3_OK : V3_INVALID_ARG;
-    note(*self_of(self), "notify", format("message=%s result=%d", id != nullptr ? id : "null", result));
-    return result;
-}
+using Connection = LoggedConnection<Controller>;
 
 // --- function tables --------------------------------------------------------
 
 const v3_edit_controller_cpp kControllerTable = {
-    {&query_interface, &add_ref, &release},
+    {&Counting::query_interface, &Counting::add_ref, &Counting::release},
     {&initialize, &terminate},
     {&set_component_state, &set_state, &get_state, &get_parameter_count, &get_parameter_info,
      &get_parameter_string_for_value, &get_parameter_value_for_string, &normalised_parameter_to_plain,
@@ -283,13 +230,13 @@ const v3_edit_controller_cpp kControllerTable = {
 };
 
 const v3_midi_mapping_cpp kMidiTable = {
-    {&query_interface, &add_ref, &release},
+    {&Counting::query_interface, &Counting::add_ref, &Counting::release},
     {&get_midi_controller_assignment},
 };
 
 const v3_connection_point_cpp kConnectionTable = {
-    {&query_interface, &add_ref, &release},
-    {&connect, &disconnect, &notify},
+    {&Counting::query_interface, &Counting::add_ref, &Counting::release},
+    {&Connection::connect, &Connection::disconnect, &Connection::notify},
 };
 
 }  // namespace
@@ -306,7 +253,7 @@ v3_result create_controller(const v3_tuid iid, void** instance) {
     void* found = iid != nullptr ? find_interface(*controller, iid) : nullptr;
     if (found != nullptr) ++controller->refs;
     *instance = found;
-    release(&controller->controller_slot);
+    Counting::release(&controller->controller_slot);
     return found != nullptr ? V3_OK : V3_NO_INTERFACE;
 }
 

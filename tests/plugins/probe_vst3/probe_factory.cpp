@@ -92,7 +92,10 @@ int32_t V3_API num_classes(void*) {
     return kClassCount;
 }
 
-v3_result V3_API get_class_info(void*, int32_t index, v3_class_info* info) {
+// The three versions of a class description share their first fields;
+// `fill_rest` writes the names and whatever else the version adds.
+template <class Info, class FillRest>
+v3_result describe_class(const char* call, int32_t index, Info* info, FillRest fill_rest) {
     v3_result result = V3_INVALID_ARG;
     if (info != nullptr && index >= 0 && index < kClassCount) {
         const ClassSpec& spec = kClasses[index];
@@ -100,49 +103,37 @@ v3_result V3_API get_class_info(void*, int32_t index, v3_class_info* info) {
         std::memcpy(info->class_id, spec.class_id, sizeof(v3_tuid));
         info->cardinality = kManyInstances;
         copy_ascii(info->category, sizeof info->category, spec.category);
-        copy_ascii(info->name, sizeof info->name, spec.name);
+        fill_rest(spec, *info);
         result = V3_OK;
     }
-    log_line("factory.getClassInfo", format("index=%d result=%d", index, result));
+    log_line(call, format("index=%d result=%d", index, result));
     return result;
+}
+
+v3_result V3_API get_class_info(void*, int32_t index, v3_class_info* info) {
+    return describe_class("factory.getClassInfo", index, info, [](const ClassSpec& spec, v3_class_info& out) {
+        copy_ascii(out.name, sizeof out.name, spec.name);
+    });
 }
 
 v3_result V3_API get_class_info_2(void*, int32_t index, v3_class_info_2* info) {
-    v3_result result = V3_INVALID_ARG;
-    if (info != nullptr && index >= 0 && index < kClassCount) {
-        const ClassSpec& spec = kClasses[index];
-        std::memset(info, 0, sizeof *info);
-        std::memcpy(info->class_id, spec.class_id, sizeof(v3_tuid));
-        info->cardinality = kManyInstances;
-        copy_ascii(info->category, sizeof info->category, spec.category);
-        copy_ascii(info->name, sizeof info->name, spec.name);
-        copy_ascii(info->sub_categories, sizeof info->sub_categories, sub_categories(index));
-        copy_ascii(info->vendor, sizeof info->vendor, kVendor);
-        copy_ascii(info->version, sizeof info->version, kVersion);
-        copy_ascii(info->sdk_version, sizeof info->sdk_version, kSdkVersion);
-        result = V3_OK;
-    }
-    log_line("factory.getClassInfo2", format("index=%d result=%d", index, result));
-    return result;
+    return describe_class("factory.getClassInfo2", index, info, [index](const ClassSpec& spec, v3_class_info_2& out) {
+        copy_ascii(out.name, sizeof out.name, spec.name);
+        copy_ascii(out.sub_categories, sizeof out.sub_categories, sub_categories(index));
+        copy_ascii(out.vendor, sizeof out.vendor, kVendor);
+        copy_ascii(out.version, sizeof out.version, kVersion);
+        copy_ascii(out.sdk_version, sizeof out.sdk_version, kSdkVersion);
+    });
 }
 
 v3_result V3_API get_class_info_utf16(void*, int32_t index, v3_class_info_3* info) {
-    v3_result result = V3_INVALID_ARG;
-    if (info != nullptr && index >= 0 && index < kClassCount) {
-        const ClassSpec& spec = kClasses[index];
-        std::memset(info, 0, sizeof *info);
-        std::memcpy(info->class_id, spec.class_id, sizeof(v3_tuid));
-        info->cardinality = kManyInstances;
-        copy_ascii(info->category, sizeof info->category, spec.category);
-        copy_utf16(info->name, 64, spec.name);
-        copy_ascii(info->sub_categories, sizeof info->sub_categories, sub_categories(index));
-        copy_utf16(info->vendor, 64, kVendor);
-        copy_utf16(info->version, 64, kVersion);
-        copy_utf16(info->sdk_version, 64, kSdkVersion);
-        result = V3_OK;
-    }
-    log_line("factory.getClassInfoUnicode", format("index=%d result=%d", index, result));
-    return result;
+    return describe_class("factory.getClassInfoUnicode", index, info, [index](const ClassSpec& spec, v3_class_info_3& out) {
+        copy_utf16(out.name, 64, spec.name);
+        copy_ascii(out.sub_categories, sizeof out.sub_categories, sub_categories(index));
+        copy_utf16(out.vendor, 64, kVendor);
+        copy_utf16(out.version, 64, kVersion);
+        copy_utf16(out.sdk_version, 64, kSdkVersion);
+    });
 }
 
 v3_result V3_API create_instance(void*, const v3_tuid class_id, const v3_tuid iid, void** instance) {

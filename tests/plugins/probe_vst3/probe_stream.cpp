@@ -1,5 +1,7 @@
 #include "probe_stream.h"
 
+#include "probe_text.h"
+
 namespace velmora::probe {
 
 v3_result write_blob(v3_bstream** stream, const std::string& blob) {
@@ -26,6 +28,23 @@ v3_result read_blob(v3_bstream** stream, std::string& blob) {
         blob.append(chunk, length);
     }
     return V3_OK;
+}
+
+v3_result read_tagged_state(v3_bstream** stream, const char* tag, std::atomic<double>& value, std::size_t& bytes) {
+    std::string blob;
+    const v3_result result = read_blob(stream, blob);
+    bytes = blob.size();
+    if (result != V3_OK) return result;
+    const auto parsed = parse_tagged_value(blob, tag);
+    if (!parsed) return V3_FALSE;
+    value = *parsed;
+    return V3_OK;
+}
+
+v3_result write_tagged_state(v3_bstream** stream, const char* tag, double value, std::size_t& bytes) {
+    const std::string blob = tagged_value(tag, value);
+    bytes = blob.size();
+    return write_blob(stream, blob);
 }
 
 }  // namespace velmora::probe
