@@ -133,7 +133,10 @@ TEST(Vst3TryLockCell, HeldCellRefusesAtOnceAndFreesWithItsGuard) {
 
 class Vst3HostEventListTest : public ::testing::Test {
 protected:
-    void SetUp() override { list->replace_events({note_event(0, 60), note_event(12, 64)}); }
+    void SetUp() override {
+        const std::vector<Event> events = {note_event(0, 60), note_event(12, 64)};
+        list->replace_events(events);
+    }
     ComPtr<HostEventList> list = make_com<HostEventList>();
     const v3_event_list& c_list() { return c_table<v3_event_list_cpp>(static_cast<IEventList*>(list.get())).list; }
 };
@@ -169,7 +172,8 @@ TEST_F(Vst3HostEventListTest, AddEventAppendsACopy) {
 }
 
 TEST_F(Vst3HostEventListTest, ReplaceDiscardsTheOldList) {
-    list->replace_events({note_event(5, 50)});
+    const std::vector<Event> next = {note_event(5, 50)};
+    list->replace_events(next);
     EXPECT_EQ(list->getEventCount(), 1);
     Event out = filled_event(0);
     ASSERT_EQ(list->getEvent(0, out), kResultOk);
@@ -252,6 +256,31 @@ TEST(Vst3HostParameterChanges, AddParameterDataNeverMergesAndKeepsTheReference) 
     v3_param_id id = 6;
     EXPECT_NE(c_changes.add_param_data(static_cast<IParameterChanges*>(changes.get()), &id, nullptr), nullptr);  // the index is optional
     EXPECT_EQ(changes->getParameterCount(), 3);
+}
+
+// The processing thread refills one changes object every block: the next
+// block sees only its own edits, whatever the plug-in added before, and the
+// queues are the same objects again.
+TEST(Vst3HostParameterChanges, RefillShowsOnlyTheNewBlockAndReusesQueues) {
+    auto changes = make_com<HostParameterChanges>(std::vector<ParamEdit>{{1, 0.1}, {2, 0.2}});
+    IParamValueQueue* first = changes->getParameterData(0);
+    std::int32_t index = -1;
+    changes->addParameterData(3, index);
+    ASSERT_EQ(changes->getParameterCount(), 3);
+
+    changes->replace_edits(std::vector<ParamEdit>{{9, 0.9}});
+    ASSERT_EQ(changes->getParameterCount(), 1);
+    EXPECT_EQ(changes->getParameterData(0), first);
+    EXPECT_EQ(first->getParameterId(), 9u);
+    ASSERT_EQ(first->getPointCount(), 1);
+    std::int32_t offset = -1;
+    ParamValue value = -1.0;
+    ASSERT_EQ(first->getPoint(0, offset, value), kResultOk);
+    EXPECT_EQ(value, 0.9);
+    EXPECT_EQ(changes->getParameterData(1), nullptr);
+
+    changes->replace_edits({});
+    EXPECT_EQ(changes->getParameterCount(), 0);
 }
 
 // ---- HostComponentHandler ----

@@ -77,12 +77,9 @@ tresult HostEventList::addEvent(Event& e) {
     });
 }
 
-void HostEventList::replace_events(std::vector<Event> events) {
-    {
-        std::lock_guard lock(mutex_);
-        events_.swap(events);
-    }
-    // The old list is freed here, outside the lock.
+void HostEventList::replace_events(std::span<const Event> events) {
+    std::lock_guard lock(mutex_);
+    events_.assign(events.begin(), events.end());
 }
 
 // ---- HostParamValueQueue ----
@@ -106,42 +103,57 @@ void HostParamValueQueue::append_point(std::int32_t sample_offset, ParamValue va
     points_.push_back(Point{sample_offset, value});
 }
 
+void HostParamValueQueue::reuse_for(ParamID id) {
+    id_ = id;
+    points_.clear();
+}
+
 // ---- HostParameterChanges ----
 
-HostParameterChanges::HostParameterChanges(std::span<const ParamEdit> edits) {
-    auto queues = queues_.try_lock();  // nobody else can see the object yet
-    queues->reserve(edits.size());
+HostParameterChanges::HostParameterChanges(std::span<const ParamEdit> edits) { replace_edits(edits); }
+
+HostParamValueQueue* HostParameterChanges::take_queue(Queues& queues, ParamID id) {
+    try {
+        if (queues.in_use == queues.made.size()) queues.made.push_back(make_com<HostParamValueQueue>(id));
+        HostParamValueQueue* queue = queues.made[queues.in_use].get();
+        queue->reuse_for(id);
+        ++queues.in_use;
+        return queue;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void HostParameterChanges::replace_edits(std::span<const ParamEdit> edits) {
+    auto queues = queues_.try_lock();  // only the processing thread refills, between process calls
+    if (!queues) return;
+    queues->in_use = 0;
     for (const ParamEdit& edit : edits) {
-        auto queue = make_com<HostParamValueQueue>(edit.id);
+        HostParamValueQueue* queue = take_queue(*queues, edit.id);
+        if (!queue) return;
         queue->append_point(0, edit.value);
-        queues->push_back(std::move(queue));
     }
 }
 
 std::int32_t HostParameterChanges::getParameterCount() {
     auto queues = queues_.try_lock();
     if (!queues) return 0;
-    return count_as_int32(queues->size());
+    return count_as_int32(queues->in_use);
 }
 
 IParamValueQueue* HostParameterChanges::getParameterData(std::int32_t index) {
     auto queues = queues_.try_lock();
-    if (!queues || index < 0 || static_cast<std::size_t>(index) >= queues->size()) return nullptr;
-    return (*queues)[static_cast<std::size_t>(index)].get();
+    if (!queues || index < 0 || static_cast<std::size_t>(index) >= queues->in_use) return nullptr;
+    return queues->made[static_cast<std::size_t>(index)].get();
 }
 
 IParamValueQueue* HostParameterChanges::addParameterData(const ParamID& id, std::int32_t& index) {
     if (missing(&id)) return nullptr;
     auto queues = queues_.try_lock();
     if (!queues) return nullptr;
-    try {
-        auto queue = make_com<HostParamValueQueue>(id);
-        queues->push_back(queue);
-        if (!missing(&index)) index = count_as_int32(queues->size() - 1);
-        return queue.get();  // the changes object keeps the reference
-    } catch (...) {
-        return nullptr;
-    }
+    HostParamValueQueue* queue = take_queue(*queues, id);
+    if (queue && !missing(&index)) index = count_as_int32(queues->in_use - 1);
+    return queue;  // the changes object keeps the reference
 }
 
 // ---- HostComponentHandler ----

@@ -76,16 +76,19 @@ using LastEditCell = TryLockCell<std::optional<ParamEdit>>;
 
 // ---- per-block objects ----
 
+// Reused block after block: its storage is reserved once, so filling it on
+// the audio thread allocates only for a block with more events than any before.
 class HostEventList final : public ComObject<IEventList> {
 public:
-    HostEventList() = default;
+    static constexpr std::size_t kReservedEvents = 1024;
+    HostEventList() { events_.reserve(kReservedEvents); }
 
     std::int32_t getEventCount() override;
     tresult getEvent(std::int32_t index, Event& e) override;
     tresult addEvent(Event& e) override;
 
     // Replaces every event with the next block's.
-    void replace_events(std::vector<Event> events);
+    void replace_events(std::span<const Event> events);
 
 private:
     std::mutex mutex_;
@@ -94,7 +97,7 @@ private:
 
 class HostParamValueQueue final : public ComObject<IParamValueQueue> {
 public:
-    explicit HostParamValueQueue(ParamID id) : id_(id) {}
+    explicit HostParamValueQueue(ParamID id) : id_(id) { points_.reserve(1); }
 
     ParamID getParameterId() override;
     std::int32_t getPointCount() override;
@@ -103,6 +106,8 @@ public:
     tresult addPoint(std::int32_t sample_offset, ParamValue value, std::int32_t& index) override;
 
     void append_point(std::int32_t sample_offset, ParamValue value);
+    // Empties the queue for another parameter, keeping its storage.
+    void reuse_for(ParamID id);
 
 private:
     struct Point {
@@ -119,12 +124,24 @@ public:
     // frame; repeated edits of a parameter stay separate queues.
     explicit HostParameterChanges(std::span<const ParamEdit> edits);
 
+    // Refills the object with the next block's edits. Queues made for earlier
+    // blocks are reused, so a block allocates only when it has more edits
+    // than any before it. Plug-ins may not keep queues past a process call.
+    void replace_edits(std::span<const ParamEdit> edits);
+
     std::int32_t getParameterCount() override;
     IParamValueQueue* getParameterData(std::int32_t index) override;
     IParamValueQueue* addParameterData(const ParamID& id, std::int32_t& index) override;
 
 private:
-    TryLockCell<std::vector<ComPtr<HostParamValueQueue>>> queues_;
+    struct Queues {
+        std::vector<ComPtr<HostParamValueQueue>> made;  // every queue made so far
+        std::size_t in_use = 0;                         // the first `in_use` hold this block's changes
+    };
+    // The next unused queue, emptied and given `id`; null when none can be made.
+    static HostParamValueQueue* take_queue(Queues& queues, ParamID id);
+
+    TryLockCell<Queues> queues_;
 };
 
 // Receives the edits of the plug-in's own editor. The handler and the

@@ -333,6 +333,7 @@ Result<std::unique_ptr<Vst3Instance>> Vst3Instance::load(std::string_view path, 
     if (auto started = loader.start(sample_rate, max_block); !started) return failed(started.error());
 
     instance->event_list_ = make_com<HostEventList>();
+    instance->input_changes_ = make_com<HostParameterChanges>(std::span<const ParamEdit>{});
     instance->no_output_changes_ = make_com<HostParameterChanges>(std::span<const ParamEdit>{});
     ParameterScan scan = scan_parameters(instance->edit_controller_.get());
     instance->parameters_ = std::move(scan.listed);
@@ -340,6 +341,7 @@ Result<std::unique_ptr<Vst3Instance>> Vst3Instance::load(std::string_view path, 
     instance->input_.prepare(instance->input_channels_, max_block);
     instance->output_.prepare(instance->output_channels_, max_block);
     instance->block_edits_.reserve(EditQueue::kDefaultCapacity);
+    instance->block_events_.reserve(HostEventList::kReservedEvents);
     loader.module.factory.reset();
     hand_over_module();
     return instance;
@@ -368,6 +370,7 @@ Vst3Instance::~Vst3Instance() {
     if (edit_controller_ && separate_controller_) edit_controller_->terminate();
     if (component_ && component_initialized_) component_->terminate();
     no_output_changes_.reset();
+    input_changes_.reset();
     event_list_.reset();
     bridge_to_component_.reset();
     bridge_to_controller_.reset();
@@ -497,8 +500,7 @@ Result<void> Vst3Instance::process(const std::span<const float>* input, std::spa
         deinterleave_input(*input, channels, frames, input_);
     }
 
-    std::vector<Event> note_events;
-    note_events.reserve(events.size());
+    block_events_.clear();
     for (const MidiEvent& event : events) {
         if (event.kind == MidiEvent::Kind::ControlChange) {
             ParamID id = 0;
@@ -508,18 +510,17 @@ Result<void> Vst3Instance::process(const std::span<const float>* input, std::spa
             }
             continue;
         }
-        if (auto converted = to_vst3_event(event)) note_events.push_back(*converted);
+        if (auto converted = to_vst3_event(event)) block_events_.push_back(*converted);
     }
-    event_list_->replace_events(std::move(note_events));
+    event_list_->replace_events(block_events_);
 
     block_param_change_count_.store(0, std::memory_order_relaxed);
     block_edits_.clear();
     pending_edits_->drain([&](const ParamEdit& edit) { block_edits_.push_back(edit); });
-    ComPtr<HostParameterChanges> changes;
-    if (!block_edits_.empty()) {
-        block_param_change_count_.store(block_edits_.size(), std::memory_order_relaxed);
-        changes = make_com<HostParameterChanges>(block_edits_);
-    }
+    block_param_change_count_.store(block_edits_.size(), std::memory_order_relaxed);
+    input_changes_->replace_edits(block_edits_);
+    // Whatever the plug-in reported last block is gone; nothing reads it.
+    no_output_changes_->replace_edits({});
 
     // Where the song stands, so tempo-synced plug-ins run at the project's tempo.
     ProcessContext context{};
@@ -549,7 +550,7 @@ Result<void> Vst3Instance::process(const std::span<const float>* input, std::spa
     }
     data.num_outputs = 1;
     data.outputs = &output_bus;
-    data.input_parameter_changes = changes.get();
+    data.input_parameter_changes = block_edits_.empty() ? nullptr : input_changes_.get();
     // An empty list rather than none: some plug-ins complain on every block otherwise.
     data.output_parameter_changes = no_output_changes_.get();
     data.input_events = event_list_.get();
