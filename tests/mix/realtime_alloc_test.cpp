@@ -13,6 +13,7 @@
 #include <new>
 #include <thread>
 
+#include "app/plugins/vst3/vst3_instance.h"
 #include "support/mix_fixture.h"
 
 namespace {
@@ -144,6 +145,43 @@ TEST(RealTime, SteadyBlocksAllocateNothing) {
         allocations = 0;
         counting = true;
         mix_output_block(project.output, in);
+        counting = false;
+        total += allocations.load();
+    }
+    EXPECT_EQ(total, 0);
+}
+
+// The VST3 host's share of a block: events, editor and host edits, mapped
+// controllers and the process call itself, for an instrument and an effect.
+TEST(RealTime, Vst3BlocksAllocateNothing) {
+    start_every_worker();
+    auto synth = Vst3Instance::load(VELMORA_TEST_SYNTH_VST3, 48000.0, 256, 2, 0);
+    auto gain = Vst3Instance::load(VELMORA_TEST_GAIN_VST3, 48000.0, 256, 2, 2);
+    ASSERT_TRUE(synth.ok()) << synth.error();
+    ASSERT_TRUE(gain.ok()) << gain.error();
+    std::vector<float> instrument_out(256 * 2), effect_out(256 * 2);
+    std::vector<MidiEvent> events;
+    events.reserve(64);
+    BlockTransport transport{48000.0, 120.0, 0, true};
+    const auto block = [&](int index) {
+        events.clear();
+        for (int voice = 0; voice < 16; ++voice) {
+            events.push_back(midi_note_on(voice * 8, static_cast<std::uint8_t>(48 + (index + voice) % 24), 100));
+            events.push_back(midi_control_change(voice * 8 + 1, 7, static_cast<std::uint8_t>(voice * 8)));
+        }
+        (*synth)->set_param(2081, (index % 10) / 10.0);
+        (*gain)->set_param(0, (index % 7) / 7.0);
+        EXPECT_TRUE((*synth)->process_instrument(instrument_out, 2, events, transport).ok());
+        EXPECT_TRUE((*gain)->process_effect(instrument_out, effect_out, 2, {}, transport).ok());
+        transport.position_samples += 256;
+    };
+    for (int i = 0; i < 8; ++i) block(i);  // warm-up
+
+    long total = 0;
+    for (int i = 0; i < 200; ++i) {
+        allocations = 0;
+        counting = true;
+        block(i);
         counting = false;
         total += allocations.load();
     }

@@ -3,8 +3,9 @@
 // edit (the plug-in's editor, the parameter panels, the audio thread turning
 // control changes into edits); only the processing thread takes them, once
 // per block. The queue never drops an edit because another thread happens to
-// touch it at the same moment, and neither side ever waits: a bounded ring
-// after Dmitry Vyukov's multi-producer queue, allocated once at construction.
+// touch it at the same moment, and neither side ever waits: a bounded
+// multi-producer ring whose cells carry sequence numbers, allocated once at
+// construction.
 
 #include <atomic>
 #include <cstddef>
