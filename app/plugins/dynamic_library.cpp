@@ -23,6 +23,14 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
 
 void* DynamicLibrary::symbol(const char* name) const { return handle_ ? ::dlsym(handle_, name) : nullptr; }
 
+Result<void*> DynamicLibrary::export_address(const char* name) const {
+    if (!handle_) return fail(std::string("library not open"));
+    ::dlerror();  // a stale error would read as this lookup's
+    void* address = ::dlsym(handle_, name);
+    if (const char* error = ::dlerror()) return fail(std::string(error));
+    return address;
+}
+
 std::string DynamicLibrary::last_error() {
     const char* error = ::dlerror();
     return error ? error : "unknown dynamic loader error";

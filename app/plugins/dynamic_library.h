@@ -22,6 +22,9 @@ public:
 
     // The address of an exported symbol, or null.
     void* symbol(const char* name) const;
+    // The address of an export that may itself be null; fails with the
+    // loader's text only when there is no such export.
+    Result<void*> export_address(const char* name) const;
     // The loader's description of the last failure.
     static std::string last_error();
     void* handle() const { return handle_; }

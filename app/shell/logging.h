@@ -12,6 +12,7 @@ namespace velmora {
 inline constexpr std::string_view kLogDawApp = "velmora_app::daw_app_impl";
 inline constexpr std::string_view kLogEntry = "velmora_app::entry";
 inline constexpr std::string_view kLogVst3 = "velmora_app::vst3";
+inline constexpr std::string_view kLogClapHost = "velmora_app::clap_host";
 
 // The logger of a target, created on first use.
 std::shared_ptr<spdlog::logger> log_target(std::string_view target);
