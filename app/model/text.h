@@ -1,6 +1,6 @@
 #pragma once
-// A text setting or name is blank when nothing but white space remains after
-// trimming both ends.
+// Small text helpers. A text setting or name is blank when nothing but white
+// space remains after trimming both ends.
 
 #include <string>
 #include <string_view>
@@ -17,5 +17,12 @@ inline std::string_view trim_white(std::string_view text) {
 }
 
 inline bool is_blank(std::string_view text) { return trim_white(text).empty(); }
+
+// Only A-Z change: file names and ids are compared without the locale.
+inline std::string ascii_lower(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lowered;
+}
 
 }  // namespace velmora

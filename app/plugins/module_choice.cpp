@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/model/text.h"
 #include "app/model/utf8.h"
 
 namespace velmora {
@@ -18,8 +19,7 @@ namespace {
 std::optional<std::string> comparable_stem(const fs::path& path) {
     std::string stem = path.stem().string();
     if (!is_valid_utf8(stem)) return std::nullopt;
-    for (char& c : stem) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return stem;
+    return ascii_lower(stem);
 }
 
 }  // namespace

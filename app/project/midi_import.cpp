@@ -1,13 +1,12 @@
 #include "app/project/midi_import.h"
 
-#include "app/arranger/clip_ids.h"
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "app/arranger/clip_ids.h"
 #include "app/mix/track_labels.h"
+#include "app/model/text.h"
 #include "app/plugins/plugin_paths.h"
 #include "app/project/project_repairs.h"
 #include "app/shell/daw_app.h"
@@ -21,13 +20,6 @@ constexpr float kImportedTrackLevel = 0.8f;
 constexpr std::uint8_t kPortamentoController = 65;
 constexpr std::uint16_t kExportTicksPerQuarter = 480;
 
-std::string ascii_lower(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
-}
 
 // A missing flag (a list shorter than the track list) counts as ticked.
 bool flag_or_true(const std::vector<bool>& flags, std::size_t index) {

@@ -20,8 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_midi_extension(const fs::path& path) {
-    std::string extension = path.extension().string();
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string extension = ascii_lower(path.extension().string());
     return extension == ".mid" || extension == ".midi";
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/text.h"
 #include "app/plugins/module_choice.h"
 #include "app/shell/app_error.h"
 
@@ -16,9 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_module_name(const fs::path& path) {
-    std::string extension = path.extension().string();
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == ".clap";
+    return ascii_lower(path.extension().string()) == ".clap";
 }
 
 }  // namespace
