@@ -1,0 +1,41 @@
+#pragma once
+// What a CLAP plug-in's callbacks leave for the host, from any of its
+// threads: only atomics, each request handed out once by its take.
+
+#include <clap/ext/gui.h>
+#include <clap/ext/latency.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/host.h>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace velmora {
+
+struct ClapHostShared {
+    std::atomic<const clap_plugin_params_t*> params_ext{nullptr};
+    std::atomic<const clap_plugin_state_t*> state_ext{nullptr};
+    std::atomic<const clap_plugin_gui_t*> gui_ext{nullptr};
+    std::atomic<const clap_plugin_latency_t*> latency_ext{nullptr};
+    std::atomic<std::uint64_t> requested_gui_size{0};  // width low, height high; 0 = none
+    std::atomic<std::uint32_t> param_rescan_flags{0};
+    std::atomic<bool> gui_show_requested{false};
+    std::atomic<bool> gui_hide_requested{false};
+    std::atomic<bool> callback_requested{false};
+    std::atomic<bool> restart_requested{false};
+    std::atomic<bool> flush_requested{false};
+};
+
+// The host record a plug-in is created with: name "Velmora", version "0.1",
+// its callbacks writing into `shared`, which must outlive the plug-in.
+clap_host_t make_clap_host(ClapHostShared& shared);
+
+// Read-and-clear of the plug-in's requests.
+std::uint32_t take_param_rescan_flags(ClapHostShared& shared);
+std::optional<std::pair<std::uint32_t, std::uint32_t>> take_gui_resize_request(ClapHostShared& shared);
+bool take_flag(std::atomic<bool>& flag);
+
+}  // namespace velmora
