@@ -152,11 +152,15 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
     instance->state_ext_ = shared.state_ext;
     instance->gui_ext_ = shared.gui_ext;
     instance->read_param_ranges();
+    instance->max_frames_ = max_frames;
     std::fprintf(stderr, "CLAP load ok: id=%s module=%s in_ch=%zu out_ch=%zu\n", id_text.c_str(), binary->c_str(),
                  input_channels, output_channels);
     instance->input_channels_ = input_channels;
     instance->output_channels_ = output_channels;
-    instance->pending_param_changes_.reserve(2048);
+    instance->read_port_widths();
+    instance->input_.prepare(instance->plugin_inputs_, max_frames);
+    instance->output_.prepare(instance->plugin_outputs_, max_frames);
+    instance->pending_param_changes_.reserve(ClapEventList::kReservedEvents);
     return instance;
 }
 
@@ -196,7 +200,7 @@ const ClapInstance::ParamRange* ClapInstance::range_of(clap_id id) const {
     return found != param_ranges_.end() && found->id == id ? &*found : nullptr;
 }
 
-std::vector<PluginParamInfo> ClapInstance::list_params() const {
+std::vector<PluginParamInfo> ClapInstance::list_parameters() const {
     std::vector<PluginParamInfo> params;
     if (!params_ext_ || !params_ext_->count || !params_ext_->get_info) return params;
     const std::uint32_t count = params_ext_->count(plugin_);
@@ -222,7 +226,7 @@ void ClapInstance::set_param(std::uint32_t id, double normalized) {
 
 // ---- state ----
 
-std::vector<std::uint8_t> ClapInstance::save_state() const {
+std::vector<std::uint8_t> ClapInstance::save_state_bytes() const {
     std::vector<std::uint8_t> bytes;
     if (!state_ext_ || !state_ext_->save) return bytes;
     const clap_ostream_t stream{&bytes, append_bytes};
@@ -230,12 +234,25 @@ std::vector<std::uint8_t> ClapInstance::save_state() const {
     return bytes;
 }
 
-Result<void> ClapInstance::load_state(const std::vector<std::uint8_t>& bytes) {
+Result<void> ClapInstance::load_state_bytes(const std::vector<std::uint8_t>& bytes) {
     if (!state_ext_ || !state_ext_->load) return {};
     ByteReader reader{&bytes};
     const clap_istream_t stream{&reader, read_bytes};
     if (!state_ext_->load(plugin_, &stream)) return other("Failed to load plugin state");
     return {};
+}
+
+Result<void> ClapInstance::load_state(const std::optional<StateBlob>& component, const std::optional<StateBlob>&) {
+    if (!component) return {};
+    return load_state_bytes(*component);
+}
+
+std::pair<StateBlob, StateBlob> ClapInstance::save_state() { return {save_state_bytes(), {}}; }
+
+std::vector<std::pair<std::uint32_t, std::string>> ClapInstance::list_params() {
+    std::vector<std::pair<std::uint32_t, std::string>> params;
+    for (PluginParamInfo& param : list_parameters()) params.emplace_back(param.id, std::move(param.name));
+    return params;
 }
 
 // ---- requests ----

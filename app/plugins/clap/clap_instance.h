@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/mix/plugin_instance.h"
+#include "app/plugins/channel_buffers.h"
+#include "app/plugins/clap/clap_events.h"
 #include "app/plugins/clap/clap_host_shared.h"
 #include "app/plugins/clap/clap_module.h"
 #include "app/plugins/plugin_param_info.h"
@@ -23,7 +26,7 @@ namespace velmora {
 // live blocks and adaptive sizes reach it. Longer blocks are split.
 inline constexpr std::uint32_t kClapMaxBlock = 8192;
 
-class ClapInstance {
+class ClapInstance final : public PluginInstance {
 public:
     // Loads plug-in `id` of the module at `path` (a .clap file or a folder
     // holding one), activated for blocks of 1 to `block_size` frames.
@@ -32,25 +35,36 @@ public:
                                                       std::size_t output_channels);
     ClapInstance(const ClapInstance&) = delete;
     ClapInstance& operator=(const ClapInstance&) = delete;
-    ~ClapInstance();
+    ~ClapInstance() override;
 
+    // ---- PluginInstance ----
+
+    // Blocks longer than the instance was activated for are split.
+    Result<void> process_instrument(std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
+                                    const BlockTransport& transport) override;
+    Result<void> process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
+                                std::span<const MidiEvent> events, const BlockTransport& transport) override;
     // Stops processing; the instance stays alive for its other holders.
-    void prepare_unload();
+    void prepare_unload() override;
+    std::pair<std::size_t, std::size_t> channel_counts() const override { return {input_channels_, output_channels_}; }
+    void set_param(std::uint32_t id, double normalized) override;
+    bool params_disabled() const override { return params_disabled_; }
+    // One state: it is the component's; the controller's stays empty.
+    Result<void> load_state(const std::optional<StateBlob>& component, const std::optional<StateBlob>& controller) override;
+    std::pair<StateBlob, StateBlob> save_state() override;
+    std::vector<std::pair<std::uint32_t, std::string>> list_params() override;
 
-    std::pair<std::size_t, std::size_t> channel_counts() const { return {input_channels_, output_channels_}; }
     const std::string& id() const { return id_; }
 
     // ---- parameters and state ----
 
     // Visible parameters in the plug-in's order, defaults normalised to 0..1.
-    std::vector<PluginParamInfo> list_params() const;
-    // Queues a normalised value for the next block, converted to the
-    // parameter's own range; ids the plug-in does not list are dropped.
-    void set_param(std::uint32_t id, double normalized);
-    bool params_disabled() const { return params_disabled_; }
+    // (set_param queues a normalised value for the next block, converted to
+    // the parameter's own range; ids the plug-in does not list are dropped.)
+    std::vector<PluginParamInfo> list_parameters() const;
     // Empty when the plug-in has nothing to save or refuses.
-    std::vector<std::uint8_t> save_state() const;
-    Result<void> load_state(const std::vector<std::uint8_t>& bytes);
+    std::vector<std::uint8_t> save_state_bytes() const;
+    Result<void> load_state_bytes(const std::vector<std::uint8_t>& bytes);
 
     // ---- the plug-in's requests, each handed out once ----
 
@@ -75,6 +89,12 @@ private:
     };
     const ParamRange* range_of(clap_id id) const;
     void read_param_ranges();
+    void read_port_widths();
+    Result<void> process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
+                         std::span<const MidiEvent> events, const BlockTransport& transport);
+    Result<void> process_part(const std::span<const float>* input, std::span<float> output, std::size_t channels,
+                              std::span<const MidiEvent> events, std::uint32_t first_frame, std::uint32_t frames,
+                              std::uint32_t total_frames, const BlockTransport& transport);
 
     std::shared_ptr<ClapModule> module_;
     // Stable address: the plug-in keeps the host record, whose data is `shared_`.
@@ -91,6 +111,13 @@ private:
     const clap_plugin_gui_t* gui_ext_ = nullptr;
     std::size_t input_channels_ = 0;
     std::size_t output_channels_ = 0;
+    // The widths of the plug-in's main ports, as it declares them.
+    std::size_t plugin_inputs_ = 0;
+    std::size_t plugin_outputs_ = 0;
+    std::uint32_t max_frames_ = 1;
+    ChannelBuffers input_;
+    ChannelBuffers output_;
+    ClapEventList events_;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> gui_size_;
     bool params_disabled_ = false;
 };

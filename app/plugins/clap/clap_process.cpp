@@ -1,0 +1,122 @@
+// Running blocks through a CLAP plug-in: the engine's interleaved buffers
+// and events in, the plug-in's channel lists and events out and back.
+
+#include <clap/ext/audio-ports.h>
+#include <clap/process.h>
+
+#include <algorithm>
+
+#include "app/plugins/clap/clap_instance.h"
+#include "app/shell/app_error.h"
+
+namespace velmora {
+
+namespace {
+
+Failure other(const char* message) { return fail(AppError{AppError::Kind::Other, message}); }
+
+// The channel count of the plug-in's first port in one direction; none when
+// it has no port there.
+std::optional<std::size_t> main_port_width(const clap_plugin_t* plugin, const clap_plugin_audio_ports_t& ports,
+                                           bool is_input) {
+    if (!ports.count || !ports.get || ports.count(plugin, is_input) == 0) return std::size_t{0};
+    clap_audio_port_info_t info{};
+    if (!ports.get(plugin, 0, is_input, &info)) return std::nullopt;
+    return static_cast<std::size_t>(info.channel_count);
+}
+
+}  // namespace
+
+void ClapInstance::read_port_widths() {
+    plugin_inputs_ = input_channels_;
+    plugin_outputs_ = output_channels_;
+    const auto* ports = plugin_->get_extension
+                            ? static_cast<const clap_plugin_audio_ports_t*>(plugin_->get_extension(plugin_, CLAP_EXT_AUDIO_PORTS))
+                            : nullptr;
+    if (!ports) return;  // without the extension the caller's widths are all we know
+    if (auto width = main_port_width(plugin_, *ports, true)) plugin_inputs_ = *width;
+    if (auto width = main_port_width(plugin_, *ports, false)) plugin_outputs_ = *width;
+}
+
+Result<void> ClapInstance::process_instrument(std::span<float> output, std::size_t channels,
+                                              std::span<const MidiEvent> events, const BlockTransport& transport) {
+    return process(nullptr, output, channels, events, transport);
+}
+
+Result<void> ClapInstance::process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
+                                          std::span<const MidiEvent> events, const BlockTransport& transport) {
+    return process(&input, output, channels, events, transport);
+}
+
+Result<void> ClapInstance::process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
+                                   std::span<const MidiEvent> events, const BlockTransport& transport) {
+    if (channels == 0) return {};
+    const auto frames = static_cast<std::uint32_t>(output.size() / channels);
+    if (frames == 0) return {};
+    if (input && input->size() < channels * frames) return fail(plugin_error("CLAP input buffer too small"));
+
+    // A block longer than the activation allows goes through in parts; each
+    // part gets the events that fall in it and its own transport position.
+    for (std::uint32_t first = 0; first < frames; first += max_frames_) {
+        const std::uint32_t count = std::min(max_frames_, frames - first);
+        BlockTransport part_transport = transport;
+        part_transport.position_samples += first;
+        if (auto done = process_part(input, output, channels, events, first, count, frames, part_transport); !done) return done;
+    }
+    return {};
+}
+
+Result<void> ClapInstance::process_part(const std::span<const float>* input, std::span<float> output,
+                                        std::size_t channels, std::span<const MidiEvent> events,
+                                        std::uint32_t first_frame, std::uint32_t frames, std::uint32_t total_frames,
+                                        const BlockTransport& transport) {
+    output_.prepare(plugin_outputs_, frames);
+    const bool feeds_input = input && plugin_inputs_ > 0;
+    if (feeds_input) {
+        input_.prepare(plugin_inputs_, frames);
+        deinterleave_input(input->subspan(first_frame * channels), channels, frames, input_);
+    }
+
+    // Queued values first (time 0, in queueing order), then the part's notes.
+    events_.clear();
+    for (const PendingChange& change : pending_param_changes_) events_.push(clap_param_event(change.id, change.value));
+    pending_param_changes_.clear();
+    const std::uint32_t end = first_frame + frames;
+    for (const MidiEvent& event : events) {
+        if (event.sample_offset < first_frame) continue;  // an earlier part's
+        // Events past the block's end play at its last frame, in the last part.
+        if (event.sample_offset >= end && end < total_frames) continue;
+        MidiEvent local = event;
+        local.sample_offset = event.sample_offset - first_frame;
+        events_.push(clap_midi_event(local, frames));
+    }
+    events_.sort_by_time();
+
+    clap_audio_buffer_t input_port{feeds_input ? input_.pointers.data() : nullptr, nullptr,
+                                   static_cast<std::uint32_t>(feeds_input ? plugin_inputs_ : 0), 0, 0};
+    clap_audio_buffer_t output_port{output_.pointers.data(), nullptr, static_cast<std::uint32_t>(plugin_outputs_), 0, 0};
+    const clap_event_transport_t clap_transport_now = clap_transport(transport);
+
+    if (!processing_started_) {
+        if (plugin_->start_processing && !plugin_->start_processing(plugin_)) {
+            return other("CLAP start failed: Could not start processing");
+        }
+        processing_started_ = true;
+    }
+    clap_process_t process{};
+    process.steady_time = -1;
+    process.frames_count = frames;
+    process.transport = &clap_transport_now;
+    process.audio_inputs = &input_port;
+    process.audio_inputs_count = feeds_input ? 1 : 0;
+    process.audio_outputs = &output_port;
+    process.audio_outputs_count = plugin_outputs_ > 0 ? 1 : 0;
+    process.in_events = events_.input();
+    process.out_events = discarding_clap_output_events();
+    const clap_process_status status = plugin_->process ? plugin_->process(plugin_, &process) : CLAP_PROCESS_ERROR;
+    if (status < CLAP_PROCESS_CONTINUE || status > CLAP_PROCESS_SLEEP) return other("CLAP process failed: Could not process");
+    interleave_output(output_, output.subspan(first_frame * channels), channels, frames);
+    return {};
+}
+
+}  // namespace velmora
