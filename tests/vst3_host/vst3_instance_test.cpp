@@ -11,11 +11,14 @@
 
 #include "app/plugins/vst3/vst3_instance.h"
 #include "support/mix_fixture.h"
+#include "support/probe_log_reader.h"
 #include "support/temp_folder.h"
 
 namespace velmora {
 namespace {
 
+using testing::position_of;
+using testing::probe_calls;
 using testing::ScopedEnv;
 using testing::TempFolder;
 
@@ -155,20 +158,6 @@ TEST(Vst3Instance, LoadFailuresNameTheirCause) {
 
 // ---- the probe: what the host calls, in which order ----
 
-std::vector<std::string> log_lines(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find(' ')));
-    return lines;
-}
-
-std::size_t position_of(const std::vector<std::string>& lines, const std::string& call, std::size_t from = 0) {
-    for (std::size_t i = from; i < lines.size(); ++i) {
-        if (lines[i] == call) return i;
-    }
-    return lines.size();
-}
-
 std::string full_log(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -190,7 +179,7 @@ TEST(Vst3Probe, SetUpAndShutDownInTheRequiredOrder) {
         ASSERT_TRUE((*probe)->process_effect(input, output, 2, {&cc, 1}, transport).ok());
         (*probe)->prepare_unload();
     }
-    const auto lines = log_lines(temp / "probe.log");
+    const auto lines = probe_calls(temp / "probe.log");
     const std::size_t setup = position_of(lines, "component.setupProcessing");
     const std::size_t activate = position_of(lines, "component.setActive");
     const std::size_t processing = position_of(lines, "component.setProcessing");
@@ -237,7 +226,7 @@ TEST(Vst3Probe, FailedLoadsReleaseEverything) {
         auto probe = Vst3Instance::load(VELMORA_PROBE_VST3, kRate, 256, 2, 2);
         ASSERT_FALSE(probe.ok()) << c.failure;
         EXPECT_EQ(probe.error(), c.message);
-        const auto lines = log_lines(temp / "probe.log");
+        const auto lines = probe_calls(temp / "probe.log");
         const std::size_t terminate = position_of(lines, "component.terminate");
         EXPECT_LT(terminate, lines.size()) << c.failure;
         EXPECT_LT(position_of(lines, "controller.terminate"), lines.size()) << c.failure;
@@ -252,7 +241,7 @@ TEST(Vst3Probe, ControllerWithoutParametersIsStillTerminated) {
     auto probe = Vst3Instance::load(VELMORA_PROBE_VST3, kRate, 256, 2, 2);
     ASSERT_TRUE(probe.ok()) << probe.error();
     EXPECT_TRUE((*probe)->list_parameters().empty());
-    const auto lines = log_lines(temp / "probe.log");
+    const auto lines = probe_calls(temp / "probe.log");
     EXPECT_LT(position_of(lines, "controller.terminate"), position_of(lines, "component.setupProcessing"));
 }
 
