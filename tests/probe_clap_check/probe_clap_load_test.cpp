@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/probe_log_reader.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -41,14 +42,8 @@ constexpr char kProbeId[] = "org.velmora.tests.probe";
 constexpr clap_id kVolume = 10;
 constexpr clap_id kHidden = 20;
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string first_word(const std::string& line) { return line.substr(0, line.find(' ')); }
+using velmora::testing::first_word;
+using velmora::testing::split_lines;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -231,28 +226,11 @@ struct StringStream {
                       }};
 };
 
-class ProbeClapTest : public ::testing::Test {
+class ProbeClapTest : public velmora::testing::ProbeLogTest {
 protected:
     void SetUp() override {
         if (kProbeModule == nullptr) GTEST_SKIP() << "the CLAP probe was not built (dpf-source missing)";
     }
-
-    std::vector<std::string> log_lines() const { return split_lines(read_text(log_path_)); }
-
-    // The last line whose first word is `call`.
-    std::string last_line(const std::string& call) const {
-        std::string found;
-        for (const std::string& line : log_lines()) {
-            if (first_word(line) == call) found = line;
-        }
-        return found;
-    }
-
-    TempFolder folder_;
-    std::string log_path_ = (folder_ / "probe.log").string();
-    ScopedEnv log_env_{"VELMORA_PROBE_LOG", log_path_};
-    ScopedEnv fail_env_{"VELMORA_PROBE_FAIL", std::nullopt};
-    ScopedEnv kind_env_{"VELMORA_PROBE_KIND", std::nullopt};
 };
 
 TEST_F(ProbeClapTest, LogsAWholeLifeInCallOrderWithArgumentsResultsAndTheCallingThread) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/probe_log_reader.h"
 #include "support/temp_folder.h"
 #include "travesty/audio_processor.h"
 #include "travesty/component.h"
@@ -32,14 +33,8 @@ const char* const kProbeBundle = VELMORA_PROBE_VST3;
 const char* const kProbeBundle = nullptr;
 #endif
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string first_word(const std::string& line) { return line.substr(0, line.find(' ')); }
+using velmora::testing::first_word;
+using velmora::testing::split_lines;
 
 // The module, loaded and entered; left and unloaded at the end of the test.
 class ProbeModule {
@@ -105,28 +100,11 @@ private:
     v3_plugin_factory_cpp** factory_ = nullptr;
 };
 
-class ProbeTest : public ::testing::Test {
+class ProbeTest : public velmora::testing::ProbeLogTest {
 protected:
     void SetUp() override {
         if (kProbeBundle == nullptr) GTEST_SKIP() << "the VST3 probe was not built (dpf-source missing)";
     }
-
-    std::vector<std::string> log_lines() const { return split_lines(read_text(log_path_)); }
-
-    // The last line whose first word is `call`.
-    std::string last_line(const std::string& call) const {
-        std::string found;
-        for (const std::string& line : log_lines()) {
-            if (first_word(line) == call) found = line;
-        }
-        return found;
-    }
-
-    TempFolder folder_;
-    std::string log_path_ = (folder_ / "probe.log").string();
-    ScopedEnv log_env_{"VELMORA_PROBE_LOG", log_path_};
-    ScopedEnv fail_env_{"VELMORA_PROBE_FAIL", std::nullopt};
-    ScopedEnv kind_env_{"VELMORA_PROBE_KIND", std::nullopt};
 };
 
 TEST_F(ProbeTest, LogsLoadCreateAndShutdownInCallOrderWithTheCallingThread) {
