@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/plugins/clap/clap_scan.h"
 #include "app/quillsynth/instrument_identity.h"
 
 namespace velmora {
@@ -120,17 +121,24 @@ std::vector<std::string> sorted_plugin_files(const std::vector<fs::path>& folder
     return files;
 }
 
-// One entry naming the file: the file's plug-ins are listed once the CLAP
-// host can load it.
+// One entry per plug-in of the file; a file whose plug-ins cannot be listed
+// still gets one entry naming it, so the user sees it is there.
 std::vector<PluginEntry> clap_entries_for_file(const std::string& path, PluginSource source) {
-    return {PluginEntry{
-        .path = path,
-        .format = PluginFormat::Clap,
-        .clap_id = std::nullopt,
-        .name = instrument_display_name(path) + " (CLAP)",
-        .source = source,
-        .instrument_only = false,
-    }};
+    const auto entry = [&](std::string name, std::optional<std::string> id) {
+        return PluginEntry{
+            .path = path,
+            .format = PluginFormat::Clap,
+            .clap_id = std::move(id),
+            .name = std::move(name) + " (CLAP)",
+            .source = source,
+            .instrument_only = false,
+        };
+    };
+    auto plugins = scan_clap_file(path);
+    if (!plugins || plugins->empty()) return {entry(instrument_display_name(path), std::nullopt)};
+    std::vector<PluginEntry> entries;
+    for (ClapPluginInfo& plugin : *plugins) entries.push_back(entry(std::move(plugin.name), std::move(plugin.id)));
+    return entries;
 }
 
 void sort_group(std::vector<PluginEntry>& group) {

@@ -192,6 +192,29 @@ TEST_F(PluginFolders, ListHoldsSamplerThenBundledThenSystemEachSortedByName) {
               }));
 }
 
+// Real modules are loaded and their plug-ins listed, each with its id; a
+// file that is not a module still shows up under its own name.
+TEST_F(PluginFolders, ClapFilesListTheirPluginsWithIds) {
+    fs::create_directories(home_ / ".clap");
+    fs::create_directories(work_ / "synths");
+    fs::copy_file(VELMORA_TEST_SYNTH_CLAP, home_ / ".clap" / "Synth.clap");
+    fs::copy_file(VELMORA_TEST_GAIN_CLAP, work_ / "synths" / "Gain.clap");
+    make_file(home_ / ".clap" / "Broken.clap");
+    const auto clap_entry = [](const fs::path& path, const char* name, const char* id, PluginSource source) {
+        PluginEntry entry = clap_fallback_entry(path, name, source);
+        entry.clap_id = id;
+        return entry;
+    };
+    EXPECT_EQ(own_entries(),
+              (std::vector<PluginEntry>{
+                  quillsynth_plugin_entry(),
+                  clap_entry("synths/Gain.clap", "VelmoraTestGain (CLAP)", "org.velmora.tests.gain", PluginSource::Bundled),
+                  clap_fallback_entry(home_ / ".clap/Broken.clap", "Broken (CLAP)", PluginSource::System),
+                  clap_entry(home_ / ".clap/Synth.clap", "VelmoraTestSynth (CLAP)", "org.velmora.tests.synth",
+                             PluginSource::System),
+              }));
+}
+
 TEST_F(PluginFolders, NamesEqualIgnoringCaseKeepThePathOrder) {
     // Sorted by exact name, "Same" would come before "same".
     make_bundle(home_ / ".vst3" / "b" / "Same.vst3");
