@@ -126,6 +126,42 @@ TEST(ClapProbe, AModuleIsInitialisedOnceForAllItsInstances) {
     EXPECT_LT(position_of(calls, "entry.deinit"), calls.size());
 }
 
+// The probe asks for its main-thread callback when activated; a restart and
+// a flush are asked through the host record.
+TEST(ClapProbe, HostRequestsAreCarriedOutWhenServiced) {
+    ProbeLog log;
+    ScopedEnv failures("VELMORA_PROBE_FAIL", std::nullopt);
+    auto probe = load_probe();
+    ASSERT_TRUE(probe.ok()) << probe.error();
+    ClapInstance& instance = **probe;
+    EXPECT_EQ(position_of(log.calls(), "plugin.on_main_thread"), log.calls().size());
+    instance.service_host_requests();
+    EXPECT_LT(position_of(log.calls(), "plugin.on_main_thread"), log.calls().size());
+
+    // A flush while no block runs hands the queued changes over at once.
+    instance.set_param(10, 1.0);
+    instance.host_requests().flush_requested = true;
+    instance.service_host_requests();
+    EXPECT_TRUE(instance.pending_param_changes().empty());
+    EXPECT_NE(log.text().find("params.flush"), std::string::npos);
+    EXPECT_NE(log.text().find("params=10:2"), std::string::npos) << log.text();
+
+    std::vector<float> input(16, 1.0f), output(16);
+    ASSERT_TRUE(instance.process_effect(input, output, 2, {}, {}).ok());
+    instance.host_requests().restart_requested = true;
+    instance.service_host_requests();
+    const auto calls = log.calls();
+    const std::size_t process = position_of(calls, "plugin.process");
+    const std::size_t stop = position_of(calls, "plugin.stop_processing", process);
+    const std::size_t deactivate = position_of(calls, "plugin.deactivate", stop);
+    EXPECT_LT(position_of(calls, "plugin.activate", deactivate), calls.size());
+    // Processing starts again with the next block.
+    ASSERT_TRUE(instance.process_effect(input, output, 2, {}, {}).ok());
+    EXPECT_LT(position_of(log.calls(), "plugin.start_processing", deactivate), log.calls().size());
+    EXPECT_FLOAT_EQ(output[3], 2.0f);
+    EXPECT_EQ(log.text().find("order="), std::string::npos) << log.text();
+}
+
 TEST(ClapProbe, UnloadWithoutABlockNeverStopsProcessing) {
     ProbeLog log;
     ScopedEnv failures("VELMORA_PROBE_FAIL", std::nullopt);

@@ -153,6 +153,7 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
     instance->gui_ext_ = shared.gui_ext;
     instance->read_param_ranges();
     instance->max_frames_ = max_frames;
+    instance->sample_rate_ = sample_rate;
     std::fprintf(stderr, "CLAP load ok: id=%s module=%s in_ch=%zu out_ch=%zu\n", id_text.c_str(), binary->c_str(),
                  input_channels, output_channels);
     instance->input_channels_ = input_channels;
@@ -263,6 +264,22 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ClapInstance::take_gui_re
     auto size = velmora::take_gui_resize_request(*shared_);
     if (size) gui_size_ = size;
     return size;
+}
+
+void ClapInstance::service_host_requests() {
+    if (take_flag(shared_->callback_requested) && plugin_->on_main_thread) plugin_->on_main_thread(plugin_);
+    if (take_flag(shared_->restart_requested) && activated_) {
+        if (processing_started_ && plugin_->stop_processing) plugin_->stop_processing(plugin_);
+        processing_started_ = false;
+        if (plugin_->deactivate) plugin_->deactivate(plugin_);
+        activated_ = plugin_->activate && plugin_->activate(plugin_, sample_rate_, 1, max_frames_);
+        if (!activated_) log_target(kLogClapHost)->error("CLAP restart: activate failed id={}", id_);
+    }
+    // While blocks run, the next one delivers the changes anyway.
+    if (take_flag(shared_->flush_requested) && !processing_started_ && params_ext_ && params_ext_->flush) {
+        take_pending_changes_as_events();
+        params_ext_->flush(plugin_, events_.input(), discarding_clap_output_events());
+    }
 }
 
 bool ClapInstance::take_gui_show_request() { return take_flag(shared_->gui_show_requested); }

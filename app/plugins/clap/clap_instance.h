@@ -68,6 +68,13 @@ public:
 
     // ---- the plug-in's requests, each handed out once ----
 
+    // Carries out what the plug-in asked of the host since the last call:
+    // its main-thread callback, a restart (deactivate and activate again) and
+    // a parameter flush while no block runs. For the thread the plug-in calls
+    // its main thread, under the holder's lock.
+    void service_host_requests();
+    ClapHostShared& host_requests() { return *shared_; }
+
     std::uint32_t take_param_rescan_flags();
     std::optional<std::pair<std::uint32_t, std::uint32_t>> take_gui_resize_request();
     bool take_gui_show_request();
@@ -90,6 +97,8 @@ private:
     const ParamRange* range_of(clap_id id) const;
     void read_param_ranges();
     void read_port_widths();
+    // Empties the change queue into the event list, as time-0 value events.
+    void take_pending_changes_as_events();
     Result<void> process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
                          std::span<const MidiEvent> events, const BlockTransport& transport);
     Result<void> process_part(const std::span<const float>* input, std::span<float> output, std::size_t channels,
@@ -115,6 +124,7 @@ private:
     std::size_t plugin_inputs_ = 0;
     std::size_t plugin_outputs_ = 0;
     std::uint32_t max_frames_ = 1;
+    double sample_rate_ = 48000.0;
     ChannelBuffers input_;
     ChannelBuffers output_;
     ClapEventList events_;

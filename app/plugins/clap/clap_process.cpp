@@ -38,6 +38,12 @@ void ClapInstance::read_port_widths() {
     if (auto width = main_port_width(plugin_, *ports, false)) plugin_outputs_ = *width;
 }
 
+void ClapInstance::take_pending_changes_as_events() {
+    events_.clear();
+    for (const PendingChange& change : pending_param_changes_) events_.push(clap_param_event(change.id, change.value));
+    pending_param_changes_.clear();
+}
+
 Result<void> ClapInstance::process_instrument(std::span<float> output, std::size_t channels,
                                               std::span<const MidiEvent> events, const BlockTransport& transport) {
     return process(nullptr, output, channels, events, transport);
@@ -54,6 +60,7 @@ Result<void> ClapInstance::process(const std::span<const float>* input, std::spa
     const auto frames = static_cast<std::uint32_t>(output.size() / channels);
     if (frames == 0) return {};
     if (input && input->size() < channels * frames) return fail(plugin_error("CLAP input buffer too small"));
+    if (!activated_) return other("CLAP process failed: the plug-in could not be activated again");
 
     // A block longer than the activation allows goes through in parts; each
     // part gets the events that fall in it and its own transport position.
@@ -78,9 +85,7 @@ Result<void> ClapInstance::process_part(const std::span<const float>* input, std
     }
 
     // Queued values first (time 0, in queueing order), then the part's notes.
-    events_.clear();
-    for (const PendingChange& change : pending_param_changes_) events_.push(clap_param_event(change.id, change.value));
-    pending_param_changes_.clear();
+    take_pending_changes_as_events();
     const std::uint32_t end = first_frame + frames;
     for (const MidiEvent& event : events) {
         if (event.sample_offset < first_frame) continue;  // an earlier part's
