@@ -67,6 +67,26 @@ void CLAP_ABI gui_closed(const clap_host_t*, bool) {}
 constexpr clap_host_gui_t kGui{gui_resize_hints_changed, gui_request_resize, gui_request_show, gui_request_hide,
                                gui_closed};
 
+// ---- clap.timer-support, clap.posix-fd-support ----
+
+bool CLAP_ABI timer_register(const clap_host_t* host, uint32_t period_ms, clap_id* id) {
+    if (!id) return false;
+    return shared_of(host).main_thread.register_timer(period_ms, *id);
+}
+bool CLAP_ABI timer_unregister(const clap_host_t* host, clap_id id) { return shared_of(host).main_thread.unregister_timer(id); }
+
+constexpr clap_host_timer_support_t kTimers{timer_register, timer_unregister};
+
+bool CLAP_ABI fd_register(const clap_host_t* host, int fd, ClapPosixFdFlags flags) {
+    return shared_of(host).main_thread.register_fd(fd, flags);
+}
+bool CLAP_ABI fd_modify(const clap_host_t* host, int fd, ClapPosixFdFlags flags) {
+    return shared_of(host).main_thread.modify_fd(fd, flags);
+}
+bool CLAP_ABI fd_unregister(const clap_host_t* host, int fd) { return shared_of(host).main_thread.unregister_fd(fd); }
+
+constexpr ClapHostPosixFdSupport kPosixFds{fd_register, fd_modify, fd_unregister};
+
 // ---- the host record ----
 
 const void* CLAP_ABI get_extension(const clap_host_t*, const char* id) {
@@ -77,6 +97,8 @@ const void* CLAP_ABI get_extension(const clap_host_t*, const char* id) {
     if (name == CLAP_EXT_GUI) return &kGui;
     if (name == CLAP_EXT_LATENCY) return &kLatency;
     if (name == kClapExtLog) return &kLog;
+    if (name == CLAP_EXT_TIMER_SUPPORT) return &kTimers;
+    if (name == kClapExtPosixFdSupport) return &kPosixFds;
     return nullptr;
 }
 

@@ -8,10 +8,13 @@
 #include <clap/ext/state.h>
 #include <clap/host.h>
 
+
 #include <atomic>
 #include <cstdint>
 #include <optional>
 #include <utility>
+
+#include "app/plugins/clap/clap_main_thread_services.h"
 
 namespace velmora {
 
@@ -27,6 +30,7 @@ struct ClapHostShared {
     std::atomic<bool> callback_requested{false};
     std::atomic<bool> restart_requested{false};
     std::atomic<bool> flush_requested{false};
+    ClapMainThreadServices main_thread;  // the editor's timers and descriptors
 };
 
 // The host record a plug-in is created with: name "Velmora", version "0.1",

@@ -127,6 +127,8 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
     shared.state_ext = static_cast<const clap_plugin_state_t*>(extension(CLAP_EXT_STATE));
     shared.gui_ext = static_cast<const clap_plugin_gui_t*>(extension(CLAP_EXT_GUI));
     shared.latency_ext = static_cast<const clap_plugin_latency_t*>(extension(CLAP_EXT_LATENCY));
+    instance->timer_ext_ = static_cast<const clap_plugin_timer_support_t*>(extension(CLAP_EXT_TIMER_SUPPORT));
+    instance->fd_ext_ = static_cast<const ClapPluginPosixFdSupport*>(extension(kClapExtPosixFdSupport));
 
     const std::uint32_t max_frames = std::clamp<std::uint32_t>(block_size, 1, kClapMaxBlock);
     if (max_frames != block_size) {
@@ -280,6 +282,8 @@ void ClapInstance::service_host_requests() {
         take_pending_changes_as_events();
         params_ext_->flush(plugin_, events_.input(), discarding_clap_output_events());
     }
+    if (timer_ext_) shared_->main_thread.fire_timers(plugin_, *timer_ext_, ClapMainThreadServices::Clock::now());
+    if (fd_ext_) shared_->main_thread.poll_fds(plugin_, *fd_ext_);
 }
 
 bool ClapInstance::take_gui_show_request() { return take_flag(shared_->gui_show_requested); }

@@ -69,9 +69,10 @@ public:
     // ---- the plug-in's requests, each handed out once ----
 
     // Carries out what the plug-in asked of the host since the last call:
-    // its main-thread callback, a restart (deactivate and activate again) and
-    // a parameter flush while no block runs. For the thread the plug-in calls
-    // its main thread, under the holder's lock.
+    // its main-thread callback, a restart (deactivate and activate again), a
+    // parameter flush while no block runs, its due timers and its ready file
+    // descriptors. For the thread the plug-in calls its main thread (the
+    // user interface's, once per frame), under the holder's lock.
     void service_host_requests();
     ClapHostShared& host_requests() { return *shared_; }
 
@@ -118,6 +119,8 @@ private:
     const clap_plugin_params_t* params_ext_ = nullptr;
     const clap_plugin_state_t* state_ext_ = nullptr;
     const clap_plugin_gui_t* gui_ext_ = nullptr;
+    const clap_plugin_timer_support_t* timer_ext_ = nullptr;
+    const ClapPluginPosixFdSupport* fd_ext_ = nullptr;
     std::size_t input_channels_ = 0;
     std::size_t output_channels_ = 0;
     // The widths of the plug-in's main ports, as it declares them.
