@@ -12,9 +12,9 @@
 namespace velmora::probe {
 namespace {
 
-const ParamSpec* find_spec(clap_id id) {
-    for (const ParamSpec& spec : kParams) {
-        if (spec.id == id) return &spec;
+const ParamDecl* find_param(clap_id id) {
+    for (const ParamDecl& param : kParams) {
+        if (param.id == id) return &param;
     }
     return nullptr;
 }
@@ -49,15 +49,15 @@ bool CLAP_ABI get_info(const clap_plugin_t* plugin, uint32_t index, clap_param_i
     }
     const bool ok = info != nullptr && index < std::size(kParams);
     if (ok) {
-        const ParamSpec& spec = kParams[index];
+        const ParamDecl& param = kParams[index];
         std::memset(info, 0, sizeof *info);
-        info->id = spec.id;
-        info->flags = spec.flags;
+        info->id = param.id;
+        info->flags = param.flags;
         info->cookie = nullptr;
-        copy_ascii(info->name, sizeof info->name, spec.name);
-        info->min_value = spec.min;
-        info->max_value = spec.max;
-        info->default_value = spec.default_value;
+        copy_ascii(info->name, sizeof info->name, param.name);
+        info->min_value = param.min;
+        info->max_value = param.max;
+        info->default_value = param.default_value;
     }
     note(*instance, "params.get_info",
          ok ? format("index=%u id=%u result=1", index, kParams[index].id) : format("index=%u result=0", index));
@@ -84,7 +84,7 @@ bool CLAP_ABI value_to_text(const clap_plugin_t* plugin, clap_id id, double valu
         note_unknown("params.value_to_text");
         return false;
     }
-    const bool ok = find_spec(id) != nullptr && display != nullptr && size > 0;
+    const bool ok = find_param(id) != nullptr && display != nullptr && size > 0;
     std::string text;
     if (ok) {
         text = text_of(id, value);
@@ -103,13 +103,13 @@ bool CLAP_ABI text_to_value(const clap_plugin_t* plugin, clap_id id, const char*
         note_unknown("params.text_to_value");
         return false;
     }
-    const ParamSpec* spec = find_spec(id);
+    const ParamDecl* param = find_param(id);
     std::string_view text = display != nullptr ? trimmed(display) : std::string_view();
-    if (spec != nullptr && spec->id == kHiddenParam && text.ends_with("dB")) {
+    if (param != nullptr && param->id == kHiddenParam && text.ends_with("dB")) {
         text = trimmed(text.substr(0, text.size() - 2));
     }
-    const std::optional<double> parsed = spec != nullptr && display != nullptr ? parse_number(text) : std::nullopt;
-    const bool ok = parsed && value != nullptr && *parsed >= spec->min && *parsed <= spec->max;
+    const std::optional<double> parsed = param != nullptr && display != nullptr ? parse_number(text) : std::nullopt;
+    const bool ok = parsed && value != nullptr && *parsed >= param->min && *parsed <= param->max;
     if (ok) *value = *parsed;
     note(*instance, "params.text_to_value",
          format("id=%u text=\"%s\"", id, display != nullptr ? display : "(null)") +
@@ -138,8 +138,8 @@ std::atomic<double>* param_value(Instance& instance, clap_id id) {
 }
 
 double clamp_to_range(clap_id id, double value) {
-    const ParamSpec* spec = find_spec(id);
-    return spec != nullptr ? std::clamp(value, spec->min, spec->max) : value;
+    const ParamDecl* param = find_param(id);
+    return param != nullptr ? std::clamp(value, param->min, param->max) : value;
 }
 
 const clap_plugin_params_t kParamsExtension = {count, get_info, get_value, value_to_text, text_to_value, flush};

@@ -9,7 +9,7 @@
 
 namespace velmora::probe {
 
-struct ParamSpec {
+struct ParamDecl {
     clap_id id;
     const char* name;
     clap_param_info_flags flags;
@@ -19,7 +19,7 @@ struct ParamSpec {
 };
 
 // Volume (10, 0..2, default 1) and Hidden (20, hidden, -60..12, default 0).
-inline constexpr ParamSpec kParams[] = {
+inline constexpr ParamDecl kParams[] = {
     {kVolumeParam, "Volume", CLAP_PARAM_IS_AUTOMATABLE, 0.0, 2.0, 1.0},
     {kHiddenParam, "Hidden", CLAP_PARAM_IS_HIDDEN, -60.0, 12.0, 0.0},
 };

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kComponentStateTag = "probe-component";
 constexpr const char* kStateTag = "probe-controller";
 
-struct ParameterSpec {
+struct ParameterDecl {
     v3_param_id id;
     const char* title;
     const char* short_title;
@@ -30,7 +30,7 @@ struct ParameterSpec {
     double default_value;
 };
 
-const ParameterSpec kParameters[] = {
+const ParameterDecl kParameters[] = {
     {kVolumeId, "Volume", "Vol", V3_PARAM_CAN_AUTOMATE, 1.0},
     {kHiddenId, "Hidden", "Hid", V3_PARAM_IS_HIDDEN, 0.0},
 };
@@ -131,15 +131,15 @@ int32_t V3_API get_parameter_count(void* self) {
 v3_result V3_API get_parameter_info(void* self, int32_t index, v3_param_info* info) {
     v3_result result = V3_INVALID_ARG;
     if (info != nullptr && index >= 0 && index < parameter_count()) {
-        const ParameterSpec& spec = kParameters[index];
+        const ParameterDecl& param = kParameters[index];
         std::memset(info, 0, sizeof *info);
-        info->param_id = spec.id;
-        copy_utf16(info->title, 128, spec.title);
-        copy_utf16(info->short_title, 128, spec.short_title);
+        info->param_id = param.id;
+        copy_utf16(info->title, 128, param.title);
+        copy_utf16(info->short_title, 128, param.short_title);
         info->step_count = 0;
-        info->default_normalised_value = spec.default_value;
+        info->default_normalised_value = param.default_value;
         info->unit_id = 0;
-        info->flags = spec.flags;
+        info->flags = param.flags;
         result = V3_OK;
     }
     note(*self_of(self), "getParameterInfo", format("index=%d result=%d", index, result));

@@ -22,13 +22,13 @@ constexpr const char* kSdkVersion = "3.7.7";
 constexpr int32_t kManyInstances = 0x7FFFFFFF;
 constexpr int32_t kUnicodeFlag = 1 << 4;
 
-struct ClassSpec {
+struct ClassDecl {
     const uint8_t* class_id;
     const char* category;
     const char* name;
 };
 
-const ClassSpec kClasses[] = {
+const ClassDecl kClasses[] = {
     {kComponentClassId, "Audio Module Class", "Velmora Probe"},
     {kControllerClassId, "Component Controller Class", "Velmora Probe Controller"},
 };
@@ -98,12 +98,12 @@ template <class Info, class FillRest>
 v3_result describe_class(const char* call, int32_t index, Info* info, FillRest fill_rest) {
     v3_result result = V3_INVALID_ARG;
     if (info != nullptr && index >= 0 && index < kClassCount) {
-        const ClassSpec& spec = kClasses[index];
+        const ClassDecl& declared = kClasses[index];
         std::memset(info, 0, sizeof *info);
-        std::memcpy(info->class_id, spec.class_id, sizeof(v3_tuid));
+        std::memcpy(info->class_id, declared.class_id, sizeof(v3_tuid));
         info->cardinality = kManyInstances;
-        copy_ascii(info->category, sizeof info->category, spec.category);
-        fill_rest(spec, *info);
+        copy_ascii(info->category, sizeof info->category, declared.category);
+        fill_rest(declared, *info);
         result = V3_OK;
     }
     log_line(call, format("index=%d result=%d", index, result));
@@ -111,14 +111,14 @@ v3_result describe_class(const char* call, int32_t index, Info* info, FillRest f
 }
 
 v3_result V3_API get_class_info(void*, int32_t index, v3_class_info* info) {
-    return describe_class("factory.getClassInfo", index, info, [](const ClassSpec& spec, v3_class_info& out) {
-        copy_ascii(out.name, sizeof out.name, spec.name);
+    return describe_class("factory.getClassInfo", index, info, [](const ClassDecl& declared, v3_class_info& out) {
+        copy_ascii(out.name, sizeof out.name, declared.name);
     });
 }
 
 v3_result V3_API get_class_info_2(void*, int32_t index, v3_class_info_2* info) {
-    return describe_class("factory.getClassInfo2", index, info, [index](const ClassSpec& spec, v3_class_info_2& out) {
-        copy_ascii(out.name, sizeof out.name, spec.name);
+    return describe_class("factory.getClassInfo2", index, info, [index](const ClassDecl& declared, v3_class_info_2& out) {
+        copy_ascii(out.name, sizeof out.name, declared.name);
         copy_ascii(out.sub_categories, sizeof out.sub_categories, sub_categories(index));
         copy_ascii(out.vendor, sizeof out.vendor, kVendor);
         copy_ascii(out.version, sizeof out.version, kVersion);
@@ -127,8 +127,8 @@ v3_result V3_API get_class_info_2(void*, int32_t index, v3_class_info_2* info) {
 }
 
 v3_result V3_API get_class_info_utf16(void*, int32_t index, v3_class_info_3* info) {
-    return describe_class("factory.getClassInfoUnicode", index, info, [index](const ClassSpec& spec, v3_class_info_3& out) {
-        copy_utf16(out.name, 64, spec.name);
+    return describe_class("factory.getClassInfoUnicode", index, info, [index](const ClassDecl& declared, v3_class_info_3& out) {
+        copy_utf16(out.name, 64, declared.name);
         copy_ascii(out.sub_categories, sizeof out.sub_categories, sub_categories(index));
         copy_utf16(out.vendor, 64, kVendor);
         copy_utf16(out.version, 64, kVersion);
