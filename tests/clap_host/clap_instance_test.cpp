@@ -81,19 +81,19 @@ TEST(ClapInstance, StateRoundTripsIntoAFreshInstance) {
 }
 
 TEST(ClapInstance, InstancesOfOneModuleShareIt) {
-    auto first = acquire_clap_module(VELMORA_TEST_GAIN_CLAP);
-    auto second = acquire_clap_module(VELMORA_TEST_GAIN_CLAP);
-    ASSERT_TRUE(first.ok() && second.ok());
-    EXPECT_EQ(first->get(), second->get());
-    std::weak_ptr<ClapModule> watched = *first;
+    ClapModuleLoad first = acquire_clap_module(VELMORA_TEST_GAIN_CLAP);
+    ClapModuleLoad second = acquire_clap_module(VELMORA_TEST_GAIN_CLAP);
+    ASSERT_TRUE(first.module && second.module) << first.detail;
+    EXPECT_EQ(first.module.get(), second.module.get());
+    std::weak_ptr<ClapModule> watched = first.module;
     {
         auto a = load(VELMORA_TEST_GAIN_CLAP, kGainId, 2);
         auto b = load(VELMORA_TEST_GAIN_CLAP, kGainId, 2);
         ASSERT_TRUE(a && b);
         EXPECT_EQ(watched.use_count(), 4);
     }
-    *first = nullptr;
-    *second = nullptr;
+    first.module = nullptr;
+    second.module = nullptr;
     EXPECT_TRUE(watched.expired());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/plugins/clap/clap_instance.h"
+#include "app/plugins/clap/clap_scan.h"
 #include "support/probe_log_reader.h"
 #include "support/temp_folder.h"
 
@@ -111,12 +112,17 @@ TEST(ClapProbe, RefusalsFailTheLoadOrTheBlock) {
     }
 }
 
-TEST(ClapProbe, AModuleIsInitialisedOnceForAllItsInstances) {
+TEST(ClapProbe, AModuleIsInitialisedOnceForAllItsInstancesAndScans) {
     ProbeLog log;
     ScopedEnv failures("VELMORA_PROBE_FAIL", std::nullopt);
     auto first = load_probe();
     auto second = load_probe();
     ASSERT_TRUE(first.ok() && second.ok());
+    // Listing the module while it is in use neither initialises it again nor
+    // de-initialises it under the live instances.
+    auto listed = scan_clap_file(VELMORA_PROBE_CLAP);
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    EXPECT_EQ(listed->size(), 1u);
     first->reset();
     EXPECT_EQ(position_of(log.calls(), "entry.deinit"), log.calls().size());
     second->reset();

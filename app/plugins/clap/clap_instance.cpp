@@ -24,6 +24,18 @@ namespace {
 
 Failure other(std::string message) { return fail(AppError{AppError::Kind::Other, std::move(message)}); }
 
+std::string module_failure_text(const ClapModuleLoad& load) {
+    switch (load.failure) {
+        case ClapModuleFailure::Open: return "Failed to load plugin descriptor library: " + load.detail;
+        case ClapModuleFailure::Path: return "Invalid plugin descriptor path: " + load.detail;
+        case ClapModuleFailure::NoEntry: return "Failed to resolve plugin entry path";
+        case ClapModuleFailure::NullEntry: return "Plugin entry pointer is null";
+        case ClapModuleFailure::Version: return "Incompatible CLAP version: " + load.detail;
+        case ClapModuleFailure::Init: break;
+    }
+    return "Plugin entry initialization failed";
+}
+
 void log_resolved_binary(const fs::path& binary) {
     const auto log = log_target(kLogClapHost);
     std::error_code error;
@@ -80,12 +92,13 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
     }
     log->info("clap_plugin->init begin id={} module={}", id, binary->string());
     log_resolved_binary(*binary);
-    auto module = acquire_clap_module(*binary);
-    if (!module) {
-        std::fprintf(stderr, "CLAP load fail: loading module %s: %s\n", binary->c_str(), module.error().c_str());
-        return fail(module.error());
+    ClapModuleLoad module = acquire_clap_module(*binary);
+    if (!module.module) {
+        const std::string why = module_failure_text(module);
+        std::fprintf(stderr, "CLAP load fail: loading module %s: %s\n", binary->c_str(), why.c_str());
+        return other(why);
     }
-    instance->module_ = std::move(*module);
+    instance->module_ = std::move(module.module);
     log->info("clap_plugin->init ok id={}", id);
 
     const std::string id_text(id);

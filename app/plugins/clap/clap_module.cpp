@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/model/utf8.h"
-#include "app/shell/app_error.h"
 
 namespace velmora {
 
@@ -23,8 +22,6 @@ ModuleRegistry& registry() {
     return modules;
 }
 
-Failure other(std::string message) { return fail(AppError{AppError::Kind::Other, std::move(message)}); }
-
 std::string version_text(const clap_version_t& version) {
     return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.revision);
 }
@@ -36,41 +33,47 @@ ClapModule::~ClapModule() {
     if (entry_->deinit) entry_->deinit();
 }
 
-Result<std::shared_ptr<ClapModule>> acquire_clap_module(const fs::path& binary) {
+ClapModuleLoad acquire_clap_module(const fs::path& binary) {
+    const auto failed = [](ClapModuleFailure failure, std::string detail = {}) {
+        return ClapModuleLoad{nullptr, failure, std::move(detail)};
+    };
     std::error_code error;
     const fs::path key = fs::weakly_canonical(binary, error);
-    if (error) return other("Invalid plugin descriptor path: " + binary.string());
+    const std::string path_text = binary.string();
+    if (error || path_text.find('\0') != std::string::npos) return failed(ClapModuleFailure::Path, path_text);
 
     ModuleRegistry& modules = registry();
     // Held across the load so two threads loading one module cannot both init it.
     std::lock_guard lock(modules.mutex);
-    if (auto alive = modules.modules[key].lock()) return alive;
+    if (auto found = modules.modules.find(key); found != modules.modules.end()) {
+        if (auto alive = found->second.lock()) return {alive, {}, {}};
+    }
 
     auto library = DynamicLibrary::open(binary);
-    if (!library) return other("Failed to load plugin descriptor library: " + library.error());
+    if (!library) return failed(ClapModuleFailure::Open, library.error());
     auto address = library->export_address("clap_entry");
-    if (!address) return other("Failed to resolve plugin entry path");
+    if (!address) return failed(ClapModuleFailure::NoEntry, address.error());
     const auto* entry = static_cast<const clap_plugin_entry_t*>(*address);
-    if (!entry) return other("Plugin entry pointer is null");
+    if (!entry) return failed(ClapModuleFailure::NullEntry);
     if (!clap_version_is_compatible(entry->clap_version)) {
         const clap_version_t host = CLAP_VERSION_INIT;
-        return other("Incompatible CLAP version: plugin is v" + version_text(entry->clap_version) + ", host is v" +
-                     version_text(host));
+        return failed(ClapModuleFailure::Version,
+                      "plugin is v" + version_text(entry->clap_version) + ", host is v" + version_text(host));
     }
-    const std::string path_text = binary.string();
-    if (path_text.find('\0') != std::string::npos) return other("Invalid plugin descriptor path: " + path_text);
     const std::string utf8_path = valid_utf8_text(path_text);
-    if (entry->init && !entry->init(utf8_path.c_str())) return other("Plugin entry initialization failed");
+    if (entry->init && !entry->init(utf8_path.c_str())) return failed(ClapModuleFailure::Init);
 
     // The last holder de-initialises under the registry's lock too, so a load
     // of the same module never runs its init before the old deinit is done.
     auto owned = std::make_unique<ClapModule>(std::move(*library), entry, binary);
-    std::shared_ptr<ClapModule> module(owned.release(), [](ClapModule* going) {
+    std::shared_ptr<ClapModule> module(owned.release(), [key](ClapModule* going) {
         std::lock_guard unloading(registry().mutex);
         std::unique_ptr<ClapModule>{going};
+        auto& known = registry().modules;
+        if (auto found = known.find(key); found != known.end() && found->second.expired()) known.erase(found);
     });
     modules.modules[key] = module;
-    return module;
+    return {module, {}, {}};
 }
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/plugins/dynamic_library.h"
 #include "engine/result.h"
@@ -30,8 +31,18 @@ private:
     std::filesystem::path path_;
 };
 
-// The module at `binary`, loaded and initialised unless an instance of it is
-// alive already. Fails with kind Other and the texts instances report.
-Result<std::shared_ptr<ClapModule>> acquire_clap_module(const std::filesystem::path& binary);
+// Why a module could not be taken into use; each caller words it its own way.
+enum class ClapModuleFailure { Open, NoEntry, NullEntry, Version, Path, Init };
+
+struct ClapModuleLoad {
+    std::shared_ptr<ClapModule> module;  // null on failure
+    ClapModuleFailure failure = ClapModuleFailure::Open;
+    std::string detail;  // the loader's text, or the versions that differ
+};
+
+// The module at `binary`, loaded and initialised unless a holder of it is
+// alive already. Instances and scans both go through here, so a module's
+// entry is never initialised twice on the one library the loader shares.
+ClapModuleLoad acquire_clap_module(const std::filesystem::path& binary);
 
 }  // namespace velmora

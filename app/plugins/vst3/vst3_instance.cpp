@@ -201,12 +201,14 @@ struct Vst3Loader {
     }
 
     void map_midi_controllers() {
-        instance.midi_mapping_ = instance.edit_controller_ ? instance.edit_controller_.query<IMidiMapping>() : nullptr;
-        if (!instance.midi_mapping_) return;
+        const auto mapping = instance.edit_controller_ ? instance.edit_controller_.query<IMidiMapping>() : nullptr;
+        if (!mapping) return;
         for (std::int16_t channel = 0; channel < 16; ++channel) {
             for (CtrlNumber controller = 0; controller < 128; ++controller) {
                 ParamID id = 0;
-                if (instance.midi_mapping_->getMidiControllerAssignment(0, channel, controller, id) == kResultOk) {
+                if (mapping->getMidiControllerAssignment(0, channel, controller, id) == kResultOk) {
+                    instance.cc_targets_[static_cast<std::size_t>(channel) * Vst3Instance::kMidiControllers +
+                                         static_cast<std::size_t>(controller)] = id;
                     instance.cc_assignments_.try_emplace(
                         id, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(controller));
                 }
@@ -377,7 +379,6 @@ Vst3Instance::~Vst3Instance() {
     controller_connection_.reset();
     component_connection_.reset();
     component_handler_.reset();
-    midi_mapping_.reset();
     edit_controller_.reset();
     audio_processor_.reset();
     component_.reset();
@@ -503,10 +504,9 @@ Result<void> Vst3Instance::process(const std::span<const float>* input, std::spa
     block_events_.clear();
     for (const MidiEvent& event : events) {
         if (event.kind == MidiEvent::Kind::ControlChange) {
-            ParamID id = 0;
-            if (midi_mapping_ &&
-                midi_mapping_->getMidiControllerAssignment(0, event.channel, event.controller(), id) == kResultOk) {
-                set_param(id, std::clamp(static_cast<double>(event.value()) / 127.0, 0.0, 1.0));
+            const std::size_t slot = std::size_t{event.channel} * kMidiControllers + event.controller();
+            if (event.channel < kMidiChannels && event.controller() < kMidiControllers && cc_targets_[slot]) {
+                set_param(*cc_targets_[slot], std::clamp(static_cast<double>(event.value()) / 127.0, 0.0, 1.0));
             }
             continue;
         }

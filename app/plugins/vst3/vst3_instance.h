@@ -4,6 +4,7 @@
 // one block at a time on one thread; parameter edits may come from any
 // thread and reach the processor with the next block.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -74,8 +75,12 @@ private:
     vst3::ComPtr<vst3::IAudioProcessor> audio_processor_;
     vst3::ComPtr<vst3::IEditController> edit_controller_;
     bool separate_controller_ = false;
-    vst3::ComPtr<vst3::IMidiMapping> midi_mapping_;
     std::map<std::uint32_t, std::pair<std::uint8_t, std::uint8_t>> cc_assignments_;
+    // The parameter each (channel, controller) drives, read from the mapping
+    // once at load, so a block never calls into the controller.
+    static constexpr std::size_t kMidiChannels = 16;
+    static constexpr std::size_t kMidiControllers = 128;
+    std::array<std::optional<vst3::ParamID>, kMidiChannels * kMidiControllers> cc_targets_{};
     vst3::ComPtr<vst3::HostComponentHandler> component_handler_;
     vst3::ComPtr<vst3::IConnectionPoint> component_connection_;
     vst3::ComPtr<vst3::IConnectionPoint> controller_connection_;
