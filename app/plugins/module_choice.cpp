@@ -7,6 +7,7 @@
 
 #include "app/model/text.h"
 #include "app/model/utf8.h"
+#include "app/shell/logging.h"
 
 namespace velmora {
 
@@ -30,6 +31,18 @@ std::int64_t file_modified_seconds(const fs::path& path) {
     if (error) return 0;
     const auto since_epoch = std::chrono::file_clock::to_sys(time).time_since_epoch();
     return std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count(), 0);
+}
+
+void log_resolved_module(std::string_view log_name, std::string_view format, const fs::path& binary) {
+    const auto log = log_target(log_name);
+    std::error_code error;
+    const auto size = fs::file_size(binary, error);
+    if (error) {
+        log->info("{} resolved binary: {}", format, binary.string());
+        return;
+    }
+    log->info("{} resolved binary: {} (size={} modified_unix={})", format, binary.string(), size,
+              file_modified_seconds(binary));
 }
 
 ModuleChoice::ModuleChoice(const fs::path& bundle) : bundle_name_(comparable_stem(bundle.filename().empty() ? bundle.parent_path() : bundle)) {}

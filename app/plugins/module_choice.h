@@ -7,11 +7,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
 // Whole seconds since 1970 of the file's last change; 0 when unknown.
 std::int64_t file_modified_seconds(const std::filesystem::path& path);
+
+// Logs "<format> resolved binary: <path> (size=… modified_unix=…)" on
+// `log_name`, or without the parenthesis when the file cannot be examined.
+void log_resolved_module(std::string_view log_name, std::string_view format, const std::filesystem::path& binary);
 
 class ModuleChoice {
 public:

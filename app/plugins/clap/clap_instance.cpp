@@ -36,17 +36,6 @@ std::string module_failure_text(const ClapModuleLoad& load) {
     return "Plugin entry initialization failed";
 }
 
-void log_resolved_binary(const fs::path& binary) {
-    const auto log = log_target(kLogClapHost);
-    std::error_code error;
-    const auto size = fs::file_size(binary, error);
-    if (error) {
-        log->info("CLAP resolved binary: {}", binary.string());
-        return;
-    }
-    log->info("CLAP resolved binary: {} (size={} modified_unix={})", binary.string(), size, file_modified_seconds(binary));
-}
-
 // ---- state streams ----
 
 int64_t CLAP_ABI append_bytes(const clap_ostream_t* stream, const void* buffer, uint64_t size) {
@@ -91,7 +80,7 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
         return fail(binary.error());
     }
     log->info("clap_plugin->init begin id={} module={}", id, binary->string());
-    log_resolved_binary(*binary);
+    log_resolved_module(kLogClapHost, "CLAP", *binary);
     ClapModuleLoad module = acquire_clap_module(*binary);
     if (!module.module) {
         const std::string why = module_failure_text(module);

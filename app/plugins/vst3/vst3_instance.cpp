@@ -1,12 +1,11 @@
 #include "app/plugins/vst3/vst3_instance.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "app/model/utf8.h"
+#include "app/plugins/module_choice.h"
 #include "app/plugins/vst3/vst3_binary.h"
 #include "app/shell/app_error.h"
 #include "app/shell/logging.h"
@@ -106,17 +105,6 @@ bool is_audio_module(IPluginFactory* factory, std::int32_t index, PClassInfo& in
     std::memset(&info, 0, sizeof info);
     if (factory->getClassInfo(index, &info) != kResultOk) return false;
     return fixed_text(info.category, sizeof info.category) == kVstAudioEffectClass;
-}
-
-void log_binary(const std::filesystem::path& binary) {
-    struct stat status {};
-    if (::stat(binary.c_str(), &status) == 0) {
-        log_target(kLogVst3)->info("VST3 resolved binary: {} (size={} modified_unix={})", binary.string(),
-                                   static_cast<long long>(status.st_size),
-                                   static_cast<long long>(std::max<long long>(status.st_mtime, 0)));
-    } else {
-        log_target(kLogVst3)->info("VST3 resolved binary: {}", binary.string());
-    }
 }
 
 SpeakerArrangement arrangement_for(std::size_t channels) { return channels <= 1 ? speaker::kMono : speaker::kStereo; }
@@ -301,7 +289,7 @@ Result<std::unique_ptr<Vst3Instance>> Vst3Instance::load(std::string_view path, 
     if (!binary) return fail(binary.error());
     auto log = log_target(kLogVst3);
     log->info("VST3 loading: {}", path);
-    log_binary(*binary);
+    log_resolved_module(kLogVst3, "VST3", *binary);
 
     std::unique_ptr<Vst3Instance> instance(new Vst3Instance());
     instance->label_ = std::string(path);
