@@ -1,8 +1,6 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
-// The window and the command-line render join in later; until then the
-// executable only tells how it will be called.
-int main() {
-    std::puts("Usage: Velmora render <project_folder> <output_folder> [wav|ogg|flac]");
-    return 0;
-}
+#include "app/shell/entry.h"
+
+int main(int argc, char** argv) { return velmora::run_program(std::vector<std::string>(argv, argv + argc)); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/arranger/clip_ids.h"
+#include "app/arranger/engine_tables.h"
 #include "app/arranger/note_flattening.h"
 #include "app/project/project_repairs.h"
 #include "app/quillsynth/instrument_identity.h"
@@ -21,6 +22,13 @@ void DawApp::rebuild_all_track_notes() {
     for (std::size_t i = 0; i < tracks.size(); ++i) rebuild_track_notes(i);
 }
 
+void DawApp::sync_track_notes(std::size_t track_index) {
+    rebuild_track_notes(track_index);
+    if (track_index < tracks.size() && track_index < track_runtimes.size()) {
+        set_runtime_notes(track_runtimes[track_index], tracks[track_index]);
+    }
+}
+
 void DawApp::reconcile_track_links() {
     node_routes = prune_node_routes(node_routes, tracks);
     performance_clip_settings = prune_performance_clip_settings(performance_clip_settings, tracks);
@@ -31,7 +39,7 @@ void DawApp::reconcile_track_links() {
         });
         if (!exists) performance_focus_clip.reset();
     }
-    engine.engine_routes->set(node_routes);
+    engine->routes.set(node_routes);
 }
 
 void DawApp::sync_tracks_to_engine() {
@@ -41,18 +49,47 @@ void DawApp::sync_tracks_to_engine() {
             track.quillsynth = default_quillsynth_state();
         }
     }
+    if (track_runtimes.size() == tracks.size()) {
+        // Same tracks: the live plug-in instances stay where they are.
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            const Track& track = tracks[i];
+            TrackRuntime& runtime = track_runtimes[i];
+            set_runtime_notes(runtime, track);
+            set_runtime_automation(runtime, track);
+            set_runtime_effect_bypass(runtime, track);
+            const bool sampler = track.instrument_path && is_quillsynth_path(*track.instrument_path);
+            apply_quillsynth_state(runtime, track, sampler, engine->audio_cache);
+        }
+    } else {
+        // Playback start fills the new handles' instrument and effect slots.
+        track_runtimes.clear();
+        for (const Track& track : tracks) track_runtimes.push_back(new_track_runtime(track));
+    }
+    engine->meter_slots.with([&](std::vector<TrackMeterSlot>& slots) { fit_meter_slots(slots, tracks); });
+    engine->track_mix_settings.set(track_mix_settings_of(tracks));
     reconcile_track_links();
 }
 
 void DawApp::reset_project_runtime() {
-    // Playback, recording and plug-in instances join the application with the
-    // live audio; until then a project has no run-time state to tear down.
+    resume_at.reset();
+    plugin_ui_open = false;
+    close_track_editors();
+    plugin_ui_hidden = false;
+    focus_requested = true;
+    repaint_countdown = std::max(repaint_countdown, 12);
+    if (playing) stop_playback();
+    // The old project's instances may still be referenced by an editor or a
+    // finished callback's copy; they wait in the retired list until exit.
+    take_out_plugin_instances(track_runtimes, retired_plugins);
+    track_runtimes.clear();
+    engine->audio_cache.lock()->clear();
+    engine->clip_schedule.lock()->clear();
 }
 
 void DawApp::capture_plugin_states() {
     // Without live plug-in instances the tracks already hold the latest states.
 }
 
-MasterCompSettings DawApp::snapshot_master_settings() { return engine.master_comp->get(); }
+MasterCompSettings DawApp::snapshot_master_settings() { return engine->master_settings.get(); }
 
 }  // namespace velmora

@@ -45,7 +45,7 @@ std::pair<StateBlob, StateBlob> save_shared_plugin_state(const SharedPluginInsta
     return instance.shared_->instance->save_state();
 }
 
-std::vector<std::pair<std::uint32_t, std::string>> list_shared_plugin_params(const SharedPluginInstance& instance) {
+std::vector<PluginParamInfo> list_shared_plugin_params(const SharedPluginInstance& instance) {
     std::lock_guard lock(instance.shared_->mutex);
     return instance.shared_->instance->list_params();
 }

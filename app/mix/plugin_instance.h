@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/plugins/midi_event.h"
+#include "app/plugins/plugin_param_info.h"
 #include "engine/result.h"
 
 namespace velmora {
@@ -52,7 +53,7 @@ public:
     }
     // (component, controller); a format with one state gives it as the component.
     virtual std::pair<StateBlob, StateBlob> save_state() = 0;
-    virtual std::vector<std::pair<std::uint32_t, std::string>> list_params() = 0;
+    virtual std::vector<PluginParamInfo> list_params() = 0;
     // (input channels, output channels), fixed when the instance was set up.
     virtual std::pair<std::size_t, std::size_t> channel_counts() const = 0;
     // Stops processing and deactivates; the library goes with the last handle.
@@ -84,7 +85,7 @@ private:
     friend Result<void> load_shared_plugin_state(const SharedPluginInstance&, const std::optional<StateBlob>&,
                                                  const std::optional<StateBlob>&);
     friend std::pair<StateBlob, StateBlob> save_shared_plugin_state(const SharedPluginInstance&);
-    friend std::vector<std::pair<std::uint32_t, std::string>> list_shared_plugin_params(const SharedPluginInstance&);
+    friend std::vector<PluginParamInfo> list_shared_plugin_params(const SharedPluginInstance&);
     friend std::pair<std::size_t, std::size_t> shared_plugin_channels(const SharedPluginInstance&);
     friend void unload_shared_plugin(const SharedPluginInstance&);
     friend bool shared_plugin_params_disabled(const SharedPluginInstance&);
@@ -106,7 +107,7 @@ std::pair<std::size_t, std::size_t> shared_plugin_channels(const SharedPluginIns
 Result<void> load_shared_plugin_state(const SharedPluginInstance& instance, const std::optional<StateBlob>& component,
                                       const std::optional<StateBlob>& controller);
 std::pair<StateBlob, StateBlob> save_shared_plugin_state(const SharedPluginInstance& instance);
-std::vector<std::pair<std::uint32_t, std::string>> list_shared_plugin_params(const SharedPluginInstance& instance);
+std::vector<PluginParamInfo> list_shared_plugin_params(const SharedPluginInstance& instance);
 void unload_shared_plugin(const SharedPluginInstance& instance);
 bool shared_plugin_params_disabled(const SharedPluginInstance& instance);
 std::optional<double> shared_plugin_param_value(const SharedPluginInstance& instance, std::uint32_t id);

@@ -1,5 +1,7 @@
 #include "app/mix/track_runtime.h"
 
+#include <utility>
+
 #include "app/arranger/audio_decode.h"
 
 namespace velmora {
@@ -31,6 +33,20 @@ TrackRuntime new_track_runtime(const Track& track) {
     reserve_at_least(*state.effect_out_meters.lock(), kEffectMeterRoom);
     state.sampler_state.set(sampler_state_of(track));
     return runtime;
+}
+
+void take_out_plugin_instances(std::vector<TrackRuntime>& runtimes, std::vector<SharedPluginInstance>& out) {
+    for (TrackRuntime& runtime : runtimes) {
+        if (auto instrument = std::exchange(runtime.instrument, std::nullopt)) {
+            unload_shared_plugin(*instrument);
+            out.push_back(std::move(*instrument));
+        }
+        for (SharedPluginInstance& effect : runtime.effects) {
+            unload_shared_plugin(effect);
+            out.push_back(std::move(effect));
+        }
+        runtime.effects.clear();
+    }
 }
 
 void set_runtime_notes(TrackRuntime& runtime, const Track& track) {

@@ -96,6 +96,11 @@ TrackRuntime new_track_runtime(const Track& track);
 // Shares every handle with its source.
 inline TrackRuntime clone_track_runtime(const TrackRuntime& runtime) { return runtime; }
 
+// Takes every instrument and effect instance out of the handles (instrument
+// first, then the effects in slot order, track by track), prepares each for
+// unloading and appends it to `out`; the slots are left empty.
+void take_out_plugin_instances(std::vector<TrackRuntime>& runtimes, std::vector<SharedPluginInstance>& out);
+
 void set_runtime_notes(TrackRuntime& runtime, const Track& track);
 void set_runtime_automation(TrackRuntime& runtime, const Track& track);
 void set_runtime_effect_bypass(TrackRuntime& runtime, const Track& track);

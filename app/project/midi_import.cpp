@@ -187,6 +187,8 @@ void DawApp::apply_midi_import() {
             for (Track& track : built.tracks) tracks.push_back(std::move(track));
         } else {
             tracks = std::move(built.tracks);
+            // Undo would otherwise bring the replaced tracks back.
+            clear_undo_history();
             // The old routes and launch settings named the old tracks and
             // clips; the new tracks start from the default routing.
             clear_project_selection();

@@ -39,8 +39,8 @@ void DawApp::install_project(ProjectState project) {
     performance_clip_settings = std::move(project.performance_clip_settings);
     launch_quantize_beats = project.performance_launch_quantize_beats;
     performance_focus_clip.reset();
-    engine.master_comp->set(project.master_settings);
-    engine.master_gain->set(1.0f);
+    engine->master_settings.set(project.master_settings);
+    engine->master_comp_state.set(1.0f);
     clear_project_selection();
 }
 
@@ -69,6 +69,8 @@ Result<void> DawApp::load_project_folder(std::string_view folder_text) {
     const ClearedPlugins cleared = clear_missing_plugins(project->tracks, project->node_routes);
 
     install_project(std::move(*project));
+    // Undo would otherwise bring the replaced project's tracks back.
+    clear_undo_history();
     project_path = std::string(folder_text);
     reconcile_track_links();
     sync_tracks_to_engine();

@@ -157,19 +157,23 @@ std::vector<std::optional<std::uint64_t>> drop_missing_effects(Track& track, std
 
 }  // namespace
 
+void clear_missing_instrument(Track& track) {
+    track.instrument_path.reset();
+    track.instrument_clap_id.reset();
+    track.plugin_state_component.reset();
+    track.plugin_state_controller.reset();
+    track.params = default_cc_lane_names();
+    track.param_ids.clear();
+    track.param_values.clear();
+}
+
 ClearedPlugins clear_missing_plugins(std::vector<Track>& tracks, std::vector<NodeRouteLink>& routes) {
     ClearedPlugins cleared;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         Track& track = tracks[i];
         if (track.instrument_path && !is_quillsynth_path(*track.instrument_path) &&
             !resolve_plugin_path(*track.instrument_path)) {
-            track.instrument_path.reset();
-            track.instrument_clap_id.reset();
-            track.plugin_state_component.reset();
-            track.plugin_state_controller.reset();
-            track.params = default_cc_lane_names();
-            track.param_ids.clear();
-            track.param_values.clear();
+            clear_missing_instrument(track);
             if (cleared.instruments != UINT64_MAX) ++cleared.instruments;
         }
         if (track.effect_paths.empty()) continue;

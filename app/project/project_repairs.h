@@ -51,6 +51,10 @@ struct ClearedPlugins {
 // Effects after a dropped one move down a slot; the automation lanes and the
 // routes that name an effect slot follow, and those that named a dropped
 // effect are removed.
+// Forgets everything of an instrument that cannot be found, its path
+// included: the track keeps the five controller lane names.
+void clear_missing_instrument(Track& track);
+
 ClearedPlugins clear_missing_plugins(std::vector<Track>& tracks, std::vector<NodeRouteLink>& routes);
 
 // Makes the state's relative folder and sample paths absolute against the

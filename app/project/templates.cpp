@@ -75,6 +75,8 @@ Result<void> DawApp::load_template(std::string_view template_path) {
     }
 
     install_project(std::move(*project));
+    // Undo would otherwise bring the replaced project's tracks back.
+    clear_undo_history();
     project_path.clear();
     reconcile_track_links();
     sync_tracks_to_engine();

@@ -1,17 +1,44 @@
 #include "app/shell/daw_app.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/arranger/engine_tables.h"
 #include "app/project/settings_file.h"
+#include "app/shell/demo_project.h"
 
 namespace velmora {
 
 DawApp::DawApp() {
+    tracks = demo_tracks();
+    for (const Track& track : tracks) track_runtimes.push_back(new_track_runtime(track));
+    engine->track_mix_settings.set(track_mix_settings_of(tracks));
+    engine->meter_slots.with([&](std::vector<TrackMeterSlot>& slots) { fit_meter_slots(slots, tracks); });
+
+    selected_clip = 1;
+    selected_track = 0;
+    selected_clips.insert(*selected_clip);
+
     settings_path = settings_file_path();
     load_settings();
+    // The start-up sound joins with the audio device layer; until then the
+    // setting is only kept.
+}
+
+DawApp::~DawApp() {
+    plugin_ui_open = false;
+    close_track_editors();
+    // The output callback must be done with every instance before any unloads.
+    stop_playback();
+    unload_all_plugins();
+    startup_sound_player.reset();
+    startup_sound_stream.reset();
 }
 
 void DawApp::mark_dirty() {
     dirty = true;
-    if (!last_edit_time) last_edit_time = std::chrono::steady_clock::now();
+    if (!last_edit_time) last_edit_time = clock();
 }
 
 void DawApp::mark_clean() {
@@ -19,9 +46,41 @@ void DawApp::mark_clean() {
     last_edit_time.reset();
 }
 
+float DawApp::project_end_beats() const {
+    // fmax keeps the other value when one is not a number.
+    float end = 0.0f;
+    for (const Track& track : tracks) {
+        for (const Clip& clip : track.clips) end = std::fmax(end, clip.start_beats + clip.length_beats);
+        for (const PianoRollNote& note : track.midi_notes) end = std::fmax(end, note.start_beats + note.length_beats);
+    }
+    return end;
+}
+
+void DawApp::unload_all_plugins() {
+    std::vector<SharedPluginInstance> released;
+    take_out_plugin_instances(track_runtimes, released);
+    // Retired instances were prepared when they were retired.
+    for (SharedPluginInstance& retired : retired_plugins) released.push_back(std::move(retired));
+    retired_plugins.clear();
+    // Released in order; the last reference shuts an instance down.
+    for (SharedPluginInstance& instance : released) {
+        SharedPluginInstance last = std::move(instance);
+    }
+}
+
 void DawApp::clear_project_selection() {
     selected_clip.reset();
     selected_clips.clear();
+    expanded_tracks.clear();
+    selected_automation_lane.reset();
+    track_drag_source.reset();
 }
+
+void DawApp::clear_undo_history() {
+    undo_stack.clear();
+    redo_stack.clear();
+}
+
+void DawApp::close_track_editors() { plugin_editor_window.reset(); }
 
 }  // namespace velmora

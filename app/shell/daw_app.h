@@ -5,6 +5,9 @@
 // subsystem they belong to.
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,7 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/arranger/undo_snapshot.h"
+#include "app/live/device_connection.h"
 #include "app/live/engine_handles.h"
+#include "app/mix/plugin_instance.h"
+#include "app/mix/track_runtime.h"
 #include "app/model/node_route.h"
 #include "app/model/performance_settings.h"
 #include "app/model/plugin_entry.h"
@@ -21,18 +28,32 @@
 #include "app/model/settings.h"
 #include "app/model/track.h"
 #include "app/project/midi_import.h"
+#include "app/project/pending_project_action.h"
+#include "app/shell/central_view.h"
+#include "app/shell/file_picker.h"
+#include "app/shell/plugin_editor_window.h"
 #include "engine/result.h"
 
 namespace velmora {
 
 struct DawApp {
-    // Reads the settings file; the project starts empty.
+    // The demo project, the settings file read, the start-up sound started
+    // when the settings ask for it.
     DawApp();
+    // Stops playback before any plug-in is unloaded.
+    ~DawApp();
+    DawApp(const DawApp&) = delete;
+    DawApp& operator=(const DawApp&) = delete;
 
-    // ---- selection ----
+    // ---- selection and cursor ----
     std::optional<std::uint64_t> selected_clip;
     std::optional<std::size_t> selected_track;
     std::set<std::uint64_t> selected_clips;
+    std::set<std::size_t> expanded_tracks;
+    std::optional<std::pair<std::size_t, std::size_t>> selected_automation_lane;  // (track, lane)
+    // The track whose instrument live MIDI input plays.
+    std::optional<std::size_t> active_track;
+    float cursor_beat = 0.0f;
     std::optional<std::uint64_t> performance_focus_clip;
 
     // ---- the project ----
@@ -58,21 +79,167 @@ struct DawApp {
     std::string status_text = "Ready";
     bool dirty = false;
     std::optional<std::chrono::steady_clock::time_point> last_edit_time;
+    // The monotonic clock that edit times and autosave read; tests move it.
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 
-    // ---- plug-ins and MIDI import ----
+    // ---- view and layout ----
+    CentralView central_view = CentralView::Arranger;
+    bool show_sidebar = true;
+    bool show_mixer = true;
+    bool show_transport = true;
+    bool show_project_info = false;
+    float arranger_zoom = 1.0f;
+    float arranger_scroll_x = 0.0f;
+    float arranger_scroll_y = 0.0f;
+    float piano_grid_beats = 0.25f;
+    bool piano_roll_focus = false;
+    float piano_view_height = 0.0f;
+    std::optional<float> piano_roll_focus_beat;
+    bool debug_hitboxes = false;
+    float arranger_snap = 1.0f;  // 0 None, -1 Cell, 1 Beat, 4 Bar
+    std::optional<std::size_t> track_drag_source;
+    std::optional<std::pair<std::uint32_t, float>> last_ui_param_edit;
+
+    // ---- dialogs ----
+    bool show_settings = false;
+    bool show_unsaved_dialog = false;
+    bool pending_exit = false;
+    bool exit_confirmed = false;
+    std::optional<PendingProjectAction> pending_project_action;
+    bool show_export_dialog = false;
+    bool show_rename_track = false;
+    bool show_rename_clip = false;
+    bool show_rename_project = false;
+    std::string rename_track_text;
+    std::string rename_clip_text;
+    std::string rename_project_text;
+    std::optional<std::pair<std::size_t, std::uint64_t>> rename_clip_target;  // (track, clip id)
+    bool show_metadata = false;
+    bool show_about = false;
+    bool show_help = false;
+    bool show_shortcuts = false;
+    bool show_plugin_picker = false;
+    std::string plugin_search;
     std::vector<PluginEntry> plugin_list;
     bool show_import_midi = false;
     std::optional<MidiImportDialogState> midi_import;
+    std::string midi_import_file_name = "project.mid";
+    std::string midi_export_file_name = "export.mid";
+    std::string preset_name_text;
     bool stock_gm_presets_generated = false;
+    // The system's file and folder choosers; tests put their answers here.
+    std::shared_ptr<FilePicker> file_picker = make_desktop_file_picker();
 
-    // ---- shared with the audio output ----
-    EngineHandles engine;
+    // ---- transport, playback and recording ----
+    bool playing = false;
+    bool recording = false;
+    bool record_audio = false;
+    bool record_midi = true;
+    bool record_automation = false;
+    bool record_performance = false;
+    bool recording_started_playback = false;
+    std::optional<float> loop_start_beat;
+    std::optional<float> loop_end_beat;
+    std::optional<std::uint32_t> pending_buffer_size;
+    bool buffer_change_pending = false;
+    std::optional<std::chrono::steady_clock::time_point> resume_at;
+    // Toolkit time of the last playhead reading while playing.
+    std::optional<double> playhead_stamp;
+    std::unique_ptr<DeviceConnection> output_stream;
+    std::unique_ptr<DeviceConnection> input_stream;
+    std::vector<std::unique_ptr<DeviceConnection>> midi_inputs;
+    // Device channel count of the running stream (at least 1).
+    std::size_t stream_channels = 2;
+    std::unique_ptr<DeviceConnection> startup_sound_stream;
+    std::unique_ptr<DeviceConnection> startup_sound_player;
 
-    // ---- unsaved changes (shell) ----
+    // ---- plug-in hosting ----
+    std::optional<PluginEditorTarget> plugin_editor_target;
+    std::optional<PluginEditorWindow> plugin_editor_window;
+    bool plugin_ui_open = false;
+    bool plugin_ui_hidden = false;
+    // Instances that left the engine while the program ran; released only
+    // when no thread can still use them.
+    std::vector<SharedPluginInstance> retired_plugins;
+
+    // ---- undo ----
+    std::vector<UndoSnapshot> undo_stack;
+    std::vector<UndoSnapshot> redo_stack;
+
+    // ---- window and timing ----
+    bool start_maximized_pending = true;
+    bool window_ready = false;
+    bool focus_requested = false;
+    std::int32_t repaint_countdown = 0;
+    float ui_frame_ms = 0.0f;
+    float ui_frame_max_ms = 0.0f;
+    float master_meter_level = 0.0f;
+
+    // ---- shared with the audio output, renders and MIDI input ----
+    std::shared_ptr<EngineHandles> engine = std::make_shared<EngineHandles>();
+    // One engine handle per track, in track order.
+    std::vector<TrackRuntime> track_runtimes;
+
+    // ---- the application object (shell) ----
     void mark_dirty();
     void mark_clean();
+    // The largest end over every clip and every track note; 0 when empty.
+    float project_end_beats() const;
+    // Releases every plug-in instance, retired ones included.
+    void unload_all_plugins();
     // Forgets what was selected or being dragged in the old project.
     void clear_project_selection();
+    // Undo would otherwise bring back another project's tracks.
+    void clear_undo_history();
+    // Closes the open plug-in editor window, if any.
+    void close_track_editors();
+
+    // ---- engine handles and transport (live/) ----
+    void seek_to_beat(float beat);
+    void set_song_playing(bool on);
+    void stop_engine(bool reset);
+    void stop_playback();
+    void pause_playback();
+    std::uint32_t effective_buffer_size() const;
+    std::uint32_t stream_buffer_frames() const;
+    void publish_selected_track();
+    // A note-off for every key on every channel to every live instrument.
+    void send_all_notes_off();
+    // Rebuilds the track's stored parameter list from its instrument.
+    void refresh_track(std::size_t track_index);
+
+    // ---- a track's plug-in (plugins/) ----
+    void change_track_instrument(std::size_t track_index, const std::string& path,
+                                 const std::optional<std::string>& clap_id);
+    std::optional<SharedPluginInstance> load_track_plugin(std::size_t track_index, std::size_t channels);
+
+    // ---- track activation (arranger/) ----
+    void activate_selected_track(bool force);
+    void reset_selected_track_input();
+
+    // ---- project commands, autosave (project/) ----
+    void new_project();
+    Result<void> open_project_dialog();
+    Result<void> open_project_folder(std::string_view folder);
+    Result<void> save_project();
+    Result<void> save_project_command();
+    Result<void> save_project_as();
+    Result<void> save_new_version();
+    void begin_project_rename();
+    void apply_project_rename();
+    void request_project_action(PendingProjectAction action);
+    void run_project_action(const PendingProjectAction& action);
+    // The frame's step: runs a pending action once no prompt holds it.
+    void run_pending_project_action();
+    // The Unsaved Changes prompt's three answers.
+    void unsaved_prompt_save_and_continue();
+    void unsaved_prompt_discard();
+    void unsaved_prompt_cancel();
+    // The main window's close button: true when the window may close now.
+    bool handle_close_request();
+    std::optional<std::filesystem::path> default_project_folder() const;
+    std::optional<std::filesystem::path> dialog_start_folder() const;
+    void autosave_tick();
 
     // ---- project folders (project/) ----
     Result<void> save_project_to_folder(std::string_view folder);
@@ -95,6 +262,8 @@ struct DawApp {
     void log_track_fm_params(std::size_t track_index, std::string_view stage) const;
 
     // ---- MIDI import and export (project/) ----
+    Result<void> import_midi_command();
+    Result<void> export_midi_command();
     Result<void> import_midi_file(std::string_view path);
     Result<void> prepare_midi_import(std::string_view path, std::optional<float> append_at_beat);
     void apply_midi_import();
@@ -105,6 +274,8 @@ struct DawApp {
     std::uint64_t next_clip_id() const;
     void rebuild_track_notes(std::size_t track_index);
     void rebuild_all_track_notes();
+    // Rebuilds the track's notes and hands them to its engine handle.
+    void sync_track_notes(std::size_t track_index);
     void reconcile_track_links();
     void sync_tracks_to_engine();
     void reset_project_runtime();

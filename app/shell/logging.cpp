@@ -8,6 +8,13 @@
 
 namespace velmora {
 
+void init_logging() {
+    auto fallback = spdlog::get("velmora_app");
+    if (!fallback) fallback = spdlog::stderr_logger_mt("velmora_app");
+    spdlog::set_default_logger(fallback);
+    spdlog::cfg::load_env_levels();
+}
+
 std::shared_ptr<spdlog::logger> log_target(std::string_view target) {
     static std::mutex mutex;
     std::lock_guard lock(mutex);

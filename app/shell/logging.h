@@ -14,6 +14,11 @@ inline constexpr std::string_view kLogEntry = "velmora_app::entry";
 inline constexpr std::string_view kLogVst3 = "velmora_app::vst3";
 inline constexpr std::string_view kLogClapHost = "velmora_app::clap_host";
 
+// The program's first step: the default logger writes to standard error too
+// (spdlog's own default writes to standard output), and SPDLOG_LEVEL sets the
+// level of every logger.
+void init_logging();
+
 // The logger of a target, created on first use.
 std::shared_ptr<spdlog::logger> log_target(std::string_view target);
 

@@ -29,8 +29,8 @@ std::unique_ptr<ClapInstance> clap_gain() {
 
 // Parameter ids by name: the two formats number them differently.
 std::uint32_t id_named(PluginInstance& instance, const std::string& name) {
-    for (const auto& [id, param_name] : instance.list_params()) {
-        if (param_name == name) return id;
+    for (const PluginParamInfo& param : instance.list_params()) {
+        if (param.name == name) return param.id;
     }
     ADD_FAILURE() << "no parameter " << name;
     return 0;

@@ -21,6 +21,7 @@
 #include "app/shell/daw_app.h"
 #include "engine/file_io.h"
 #include "engine/smf.h"
+#include "support/empty_project.h"
 #include "support/temp_folder.h"
 
 namespace velmora {
@@ -260,6 +261,8 @@ protected:
     ScopedEnv clap_path{"CLAP_PATH", std::nullopt};
     ScopedCwd cwd{make_folder(temp / "work")};
     DawApp app;
+
+    MidiImportApp() { testing::make_project_empty(app); }
 
     std::filesystem::path file(const std::string& name) const { return temp / name; }
 
@@ -573,7 +576,7 @@ TEST_F(MidiImportApp, ReplacingGivesNewIdsDefaultRoutesAndNoOldLaunchSettings) {
     EXPECT_EQ(app.tracks[2].clips[0].id, 44u);
     EXPECT_EQ(app.tracks[2].clips[0].track, 2u);
     EXPECT_EQ(app.node_routes, default_node_routes(app.tracks));
-    EXPECT_EQ(app.engine.engine_routes->get(), app.node_routes);
+    EXPECT_EQ(app.engine->routes.get(), app.node_routes);
     EXPECT_TRUE(app.performance_clip_settings.empty());
     EXPECT_FALSE(app.performance_focus_clip.has_value());
     EXPECT_TRUE(app.selected_clips.empty());

@@ -184,7 +184,7 @@ TEST_F(ProjectLoad, RoutesAndLaunchSettingsAreRepaired) {
     ASSERT_EQ(app->node_routes.size(), 1u);
     EXPECT_EQ(app->node_routes[0].source_output_pair, 7u);
     EXPECT_EQ(app->node_routes[0].to_fx, std::nullopt);
-    EXPECT_EQ(app->engine.engine_routes->get(), app->node_routes);
+    EXPECT_EQ(app->engine->routes.get(), app->node_routes);
 }
 
 TEST_F(ProjectLoad, MissingInstrumentIsClearedAndReported) {
@@ -294,15 +294,15 @@ TEST_F(ProjectLoad, LoadSetsPathNameSelectionAndStatus) {
     write_project(folder("Demo_Song"), project);
     app->mark_dirty();
     app->selected_clips = {4};
-    app->engine.master_gain->set(0.3f);
+    app->engine->master_comp_state.set(0.3f);
     ASSERT_TRUE(app->load_project_folder(folder("Demo_Song").string()).ok());
     EXPECT_EQ(app->project_name, "Demo Song");
     EXPECT_EQ(app->project_path, folder("Demo_Song").string());
     EXPECT_EQ(app->selected_track, 0u);
     EXPECT_TRUE(app->selected_clips.empty());
     EXPECT_EQ(app->launch_quantize_beats, 0.0f);
-    EXPECT_EQ(app->engine.master_comp->get().ratio, 6.0f);
-    EXPECT_EQ(app->engine.master_gain->get(), 1.0f);
+    EXPECT_EQ(app->engine->master_settings.get().ratio, 6.0f);
+    EXPECT_EQ(app->engine->master_comp_state.get(), 1.0f);
     EXPECT_FALSE(app->dirty);
     EXPECT_EQ(app->status_text, "Loaded " + folder("Demo_Song").string());
     EXPECT_EQ(app->settings.recent_projects.front(), folder("Demo_Song").string());

@@ -80,7 +80,7 @@ protected:
         MasterCompSettings master = default_master_comp_settings();
         master.enabled = true;
         master.threshold_db = -12.0f;
-        app->engine.master_comp->set(master);
+        app->engine->master_settings.set(master);
         app->sync_tracks_to_engine();
     }
 };

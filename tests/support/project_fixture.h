@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/mix/track_labels.h"
 #include "app/model/json_codec.h"
 #include "app/shell/daw_app.h"
 #include "support/temp_folder.h"
@@ -47,6 +48,19 @@ protected:
 
     static void write_project(const std::filesystem::path& project_folder, const ProjectState& project) {
         write_text(project_folder / "project.json", json::to_json(project));
+    }
+
+    // A project folder `name` holding one empty track named "Loaded".
+    std::filesystem::path one_track_project_on_disk(const std::string& name) {
+        ProjectState project;
+        project.name = name;
+        Track track;
+        track.name = "Loaded";
+        track.level = 0.8f;
+        track.params = default_cc_lane_names();
+        project.tracks = {track};
+        write_project(folder(name), project);
+        return folder(name);
     }
 
     TempFolder temp_;

@@ -60,7 +60,7 @@ public:
         return {};
     }
     std::pair<StateBlob, StateBlob> save_state() override { return {state, {}}; }
-    std::vector<std::pair<std::uint32_t, std::string>> list_params() override { return {{1, "Gain"}}; }
+    std::vector<PluginParamInfo> list_params() override { return {{"Gain", 1.0, 1}}; }
     std::pair<std::size_t, std::size_t> channel_counts() const override { return {0, outputs_}; }
     void prepare_unload() override { unloaded = true; }
 
@@ -117,7 +117,7 @@ public:
     }
     Result<void> load_state(const std::optional<StateBlob>&, const std::optional<StateBlob>&) override { return {}; }
     std::pair<StateBlob, StateBlob> save_state() override { return {}; }
-    std::vector<std::pair<std::uint32_t, std::string>> list_params() override { return {{1, "Mix"}}; }
+    std::vector<PluginParamInfo> list_params() override { return {{"Mix", 1.0, 1}}; }
     std::pair<std::size_t, std::size_t> channel_counts() const override { return {2, 2}; }
     void prepare_unload() override {}
 

@@ -254,11 +254,7 @@ Result<void> ClapInstance::load_state(const std::optional<StateBlob>& component,
 
 std::pair<StateBlob, StateBlob> ClapInstance::save_state() { return {save_state_bytes(), {}}; }
 
-std::vector<std::pair<std::uint32_t, std::string>> ClapInstance::list_params() {
-    std::vector<std::pair<std::uint32_t, std::string>> params;
-    for (PluginParamInfo& param : list_parameters()) params.emplace_back(param.id, std::move(param.name));
-    return params;
-}
+std::vector<PluginParamInfo> ClapInstance::list_params() { return list_parameters(); }
 
 // ---- requests ----
 

@@ -52,7 +52,7 @@ public:
     // One state: it is the component's; the controller's stays empty.
     Result<void> load_state(const std::optional<StateBlob>& component, const std::optional<StateBlob>& controller) override;
     std::pair<StateBlob, StateBlob> save_state() override;
-    std::vector<std::pair<std::uint32_t, std::string>> list_params() override;
+    std::vector<PluginParamInfo> list_params() override;
 
     const std::string& id() const { return id_; }
 

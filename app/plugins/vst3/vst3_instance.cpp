@@ -393,11 +393,7 @@ std::optional<double> Vst3Instance::param_value(std::uint32_t id) const {
 
 std::vector<PluginParamInfo> Vst3Instance::list_parameters() const { return parameters_; }
 
-std::vector<std::pair<std::uint32_t, std::string>> Vst3Instance::list_params() {
-    std::vector<std::pair<std::uint32_t, std::string>> out;
-    for (const PluginParamInfo& info : parameters_) out.emplace_back(info.id, info.name);
-    return out;
-}
+std::vector<PluginParamInfo> Vst3Instance::list_params() { return parameters_; }
 
 std::optional<ParamEdit> Vst3Instance::take_gui_edit() {
     auto cell = last_edit_->try_lock();

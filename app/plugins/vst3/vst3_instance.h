@@ -41,7 +41,7 @@ public:
     Result<void> restore_state(const std::optional<StateBlob>& component,
                                const std::optional<StateBlob>& controller) override;
     std::pair<StateBlob, StateBlob> save_state() override;
-    std::vector<std::pair<std::uint32_t, std::string>> list_params() override;
+    std::vector<PluginParamInfo> list_params() override;
     std::pair<std::size_t, std::size_t> channel_counts() const override { return {input_channels_, output_channels_}; }
     void prepare_unload() override;
     std::optional<double> param_value(std::uint32_t id) const override;

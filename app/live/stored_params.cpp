@@ -1,0 +1,69 @@
+#include "app/live/stored_params.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/model/text.h"
+#include "app/quillsynth/instrument_identity.h"
+
+namespace velmora {
+
+namespace {
+
+template <class Key, class Normalise>
+std::unordered_map<Key, float> values_by_key(const std::vector<Key>& keys, const std::vector<float>& values,
+                                             Normalise normalise) {
+    std::unordered_map<Key, float> map;
+    const std::size_t pairs = std::min(keys.size(), values.size());
+    for (std::size_t i = 0; i < pairs; ++i) map[normalise(keys[i])] = values[i];
+    return map;
+}
+
+bool names_program(std::string_view name) {
+    static constexpr std::array<std::string_view, 3> kWords{"program", "patch", "preset"};
+    const std::string lower = ascii_lower(name);
+    return std::any_of(kWords.begin(), kWords.end(),
+                       [&](std::string_view word) { return lower.find(word) != std::string::npos; });
+}
+
+}  // namespace
+
+std::vector<float> apply_plugin_param_values(const std::vector<std::uint32_t>& stored_ids,
+                                             const std::vector<std::string>& stored_names,
+                                             const std::vector<float>& stored_values,
+                                             const std::vector<PluginParamInfo>& params) {
+    const auto by_id = values_by_key(stored_ids, stored_values, [](std::uint32_t id) { return id; });
+    const auto by_name =
+        values_by_key(stored_names, stored_values, [](const std::string& name) { return normalize_param_name(name); });
+
+    std::vector<float> values;
+    values.reserve(params.size());
+    for (const PluginParamInfo& param : params) {
+        if (const auto id = by_id.find(param.id); id != by_id.end()) {
+            values.push_back(id->second);
+        } else if (const auto name = by_name.find(normalize_param_name(param.name)); name != by_name.end()) {
+            values.push_back(name->second);
+        } else {
+            values.push_back(static_cast<float>(param.default_value));
+        }
+    }
+    return values;
+}
+
+std::optional<std::size_t> program_param_index(const Track& track) {
+    const auto found = std::find_if(track.params.begin(), track.params.end(), names_program);
+    if (found == track.params.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - track.params.begin());
+}
+
+void apply_program_to_param_values(Track& track) {
+    if (!track.midi_program) return;
+    const std::optional<std::size_t> index = program_param_index(track);
+    if (!index || *index >= track.param_values.size()) return;
+    const float value = static_cast<float>(*track.midi_program) / 127.0f;
+    track.param_values[*index] = std::clamp(value, 0.0f, 1.0f);
+}
+
+}  // namespace velmora

@@ -1,0 +1,122 @@
+// Choosing a track's instrument, and giving the editor window the track's
+// live instrument instance, loading it first when the track has none.
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "app/mix/track_labels.h"
+#include "app/plugins/clap/clap_instance.h"
+#include "app/plugins/clap/clap_scan.h"
+#include "app/plugins/plugin_paths.h"
+#include "app/plugins/vst3/vst3_instance.h"
+#include "app/project/project_repairs.h"
+#include "app/quillsynth/instrument_identity.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::size_t kMaxClapOutputs = 16;
+
+std::unique_ptr<PluginInstance> load_instrument(Track& track, PluginFormat format,
+                                                const std::filesystem::path& location, double sample_rate,
+                                                std::uint32_t buffer_size, std::size_t channels) {
+    const std::size_t outputs = std::max<std::size_t>(channels, 1);
+    if (format == PluginFormat::Vst3) {
+        auto instance = Vst3Instance::load(location.string(), sample_rate, buffer_size, outputs, 0);
+        return instance ? std::move(*instance) : nullptr;
+    }
+    std::optional<std::string> id = track.instrument_clap_id;
+    if (!id) {
+        auto first = first_clap_plugin(location.string());
+        if (!first) return nullptr;
+        id = std::move(*first);
+    }
+    track.instrument_clap_id = id;
+    auto instance = ClapInstance::load(location.string(), *id, sample_rate, buffer_size, 0,
+                                       std::min(outputs, kMaxClapOutputs));
+    return instance ? std::move(*instance) : nullptr;
+}
+
+}  // namespace
+
+void DawApp::change_track_instrument(std::size_t track_index, const std::string& path,
+                                     const std::optional<std::string>& clap_id) {
+    bool editor_was_open = false;
+    if (plugin_editor_window && plugin_editor_window->target == PluginEditorTarget::instrument(track_index)) {
+        editor_was_open = std::exchange(plugin_ui_open, false);
+        close_track_editors();
+    }
+
+    // The output stream ends before the old instance is unloaded.
+    const bool was_playing = playing;
+    if (was_playing) stop_playback();
+
+    TrackRuntime* runtime = track_index < track_runtimes.size() ? &track_runtimes[track_index] : nullptr;
+    if (track_index < tracks.size()) {
+        Track& track = tracks[track_index];
+        const bool sampler = is_quillsynth_path(path);
+        track.instrument_path = path;
+        track.instrument_clap_id = clap_id;
+        track.params = default_param_lane_names();
+        track.param_ids.clear();
+        track.param_values.clear();
+        track.plugin_state_component.reset();
+        track.plugin_state_controller.reset();
+        track.quillsynth = sampler ? std::optional(default_quillsynth_state()) : std::nullopt;
+        if (runtime) apply_quillsynth_state(*runtime, track, sampler, engine->audio_cache);
+    }
+
+    if (runtime && runtime->instrument) {
+        SharedPluginInstance old = std::move(*runtime->instrument);
+        runtime->instrument.reset();
+        unload_shared_plugin(old);
+        retired_plugins.push_back(std::move(old));
+    }
+
+    if (was_playing) {
+        active_track.reset();
+        status_text = "Instrument changed. Press Play to activate it safely.";
+        plugin_ui_open = false;
+        return;
+    }
+    if (editor_was_open) {
+        plugin_editor_target = PluginEditorTarget::instrument(track_index);
+        plugin_ui_hidden = false;
+        plugin_ui_open = true;
+    }
+    activate_selected_track(true);
+}
+
+std::optional<SharedPluginInstance> DawApp::load_track_plugin(std::size_t track_index, std::size_t channels) {
+    if (track_index >= tracks.size() || !tracks[track_index].instrument_path) return std::nullopt;
+    Track& track = tracks[track_index];
+    const std::string path = *track.instrument_path;
+
+    // Built-in instruments always resolve; a file is used only from the
+    // plug-in folders, so any other path counts as missing.
+    const std::optional<std::filesystem::path> location = resolve_plugin_location(path);
+    if (!location && !is_native_instrument_path(path)) {
+        clear_missing_instrument(track);
+        status_text = "Missing instrument cleared: " + instrument_display_name(path);
+        return std::nullopt;
+    }
+
+    if (track_index >= track_runtimes.size()) return std::nullopt;
+    TrackRuntime& runtime = track_runtimes[track_index];
+    if (runtime.instrument) return clone_shared_plugin(*runtime.instrument);
+
+    const PluginFormat format = plugin_format_of_path(path);
+    if (format == PluginFormat::Native || !location) return std::nullopt;
+    std::unique_ptr<PluginInstance> loaded = load_instrument(track, format, *location,
+                                                             static_cast<double>(settings.sample_rate),
+                                                             settings.buffer_size, channels);
+    if (!loaded) return std::nullopt;
+    runtime.instrument = SharedPluginInstance(std::move(loaded));
+    return clone_shared_plugin(*runtime.instrument);
+}
+
+}  // namespace velmora

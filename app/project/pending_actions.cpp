@@ -1,0 +1,89 @@
+// Commands that replace the open project wait in one slot until the Unsaved
+// Changes prompt, if the project has unsaved changes, lets them run.
+
+#include <algorithm>
+#include <utility>
+
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::int32_t kRepaintFramesAfterAction = 12;
+
+// The prompt's answer lets the waiting command (or the exit) go ahead. The
+// project is not marked clean here: the command marks it clean when it
+// really replaces the project, so a command that is then cancelled (a closed
+// folder picker) or fails leaves the unsaved changes protected.
+void continue_after_prompt(DawApp& app) {
+    std::optional<PendingProjectAction> action = std::exchange(app.pending_project_action, std::nullopt);
+    app.show_unsaved_dialog = false;
+    if (app.pending_exit) {
+        app.pending_exit = false;
+        app.exit_confirmed = true;
+    }
+    if (action) app.run_project_action(*action);
+}
+
+}  // namespace
+
+void DawApp::request_project_action(PendingProjectAction action) {
+    pending_project_action = std::move(action);
+    if (dirty) show_unsaved_dialog = true;
+}
+
+void DawApp::run_project_action(const PendingProjectAction& action) {
+    using Kind = PendingProjectAction::Kind;
+    switch (action.kind) {
+        case Kind::NewProject:
+            new_project();
+            return;
+        case Kind::OpenDialog:
+            if (auto opened = open_project_dialog(); !opened) status_text = "Open failed: " + opened.error();
+            return;
+        case Kind::OpenPath:
+            if (auto opened = open_project_folder(action.path); !opened) status_text = "Open failed: " + opened.error();
+            return;
+        case Kind::ImportMidi:
+            if (auto imported = import_midi_command(); !imported) status_text = "Import failed: " + imported.error();
+            return;
+        case Kind::LoadTemplate:
+            if (auto loaded = load_template(action.path); !loaded) status_text = "Template failed: " + loaded.error();
+            return;
+    }
+}
+
+void DawApp::run_pending_project_action() {
+    if (!pending_project_action || show_unsaved_dialog) return;
+    const PendingProjectAction action = std::move(*pending_project_action);
+    pending_project_action.reset();
+    run_project_action(action);
+    // A native picker may have taken the keyboard focus and hidden frames.
+    focus_requested = true;
+    repaint_countdown = std::max(repaint_countdown, kRepaintFramesAfterAction);
+}
+
+void DawApp::unsaved_prompt_save_and_continue() {
+    if (auto saved = save_project_command(); !saved) {
+        // The prompt stays open with the command still waiting.
+        status_text = "Save failed: " + saved.error();
+        return;
+    }
+    continue_after_prompt(*this);
+}
+
+void DawApp::unsaved_prompt_discard() {
+    // Leaving the program is the one case where the changes are really given
+    // up at once.
+    if (pending_exit) mark_clean();
+    continue_after_prompt(*this);
+}
+
+void DawApp::unsaved_prompt_cancel() {
+    pending_project_action.reset();
+    show_unsaved_dialog = false;
+    pending_exit = false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,18 @@
+#pragma once
+// The command line's render: `Velmora render <project_folder> <output_folder>
+// [wav|ogg|flac]` renders a project folder without opening a window.
+
+#include <string>
+#include <vector>
+
+#include "engine/result.h"
+
+namespace velmora {
+
+inline constexpr const char* kCliRenderUsage =
+    "Usage: Velmora render <project_folder> <output_folder> [wav|ogg|flac]";
+
+// Takes the arguments after "render"; success, or the text of what failed.
+Result<void> run_cli_render(const std::vector<std::string>& args);
+
+}  // namespace velmora

@@ -1,0 +1,52 @@
+#include "app/shell/demo_project.h"
+
+#include <array>
+#include <string>
+#include <tuple>
+
+#include "app/mix/track_labels.h"
+#include "app/project/midi_import.h"
+
+namespace velmora {
+
+std::vector<PianoRollNote> demo_melody() {
+    // (start beat, length, key)
+    static constexpr std::array<std::tuple<float, float, std::uint8_t>, 30> kNotes{{
+        {0, 2, 62},  {2, 2, 65},  {4, 2, 69},  {6, 2, 72},  {8, 2, 74},  {10, 2, 72}, {12, 2, 69}, {14, 2, 65},
+        {16, 2, 67}, {18, 2, 70}, {20, 2, 69}, {22, 2, 65}, {24, 2, 64}, {26, 2, 65}, {28, 4, 62}, {32, 2, 62},
+        {34, 2, 65}, {36, 2, 69}, {38, 2, 74}, {40, 2, 72}, {42, 2, 70}, {44, 2, 69}, {46, 2, 67}, {48, 2, 65},
+        {50, 2, 64}, {52, 2, 62}, {54, 2, 65}, {56, 2, 69}, {58, 2, 72}, {60, 4, 62},
+    }};
+    std::vector<PianoRollNote> notes;
+    notes.reserve(kNotes.size());
+    for (const auto& [start, length, key] : kNotes) notes.push_back(new_piano_roll_note(start, length, key, 100));
+    return notes;
+}
+
+std::vector<Track> demo_tracks() {
+    std::vector<Track> tracks;
+    for (std::size_t i = 0; i < std::size(kStockInstruments); ++i) {
+        const std::string name(kStockInstruments[i]);
+        const float length = i == 0 ? 64.0f : 8.0f;
+        Clip clip;
+        clip.id = i + 1;
+        clip.track = i;
+        clip.start_beats = 0.0f;
+        clip.length_beats = length;
+        clip.is_midi = true;
+        clip.midi_source_beats = length;
+        clip.name = name;
+        if (i == 0) clip.midi_notes = demo_melody();
+
+        Track track;
+        track.name = name;
+        track.level = 0.8f;
+        track.instrument_path = "synths/" + name + "/" + name + ".vst3";
+        track.params = default_param_lane_names();
+        track.clips.push_back(std::move(clip));
+        tracks.push_back(std::move(track));
+    }
+    return tracks;
+}
+
+}  // namespace velmora

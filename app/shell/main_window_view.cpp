@@ -1,0 +1,160 @@
+#include "app/shell/main_window_view.h"
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <string>
+
+#include "app/shell/custom_font_view.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+namespace {
+
+// Without input the window still redraws this often, so a status text set
+// elsewhere shows up; input wakes it at once.
+constexpr double kIdleFrameSeconds = 0.05;
+
+struct ContextRequest {
+    int major;
+    int minor;
+    bool core_profile;
+    const char* glsl_version;
+};
+
+// A 3.3 core context first; a driver without one gets the oldest the
+// renderer accepts.
+constexpr ContextRequest kContextRequests[] = {{3, 3, true, "#version 150"}, {3, 0, false, "#version 130"}};
+
+std::string glfw_error_text() {
+    const char* description = nullptr;
+    glfwGetError(&description);
+    return description != nullptr ? description : "unknown error";
+}
+
+struct GlfwLibrary {
+    bool started = glfwInit() == GLFW_TRUE;
+    ~GlfwLibrary() {
+        if (started) glfwTerminate();
+    }
+};
+
+struct Window {
+    GLFWwindow* handle = nullptr;
+    const char* glsl_version = nullptr;
+    ~Window() {
+        if (handle != nullptr) glfwDestroyWindow(handle);
+    }
+};
+
+struct ImGuiContextScope {
+    ImGuiContextScope() { ImGui::CreateContext(); }
+    ~ImGuiContextScope() { ImGui::DestroyContext(); }
+};
+
+struct Backends {
+    bool glfw = false;
+    bool opengl = false;
+    ~Backends() {
+        if (opengl) ImGui_ImplOpenGL3_Shutdown();
+        if (glfw) ImGui_ImplGlfw_Shutdown();
+    }
+};
+
+void open_window(Window& window) {
+    for (const ContextRequest& request : kContextRequests) {
+        glfwDefaultWindowHints();
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, request.major);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, request.minor);
+        if (request.core_profile) glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        window.handle = glfwCreateWindow(kMainWindowWidth, kMainWindowHeight, kMainWindowTitle, nullptr, nullptr);
+        if (window.handle != nullptr) {
+            window.glsl_version = request.glsl_version;
+            return;
+        }
+    }
+}
+
+// Until the full per-frame update exists: the empty central view over the
+// whole window and the status line below it.
+void draw_frame(const DawApp& app) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->WorkPos);
+    ImGui::SetNextWindowSize(viewport->WorkSize);
+    constexpr ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+        ImGuiWindowFlags_NoBringToFrontOnFocus;
+    ImGui::Begin("##main_window", nullptr, flags);
+    const float status_line_height = ImGui::GetFrameHeightWithSpacing();
+    ImGui::BeginChild("##central_view", ImVec2(0.0f, -status_line_height));
+    ImGui::EndChild();
+    ImGui::Separator();
+    ImGui::TextUnformatted(app.status_text.c_str());
+    ImGui::End();
+}
+
+void present_frame(GLFWwindow* window) {
+    ImGui::Render();
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window);
+}
+
+void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& options) {
+    for (;;) {
+        glfwWaitEventsTimeout(kIdleFrameSeconds);
+        if (glfwWindowShouldClose(window)) {
+            if (app.handle_close_request()) return;
+            glfwSetWindowShouldClose(window, GLFW_FALSE);
+        }
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        ImGui::NewFrame();
+        draw_frame(app);
+        present_frame(window);
+        if (options.after_frame && options.after_frame(window, app)) glfwSetWindowShouldClose(window, GLFW_TRUE);
+        if (app.exit_confirmed) return;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<DawApp> create_app(ImGuiIO& io) {
+    load_custom_font(io);
+    return std::make_unique<DawApp>();
+}
+
+Result<void> run_main_window(const MainWindowOptions& options) {
+    GlfwLibrary library;
+    if (!library.started) return fail("Could not start GLFW: " + glfw_error_text());
+    Window window;
+    open_window(window);
+    if (window.handle == nullptr) return fail("Could not open an OpenGL window: " + glfw_error_text());
+    glfwMakeContextCurrent(window.handle);
+    glfwSwapInterval(1);
+
+    ImGuiContextScope imgui;
+    ImGuiIO& io = ImGui::GetIO();
+    // The program keeps its own window state; nothing goes to imgui.ini.
+    io.IniFilename = nullptr;
+    Backends backends;
+    backends.glfw = ImGui_ImplGlfw_InitForOpenGL(window.handle, true);
+    backends.opengl = backends.glfw && ImGui_ImplOpenGL3_Init(window.glsl_version);
+    if (!backends.opengl) return fail("Could not start the OpenGL renderer");
+
+    std::unique_ptr<DawApp> app = create_app(io);
+    run_frames(window.handle, *app, options);
+    // Its shutdown stops playback and unloads plug-ins while the window,
+    // which plug-in editors may hang off, still exists.
+    app.reset();
+    return {};
+}
+
+}  // namespace velmora

@@ -1,0 +1,195 @@
+// refresh_track against the real test plug-ins, copied into the working
+// directory's `synths` folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/mix/track_labels.h"
+#include "app/plugins/vst3/vst3_instance.h"
+#include "live/instrument_fixture.h"
+#include "support/temp_folder.h"
+
+namespace velmora {
+namespace {
+
+using testing::ScopedEnv;
+
+const std::vector<std::string> kSynthNames{"Level", "Gain dB", "Program"};
+
+class RefreshTrack : public testing::InstrumentFixture {
+protected:
+    RefreshTrack() { app->status_text = "untouched"; }
+
+    std::vector<PluginParamInfo> scanned_synth_params() {
+        auto params = scan_vst3_parameters(installed(synth_vst3_).string());
+        EXPECT_TRUE(params.ok()) << (params.ok() ? "" : params.error());
+        return params.ok() ? *params : std::vector<PluginParamInfo>{};
+    }
+
+    std::string synth_vst3_ = install(VELMORA_TEST_SYNTH_VST3);
+};
+
+TEST_F(RefreshTrack, TrackWithoutInstrumentGetsTheControllerLaneNames) {
+    Track track = instrument_track(std::nullopt);
+    track.params = {"Old"};
+    track.param_ids = {4};
+    track.param_values = {0.5f};
+    use_tracks({track});
+
+    app->refresh_track(0);
+
+    EXPECT_EQ(app->tracks[0].params, default_cc_lane_names());
+    EXPECT_TRUE(app->tracks[0].param_ids.empty());
+    EXPECT_TRUE(app->tracks[0].param_values.empty());
+    EXPECT_EQ(app->status_text, "untouched");
+}
+
+TEST_F(RefreshTrack, ReadsTheFileCarriesStoredValuesAndAppliesTheProgram) {
+    Track track = instrument_track(synth_vst3_);
+    track.params = {"level"};  // stored under another spelling and an old id
+    track.param_ids = {999};
+    track.param_values = {0.9f};
+    track.midi_program = 127;
+    use_tracks({track});
+    const std::vector<PluginParamInfo> expected = scanned_synth_params();
+    ASSERT_EQ(expected.size(), 3u);
+
+    app->refresh_track(0);
+
+    const Track& refreshed = app->tracks[0];
+    EXPECT_EQ(refreshed.params, kSynthNames);
+    EXPECT_EQ(refreshed.param_ids, (std::vector<std::uint32_t>{expected[0].id, expected[1].id, expected[2].id}));
+    EXPECT_EQ(refreshed.param_values,
+              (std::vector<float>{0.9f, static_cast<float>(expected[1].default_value), 1.0f}));
+    EXPECT_EQ(app->status_text, "untouched");
+    // Listing reads the file; it does not put an instance into the engine.
+    EXPECT_FALSE(app->track_runtimes[0].instrument.has_value());
+}
+
+TEST_F(RefreshTrack, PrefersTheLiveInstanceToTheFile) {
+    use_tracks({instrument_track(synth_vst3_)});
+    ASSERT_TRUE(app->load_track_plugin(0, 2).has_value());
+    std::filesystem::remove_all(installed(synth_vst3_));
+
+    app->refresh_track(0);
+
+    EXPECT_EQ(app->tracks[0].params, kSynthNames);
+    EXPECT_EQ(app->tracks[0].param_values.size(), 3u);
+    EXPECT_EQ(app->status_text, "untouched");
+}
+
+TEST_F(RefreshTrack, ClapTrackWithoutIdGetsItsFilesFirstPluginId) {
+    use_tracks({instrument_track(install(VELMORA_TEST_SYNTH_CLAP))});
+
+    app->refresh_track(0);
+
+    EXPECT_EQ(app->tracks[0].instrument_clap_id, "org.velmora.tests.synth");
+    EXPECT_EQ(app->tracks[0].params, kSynthNames);
+    EXPECT_EQ(app->tracks[0].param_ids.size(), 3u);
+    EXPECT_EQ(app->status_text, "untouched");
+}
+
+TEST_F(RefreshTrack, PluginWithoutParametersGivesDefaultNamesSilently) {
+    ScopedEnv no_params("VELMORA_PROBE_FAIL", "no_params");
+    const std::string probe = install(VELMORA_PROBE_CLAP);
+
+    // Once read from the file, once from a live instance.
+    use_tracks({instrument_track(probe), instrument_track(probe)});
+    ASSERT_TRUE(app->load_track_plugin(1, 2).has_value());
+    for (std::size_t t : {0u, 1u}) {
+        app->tracks[t].param_ids = {1};
+        app->tracks[t].param_values = {0.5f};
+        app->refresh_track(t);
+        EXPECT_EQ(app->tracks[t].params, default_param_lane_names()) << t;
+        EXPECT_TRUE(app->tracks[t].param_ids.empty()) << t;
+        EXPECT_TRUE(app->tracks[t].param_values.empty()) << t;
+    }
+    EXPECT_EQ(app->status_text, "untouched");
+}
+
+TEST_F(RefreshTrack, BuiltInSamplerHasNoPluginParameters) {
+    use_tracks({instrument_track("native:quillsynth")});
+    app->refresh_track(0);
+    EXPECT_EQ(app->tracks[0].params, default_param_lane_names());
+    EXPECT_EQ(app->status_text, "untouched");
+}
+
+TEST_F(RefreshTrack, FailureFallsBackToDefaultNamesAndReportsTheError) {
+    // A bundle folder without a module, a CLAP file that is no module, a
+    // CLAP id the file does not hold, and a real plug-in outside the plug-in
+    // folders, which must not be opened.
+    std::filesystem::create_directories(temp_ / "cwd/synths/Empty/Empty.vst3/Contents/x86_64-linux");
+    testing::write_text(temp_ / "cwd/synths/Junk/Junk.clap", "not a module");
+    const std::string clap = install(VELMORA_TEST_SYNTH_CLAP);
+    struct Case {
+        std::string path;
+        std::optional<std::string> clap_id;
+        std::string status_start;
+    };
+    const std::vector<Case> cases{
+        {"synths/Empty/Empty.vst3", std::nullopt, "Plugin params unavailable: Plugin error: VST3 binary not found"},
+        {"synths/Junk/Junk.clap", std::nullopt, "Plugin params unavailable: CLAP plugin id not found"},
+        {clap, "org.velmora.tests.nothing", "Plugin params unavailable: "},
+        {VELMORA_TEST_SYNTH_VST3, std::nullopt,
+         std::string("Plugin params unavailable: Plugin error: Plugin not found in the plug-in folders: ") +
+             VELMORA_TEST_SYNTH_VST3},
+    };
+    for (const Case& c : cases) {
+        Track track = instrument_track(c.path, c.clap_id);
+        track.params = {"Old"};
+        track.param_ids = {3};
+        track.param_values = {0.5f};
+        use_tracks({track});
+        app->status_text = "untouched";
+
+        app->refresh_track(0);
+
+        EXPECT_EQ(app->tracks[0].params, default_param_lane_names()) << c.path;
+        EXPECT_TRUE(app->tracks[0].param_ids.empty()) << c.path;
+        EXPECT_TRUE(app->tracks[0].param_values.empty()) << c.path;
+        EXPECT_TRUE(app->status_text.starts_with(c.status_start)) << c.path << ": " << app->status_text;
+        EXPECT_GT(app->status_text.size(), std::string("Plugin params unavailable: ").size()) << c.path;
+    }
+}
+
+TEST_F(RefreshTrack, DerivesLanesForStoredChannelNamesThatMatchExactly) {
+    Track track = instrument_track(synth_vst3_);
+    track.automation_channels = {"Level", "Drive", "program"};
+    use_tracks({track});
+
+    app->refresh_track(0);
+
+    const Track& refreshed = app->tracks[0];
+    ASSERT_EQ(refreshed.automation_lanes.size(), 1u);
+    EXPECT_EQ(refreshed.automation_lanes[0],
+              (AutomationLane{.name = "Level",
+                              .param_id = refreshed.param_ids[0],
+                              .target = AutomationTarget::instrument(),
+                              .points = {}}));
+}
+
+TEST_F(RefreshTrack, KeepsLanesThatAlreadyExist) {
+    Track track = instrument_track(synth_vst3_);
+    track.automation_channels = {"Level"};
+    track.automation_lanes = {AutomationLane{.name = "Mine", .param_id = 77, .target = {}, .points = {{1.0f, 0.5f}}}};
+    use_tracks({track});
+    const std::vector<AutomationLane> lanes = track.automation_lanes;
+
+    app->refresh_track(0);
+
+    EXPECT_EQ(app->tracks[0].automation_lanes, lanes);
+}
+
+TEST_F(RefreshTrack, TrackThatDoesNotExistChangesNothing) {
+    use_tracks({instrument_track(synth_vst3_)});
+    const std::vector<Track> before = app->tracks;
+    app->refresh_track(1);
+    EXPECT_EQ(app->tracks, before);
+    EXPECT_EQ(app->status_text, "untouched");
+}
+
+}  // namespace
+}  // namespace velmora

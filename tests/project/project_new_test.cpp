@@ -1,0 +1,168 @@
+// New Project, and the undo history that every command replacing the project
+// forgets (undo must never bring another project's tracks back).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/mix/track_labels.h"
+#include "app/project/project_repairs.h"
+#include "engine/midi.h"
+#include "support/project_fixture.h"
+#include "support/scripted_file_picker.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::ScriptedFilePicker;
+
+class ReplacingCommands : public testing::ProjectFixture {
+protected:
+    ReplacingCommands() { app->file_picker = picker; }
+
+
+    fs::path midi_file() {
+        const fs::path path = folder("tune.mid");
+        EXPECT_TRUE(export_midi_file(path, {new_piano_roll_note(0, 1, 60, 100)}, 480).ok());
+        return path;
+    }
+
+    void fill_history() {
+        UndoSnapshot snapshot;
+        snapshot.project_name = "Old";
+        snapshot.tracks = app->tracks;
+        app->undo_stack = {snapshot, snapshot};
+        app->redo_stack = {snapshot};
+    }
+
+    bool history_empty() const { return app->undo_stack.empty() && app->redo_stack.empty(); }
+
+    ScopedEnv music_{"XDG_MUSIC_DIR", (temp_ / "music").string()};
+    ScopedEnv config_{"XDG_CONFIG_HOME", (temp_ / "config").string()};
+    std::shared_ptr<ScriptedFilePicker> picker = std::make_shared<ScriptedFilePicker>();
+};
+
+TEST_F(ReplacingCommands, NewProjectGivesOneEmptyTrackAndKeepsTempoKeyAndSettings) {
+    app->project_path = folder("Old").string();
+    app->project_artist = "Artist";
+    app->project_title = "Title";
+    app->project_album = "Album";
+    app->project_genre = "Genre";
+    app->project_year = "1999";
+    app->project_comment = "Comment";
+    app->tempo_bpm = 140.0f;
+    app->project_key = 4;
+    app->project_key_minor = true;
+    app->launch_quantize_beats = 0.5f;
+    app->settings.recent_projects = {"/songs/a"};
+    app->selected_track = 3;
+    app->selected_clip = 2;
+    app->selected_clips = {1, 2};
+    app->cursor_beat = 17.0f;
+    app->performance_clip_settings[1] = {};
+    app->performance_focus_clip = 1;
+    MasterCompSettings loud = default_master_comp_settings();
+    loud.enabled = !loud.enabled;
+    loud.threshold_db = -30.0f;
+    app->engine->master_settings.set(loud);
+    app->engine->master_comp_state.set(0.25f);
+    app->mark_dirty();
+
+    app->new_project();
+
+    Track expected;
+    expected.name = "Track 1";
+    expected.level = 0.8f;
+    expected.params = default_cc_lane_names();
+    ASSERT_EQ(app->tracks.size(), 1u);
+    EXPECT_EQ(app->tracks[0], expected);
+    EXPECT_EQ(app->tracks[0].params.size(), 5u);
+    EXPECT_EQ(app->project_name, "Untitled Project");
+    EXPECT_EQ(app->project_path, "");
+    for (const std::string* text : {&app->project_artist, &app->project_title, &app->project_album,
+                                    &app->project_genre, &app->project_year, &app->project_comment}) {
+        EXPECT_EQ(*text, "");
+    }
+    EXPECT_EQ(app->selected_track, 0u);
+    EXPECT_FALSE(app->selected_clip);
+    EXPECT_TRUE(app->selected_clips.empty());
+    EXPECT_EQ(app->cursor_beat, 0.0f);
+    EXPECT_TRUE(app->performance_clip_settings.empty());
+    EXPECT_FALSE(app->performance_focus_clip);
+    EXPECT_EQ(app->node_routes, default_node_routes(app->tracks));
+    EXPECT_EQ(app->engine->routes.get(), app->node_routes);
+    EXPECT_EQ(app->engine->master_settings.get(), default_master_comp_settings());
+    EXPECT_EQ(app->engine->master_comp_state.get(), 1.0f);
+
+    EXPECT_EQ(app->tempo_bpm, 140.0f);
+    EXPECT_EQ(app->project_key, 4);
+    EXPECT_TRUE(app->project_key_minor);
+    EXPECT_EQ(app->launch_quantize_beats, 0.5f);
+    EXPECT_EQ(app->settings.recent_projects, std::vector<std::string>{"/songs/a"});
+
+    EXPECT_FALSE(app->dirty);
+    EXPECT_FALSE(app->last_edit_time);
+    EXPECT_EQ(app->status_text, "New project");
+}
+
+TEST_F(ReplacingCommands, EveryReplacingCommandForgetsTheUndoHistory) {
+    struct Case {
+        const char* command;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"New Project", [this] { app->new_project(); }},
+        {"Open",
+         [this] { ASSERT_TRUE(app->load_project_folder(one_track_project_on_disk("Song").string()).ok()); }},
+        {"Open through the picker",
+         [this] {
+             picker->queue(one_track_project_on_disk("Picked").string());
+             ASSERT_TRUE(app->open_project_dialog().ok());
+         }},
+        {"Template",
+         [this] { ASSERT_TRUE(app->load_template(one_track_project_on_disk("Template").string()).ok()); }},
+        {"Replacing MIDI import",
+         [this] {
+             ASSERT_TRUE(app->import_midi_file(midi_file().string()).ok());
+             app->apply_midi_import();
+         }},
+    };
+    for (const Case& c : cases) {
+        fill_history();
+        c.run();
+        EXPECT_TRUE(history_empty()) << c.command;
+    }
+}
+
+TEST_F(ReplacingCommands, CommandsThatKeepTheProjectKeepTheUndoHistory) {
+    struct Case {
+        const char* command;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"failed open",
+         [this] {
+             fs::create_directories(folder("Empty"));
+             EXPECT_FALSE(app->load_project_folder(folder("Empty").string()).ok());
+         }},
+        {"cancelled picker", [this] { EXPECT_TRUE(app->open_project_dialog().ok()); }},
+        {"appending MIDI import",
+         [this] {
+             ASSERT_TRUE(app->prepare_midi_import(midi_file().string(), 4.0f).ok());
+             app->apply_midi_import();
+         }},
+        {"save", [this] { EXPECT_TRUE(app->save_project().ok()); }},
+    };
+    for (const Case& c : cases) {
+        fill_history();
+        c.run();
+        EXPECT_EQ(app->undo_stack.size(), 2u) << c.command;
+        EXPECT_EQ(app->redo_stack.size(), 1u) << c.command;
+    }
+}
+
+}  // namespace
+}  // namespace velmora

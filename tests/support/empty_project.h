@@ -1,0 +1,16 @@
+#pragma once
+// Tests that count tracks and clip ids from nothing start from an empty
+// project instead of the demo one.
+
+#include "app/shell/daw_app.h"
+
+namespace velmora::testing {
+
+inline void make_project_empty(DawApp& app) {
+    app.tracks.clear();
+    app.track_runtimes.clear();
+    app.selected_track.reset();
+    app.clear_project_selection();
+}
+
+}  // namespace velmora::testing
