@@ -86,10 +86,6 @@ void DawApp::reset_project_runtime() {
     engine->clip_schedule.lock()->clear();
 }
 
-void DawApp::capture_plugin_states() {
-    // Without live plug-in instances the tracks already hold the latest states.
-}
-
 MasterCompSettings DawApp::snapshot_master_settings() { return engine->master_settings.get(); }
 
 }  // namespace velmora

@@ -208,6 +208,12 @@ struct DawApp {
     // Rebuilds the track's stored parameter list from its instrument.
     void refresh_track(std::size_t track_index);
 
+    // ---- stored plug-in parameters and states, live instances (live/) ----
+    // (stored-state section)
+
+    // ---- audio clip media and schedules (arranger/) ----
+    // (audio-media section)
+
     // ---- a track's plug-in (plugins/) ----
     void change_track_instrument(std::size_t track_index, const std::string& path,
                                  const std::optional<std::string>& clap_id);
@@ -282,6 +288,7 @@ struct DawApp {
     // Live plug-in states are stored into the tracks before a save.
     void capture_plugin_states();
     MasterCompSettings snapshot_master_settings();
+    // (engine-sync section)
 };
 
 }  // namespace velmora
