@@ -3,11 +3,14 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <string>
+
+#include "app/arranger/wav_reader.h"
 
 namespace velmora {
 
@@ -18,103 +21,81 @@ struct SndfileCloser {
 };
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
+constexpr std::size_t kChunkSamples = 16384;
 constexpr sf_count_t kChunkFrames = 4096;
-// Room reserved up front from the header's frame count, at most; a bogus
-// header must not make us ask for gigabytes before reading anything.
-constexpr sf_count_t kMaxReservedSamples = sf_count_t{1} << 26;
+// Room reserved up front from the header's count, at most; a bogus header
+// must not make us ask for gigabytes before reading anything.
+constexpr std::uint64_t kMaxReservedSamples = std::uint64_t{1} << 26;
 
-enum class SampleKind { Short, Int, Float };
+void reserve_for(std::vector<float>& samples, std::uint64_t count) {
+    if (count <= kMaxReservedSamples) samples.reserve(static_cast<std::size_t>(count));
+}
 
-// Reads every frame with `read` (one of the sf_readf_* calls) into `raw`
-// chunks and appends them to `out` through `convert`. False on a read error.
-template <class Raw, class Read, class Convert>
-bool read_all_frames(SNDFILE* file, std::size_t channels, Read read, Convert convert, std::vector<float>& out) {
-    std::vector<Raw> raw(static_cast<std::size_t>(kChunkFrames) * channels);
+// Every sample of the data chunk, or none when any one cannot be read.
+// Integer samples are scaled by 2^-(bits - 1) for their container width, so
+// every depth reaches full scale at 1.0 (and the most negative value at -1).
+std::optional<DecodedAudio> decode_wav(const std::filesystem::path& path) {
+    auto reader = WavReader::open(path);
+    if (!reader) return std::nullopt;
+    const WavFileFormat& wav = reader->file_format();
+
+    DecodedAudio audio;
+    audio.channels = std::max<std::uint16_t>(wav.channels, 1);
+    audio.sample_rate = wav.sample_rate;
+    reserve_for(audio.samples, reader->sample_count());
+
+    if (wav.format == WavSampleFormat::Float) {
+        std::vector<float> chunk(kChunkSamples);
+        while (true) {
+            const auto got = reader->read_float_samples(chunk);
+            if (!got) return std::nullopt;
+            if (*got == 0) break;
+            audio.samples.insert(audio.samples.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*got));
+        }
+        return audio;
+    }
+
+    // A power of two: the product is exact wherever the float can hold it.
+    const float scale = std::ldexp(1.0f, 1 - static_cast<int>(wav.container_bits));
+    std::vector<std::int32_t> chunk(kChunkSamples);
     while (true) {
-        const sf_count_t got = read(file, raw.data(), kChunkFrames);
-        if (got <= 0) break;
-        const std::size_t count = static_cast<std::size_t>(got) * channels;
-        for (std::size_t i = 0; i < count; ++i) out.push_back(convert(raw[i]));
+        const auto got = reader->read_int_samples(chunk);
+        if (!got) return std::nullopt;
+        if (*got == 0) break;
+        for (std::size_t i = 0; i < *got; ++i) audio.samples.push_back(static_cast<float>(chunk[i]) * scale);
     }
-    return sf_error(file) == SF_ERR_NO_ERROR;
-}
-
-bool read_samples(SNDFILE* file, std::size_t channels, SampleKind kind, std::vector<float>& out) {
-    switch (kind) {
-        case SampleKind::Short:
-            // libsndfile hands 8-bit data left-justified into 16 bits, so 8- and
-            // 16-bit files both reach full scale here.
-            return read_all_frames<short>(file, channels, sf_readf_short,
-                                          [](short s) { return static_cast<float>(s) / 32767.0f; }, out);
-        case SampleKind::Int:
-            // Left-justified into 32 bits: 24- and 32-bit files reach full scale.
-            return read_all_frames<int>(file, channels, sf_readf_int,
-                                        [](int s) { return static_cast<float>(s) * 0x1p-31f; }, out);
-        case SampleKind::Float:
-            return read_all_frames<float>(file, channels, sf_readf_float, [](float s) { return s; }, out);
-    }
-    return false;
-}
-
-bool is_wav_container(int format) {
-    const int major = format & SF_FORMAT_TYPEMASK;
-    return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
-}
-
-// How a WAV file's samples are read; none for encodings the WAV reader refuses
-// (compressed or companded data).
-std::optional<SampleKind> wav_sample_kind(int format) {
-    switch (format & SF_FORMAT_SUBMASK) {
-        case SF_FORMAT_PCM_S8:
-        case SF_FORMAT_PCM_U8:
-        case SF_FORMAT_PCM_16:
-            return SampleKind::Short;
-        case SF_FORMAT_PCM_24:
-        case SF_FORMAT_PCM_32:
-            return SampleKind::Int;
-        case SF_FORMAT_FLOAT:
-            return SampleKind::Float;
-        default:
-            return std::nullopt;
-    }
+    return audio;
 }
 
 // The formats the general decoder recognises: WAV, FLAC, Ogg Vorbis and MP3.
 bool is_general_format(int format) {
     const int major = format & SF_FORMAT_TYPEMASK;
     if (major == SF_FORMAT_OGG) return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
-    return is_wav_container(format) || major == SF_FORMAT_FLAC || major == SF_FORMAT_MPEG;
+    return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_FLAC || major == SF_FORMAT_MPEG;
 }
 
-std::optional<DecodedAudio> decode(const std::filesystem::path& path) {
+// Any supported format recognised by content; samples as floats with full
+// scale at 1.0 (libsndfile's normalised float reading).
+std::optional<DecodedAudio> decode_general(const std::filesystem::path& path) {
     SF_INFO info{};
     SndfileHandle file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) return std::nullopt;
-
-    const bool wav_path = is_wav_path(path);
-    SampleKind kind = SampleKind::Float;
-    if (wav_path) {
-        if (!is_wav_container(info.format)) return std::nullopt;
-        const auto wav_kind = wav_sample_kind(info.format);
-        if (!wav_kind) return std::nullopt;
-        kind = *wav_kind;
-    } else if (!is_general_format(info.format)) {
-        return std::nullopt;
-    }
+    if (!is_general_format(info.format)) return std::nullopt;
     if (info.channels > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
 
     DecodedAudio audio;
     audio.channels = static_cast<std::uint16_t>(std::max(info.channels, 1));
     audio.sample_rate = info.samplerate > 0 ? static_cast<std::uint32_t>(info.samplerate) : 0;
-    if (info.frames > 0 && info.frames <= kMaxReservedSamples / audio.channels) {
-        audio.samples.reserve(static_cast<std::size_t>(info.frames) * audio.channels);
+    if (info.frames > 0) reserve_for(audio.samples, static_cast<std::uint64_t>(info.frames) * audio.channels);
+
+    std::vector<float> chunk(static_cast<std::size_t>(kChunkFrames) * audio.channels);
+    while (true) {
+        const sf_count_t got = sf_readf_float(file.get(), chunk.data(), kChunkFrames);
+        if (got <= 0) break;
+        const auto count = static_cast<std::ptrdiff_t>(got) * audio.channels;
+        audio.samples.insert(audio.samples.end(), chunk.begin(), chunk.begin() + count);
     }
-    if (!read_samples(file.get(), audio.channels, kind, audio.samples)) return std::nullopt;
-    // The WAV reader fails the whole file when its data ends early.
-    if (wav_path && info.frames >= 0 &&
-        audio.samples.size() != static_cast<std::size_t>(info.frames) * audio.channels) {
-        return std::nullopt;
-    }
+    if (sf_error(file.get()) != SF_ERR_NO_ERROR) return std::nullopt;
     return audio;
 }
 
@@ -135,7 +116,7 @@ bool is_wav_path(const std::filesystem::path& path) {
 
 std::optional<DecodedAudio> decode_audio_file(const std::filesystem::path& path) {
     try {
-        return decode(path);
+        return is_wav_path(path) ? decode_wav(path) : decode_general(path);
     } catch (const std::exception&) {
         // Out of memory for a huge file: the file is simply not decoded.
         return std::nullopt;

@@ -14,8 +14,10 @@ namespace velmora {
 bool is_wav_path(const std::filesystem::path& path);
 
 // The whole file decoded; none when it cannot be opened, is not a format we
-// read, or is damaged. WAV paths must hold WAV data; other paths may hold
-// WAV, FLAC, Ogg Vorbis or MP3, recognised by content.
+// read, or is damaged (a WAV whose data ends early included). WAV paths must
+// hold WAV data, read by our own reader: integer samples at full scale 1.0
+// for every depth, float samples as stored. Other paths may hold WAV, FLAC,
+// Ogg Vorbis or MP3, recognised by content.
 std::optional<DecodedAudio> decode_audio_file(const std::filesystem::path& path);
 
 // decode_audio_file, shared; null also when the file has no channels or a

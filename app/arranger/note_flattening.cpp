@@ -7,6 +7,9 @@ namespace velmora {
 namespace {
 // Clips this much longer than their period repeat; shorter excess is rounding.
 constexpr float kRepeatTolerance = 0.0001f;
+// A damaged or hostile project (a tiny loop in a huge clip) would otherwise
+// ask for billions of copies and exhaust memory; no real clip comes near.
+constexpr std::size_t kMaxNoteCopiesPerClip = std::size_t{1} << 22;
 }  // namespace
 
 std::optional<float> midi_clip_loop_length(const Clip& clip) {
@@ -29,10 +32,11 @@ std::vector<PianoRollNote> flatten_track_notes(const Track& track) {
             continue;
         }
         const float clip_end = clip.start_beats + clip.length_beats;
+        std::size_t copies = 0;
         for (const PianoRollNote& note : clip.midi_notes) {
             const float offset = note.start_beats - clip.start_beats;
             if (!(offset >= 0.0f && offset < *period)) continue;
-            for (int k = 0;; ++k) {
+            for (std::size_t k = 0; copies < kMaxNoteCopiesPerClip; ++k, ++copies) {
                 const float start = clip.start_beats + offset + static_cast<float>(k) * *period;
                 if (!(start < clip_end)) break;
                 PianoRollNote copy = note;

@@ -1,12 +1,12 @@
-// Keeps the project's tracks and the engine-side copies in step.
+// Each track's flat note list, kept in step with its MIDI clips and handed to
+// the track's engine handle; clip ids; silencing a track's instrument.
 
-#include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "app/arranger/clip_ids.h"
-#include "app/arranger/engine_tables.h"
+#include "app/arranger/clip_location.h"
 #include "app/arranger/note_flattening.h"
-#include "app/project/project_repairs.h"
-#include "app/quillsynth/instrument_identity.h"
 #include "app/shell/daw_app.h"
 
 namespace velmora {
@@ -29,63 +29,23 @@ void DawApp::sync_track_notes(std::size_t track_index) {
     }
 }
 
-void DawApp::reconcile_track_links() {
-    node_routes = prune_node_routes(node_routes, tracks);
-    performance_clip_settings = prune_performance_clip_settings(performance_clip_settings, tracks);
-    if (performance_focus_clip) {
-        const bool exists = std::any_of(tracks.begin(), tracks.end(), [&](const Track& track) {
-            return std::any_of(track.clips.begin(), track.clips.end(),
-                               [&](const Clip& clip) { return clip.id == *performance_focus_clip; });
-        });
-        if (!exists) performance_focus_clip.reset();
+void DawApp::shift_clip_notes(std::uint64_t clip_id, float delta) {
+    // A drag that moved by less than float precision moved nothing; a delta
+    // that is not a finite number would push every note to beat 0.
+    if (!std::isfinite(delta) || std::fabs(delta) <= std::numeric_limits<float>::epsilon()) return;
+    const std::optional<ClipLocation> location = velmora::find_clip_location(tracks, clip_id);
+    if (!location) return;
+    for (PianoRollNote& note : tracks[location->track].clips[location->clip].midi_notes) {
+        note.start_beats = std::fmax(note.start_beats + delta, 0.0f);
     }
-    engine->routes.set(node_routes);
+    sync_track_notes(location->track);
 }
 
-void DawApp::sync_tracks_to_engine() {
-    rebuild_all_track_notes();
-    for (Track& track : tracks) {
-        if (track.instrument_path && is_quillsynth_path(*track.instrument_path) && !track.quillsynth) {
-            track.quillsynth = default_quillsynth_state();
-        }
-    }
-    if (track_runtimes.size() == tracks.size()) {
-        // Same tracks: the live plug-in instances stay where they are.
-        for (std::size_t i = 0; i < tracks.size(); ++i) {
-            const Track& track = tracks[i];
-            TrackRuntime& runtime = track_runtimes[i];
-            set_runtime_notes(runtime, track);
-            set_runtime_automation(runtime, track);
-            set_runtime_effect_bypass(runtime, track);
-            const bool sampler = track.instrument_path && is_quillsynth_path(*track.instrument_path);
-            apply_quillsynth_state(runtime, track, sampler, engine->audio_cache);
-        }
-    } else {
-        // Playback start fills the new handles' instrument and effect slots.
-        track_runtimes.clear();
-        for (const Track& track : tracks) track_runtimes.push_back(new_track_runtime(track));
-    }
-    engine->meter_slots.with([&](std::vector<TrackMeterSlot>& slots) { fit_meter_slots(slots, tracks); });
-    engine->track_mix_settings.set(track_mix_settings_of(tracks));
-    reconcile_track_links();
+void DawApp::silence_track_notes(std::size_t track_index) {
+    if (track_index >= track_runtimes.size()) return;
+    // The instrument receives the queue with the next block.
+    auto queue = track_runtimes[track_index].state->live_midi.lock();
+    for (int key = 0; key <= 127; ++key) queue->push_back(midi_note_off(0, static_cast<std::uint8_t>(key), 0));
 }
-
-void DawApp::reset_project_runtime() {
-    resume_at.reset();
-    plugin_ui_open = false;
-    close_track_editors();
-    plugin_ui_hidden = false;
-    focus_requested = true;
-    repaint_countdown = std::max(repaint_countdown, 12);
-    if (playing) stop_playback();
-    // The old project's instances may still be referenced by an editor or a
-    // finished callback's copy; they wait in the retired list until exit.
-    take_out_plugin_instances(track_runtimes, retired_plugins);
-    track_runtimes.clear();
-    engine->audio_cache.lock()->clear();
-    engine->clip_schedule.lock()->clear();
-}
-
-MasterCompSettings DawApp::snapshot_master_settings() { return engine->master_settings.get(); }
 
 }  // namespace velmora

@@ -51,6 +51,7 @@ void halt(DawApp& app, bool reset, bool notes_off) {
     }
     input.reset();
     output.reset();
+    app.finish_live_retirements();
 }
 
 }  // namespace

@@ -35,18 +35,14 @@ TrackRuntime new_track_runtime(const Track& track) {
     return runtime;
 }
 
-void take_out_plugin_instances(std::vector<TrackRuntime>& runtimes, std::vector<SharedPluginInstance>& out) {
+std::vector<SharedPluginInstance> take_out_plugin_instances(std::vector<TrackRuntime>& runtimes) {
+    std::vector<SharedPluginInstance> out;
     for (TrackRuntime& runtime : runtimes) {
-        if (auto instrument = std::exchange(runtime.instrument, std::nullopt)) {
-            unload_shared_plugin(*instrument);
-            out.push_back(std::move(*instrument));
-        }
-        for (SharedPluginInstance& effect : runtime.effects) {
-            unload_shared_plugin(effect);
-            out.push_back(std::move(effect));
-        }
+        if (auto instrument = std::exchange(runtime.instrument, std::nullopt)) out.push_back(std::move(*instrument));
+        for (SharedPluginInstance& effect : runtime.effects) out.push_back(std::move(effect));
         runtime.effects.clear();
     }
+    return out;
 }
 
 void set_runtime_notes(TrackRuntime& runtime, const Track& track) {

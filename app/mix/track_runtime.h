@@ -86,9 +86,23 @@ struct TrackEngineState {
     Locked<SamplerStateHandle> sampler_state;
 };
 
+// What a track's effect slots were built from: the effect paths, their CLAP
+// ids and the channel count.
+struct EffectChainKey {
+    std::vector<std::string> paths;
+    std::vector<std::optional<std::string>> clap_ids;
+    std::size_t channels = 0;
+
+    bool operator==(const EffectChainKey&) const = default;
+};
+
 struct TrackRuntime {
     std::optional<SharedPluginInstance> instrument;
     std::vector<SharedPluginInstance> effects;
+    // The effect list the slots were last built for, when that build came out
+    // short (a failed or built-in effect): the same list would give the same
+    // chain, so it is not loaded again until the list changes.
+    std::optional<EffectChainKey> short_effect_chain;
     std::shared_ptr<TrackEngineState> state = std::make_shared<TrackEngineState>();
 };
 
@@ -97,9 +111,9 @@ TrackRuntime new_track_runtime(const Track& track);
 inline TrackRuntime clone_track_runtime(const TrackRuntime& runtime) { return runtime; }
 
 // Takes every instrument and effect instance out of the handles (instrument
-// first, then the effects in slot order, track by track), prepares each for
-// unloading and appends it to `out`; the slots are left empty.
-void take_out_plugin_instances(std::vector<TrackRuntime>& runtimes, std::vector<SharedPluginInstance>& out);
+// first, then the effects in slot order, track by track); the slots are left
+// empty. The caller decides when each may be prepared for unloading.
+std::vector<SharedPluginInstance> take_out_plugin_instances(std::vector<TrackRuntime>& runtimes);
 
 void set_runtime_notes(TrackRuntime& runtime, const Track& track);
 void set_runtime_automation(TrackRuntime& runtime, const Track& track);

@@ -57,8 +57,11 @@ float DawApp::project_end_beats() const {
 }
 
 void DawApp::unload_all_plugins() {
-    std::vector<SharedPluginInstance> released;
-    take_out_plugin_instances(track_runtimes, released);
+    // Runs after playback stopped: retirements that waited for that are
+    // prepared now, with the live instances.
+    finish_live_retirements();
+    std::vector<SharedPluginInstance> released = take_out_plugin_instances(track_runtimes);
+    for (const SharedPluginInstance& instance : released) unload_shared_plugin(instance);
     // Retired instances were prepared when they were retired.
     for (SharedPluginInstance& retired : retired_plugins) released.push_back(std::move(retired));
     retired_plugins.clear();

@@ -161,6 +161,9 @@ struct DawApp {
     // Instances that left the engine while the program ran; released only
     // when no thread can still use them.
     std::vector<SharedPluginInstance> retired_plugins;
+    // Positions in retired_plugins of instances retired while an output
+    // callback could still process them: prepared for unloading once it stopped.
+    std::vector<std::size_t> unprepared_retirements;
 
     // ---- undo ----
     std::vector<UndoSnapshot> undo_stack;
@@ -210,9 +213,44 @@ struct DawApp {
 
     // ---- stored plug-in parameters and states, live instances (live/) ----
     // (stored-state section)
+    // PulseSynth without a stored state: the MIDI program is set on the live
+    // instrument's program parameter and the values read back.
+    void apply_track_plugin_params(std::size_t track_index);
+    // The live instance of an effect slot; the chain is rebuilt when it no
+    // longer matches the track's effects, a missing effect file is cleared.
+    std::optional<SharedPluginInstance> resolve_effect_instance(std::size_t track_index, std::size_t slot,
+                                                                std::size_t channels);
+    // Into retired_plugins; the unload preparation waits while an output
+    // callback may still process the instance.
+    void retire_live_instance(SharedPluginInstance instance);
+    // Runs the waiting unload preparations once no output callback runs.
+    void finish_live_retirements();
 
     // ---- audio clip media and schedules (arranger/) ----
     // (audio-media section)
+    // Measured file durations in seconds by path key, with their keys from
+    // least to most recently used; drawing code fills them through a
+    // read-only application, on the UI thread only.
+    mutable std::map<std::string, float> audio_duration_cache;
+    mutable std::vector<std::string> audio_duration_order;
+    // Beats on the sample timeline at the project tempo.
+    std::uint64_t beats_to_samples(float beats, std::uint32_t sample_rate) const;
+    // The clip's file: absolute, or under the project folder (the default
+    // one while the project has none). Existence is not checked.
+    std::optional<std::filesystem::path> resolve_clip_audio_path(const Clip& clip) const;
+    std::optional<float> cached_audio_duration_secs(const Clip& clip) const;
+    // Decodes every clip file and sampler sample the cache lacks.
+    void preload_clip_audio(Locked<AudioCache>& cache) const;
+    // The project folder, created; a project without one gets a new one.
+    Result<std::filesystem::path> ensure_project_folder();
+    // Drops a deleted file from every per-path cache.
+    void forget_path_caches(std::string_view path);
+    std::vector<ScheduledAudioClip> build_audio_clip_schedule(std::uint32_t sample_rate) const;
+    // Replaces the running engine's schedule after clip edits.
+    void refresh_engine_audio_clips();
+    float effective_clip_pitch(const Clip& clip) const;
+    std::optional<float> clip_audio_beats(const Clip& clip) const;
+    std::optional<float> clip_source_span_beats(const Clip& clip) const;
 
     // ---- a track's plug-in (plugins/) ----
     void change_track_instrument(std::size_t track_index, const std::string& path,
@@ -289,6 +327,20 @@ struct DawApp {
     void capture_plugin_states();
     MasterCompSettings snapshot_master_settings();
     // (engine-sync section)
+    // Moves every note of the clip by `delta` beats (not before beat 0) and
+    // re-syncs its track; the clip itself stays where it is.
+    void shift_clip_notes(std::uint64_t clip_id, float delta);
+    // Queues a note-off for every key to the track's instrument.
+    void silence_track_notes(std::size_t track_index);
+    // One meter slot per track, one effect meter per effect.
+    void sync_engine_meter_slots();
+    // Level, mute and solo of every track to the engine, then reconcile_track_links.
+    void publish_track_mix_settings();
+    // The loop range as sample positions; 0 and 0 when no loop is set.
+    void publish_loop_range();
+    bool song_follows_transport() const;
+    void write_automation_point(std::size_t track_index, const AutomationTarget& target, std::uint32_t param_id,
+                                float beat, float value);
 };
 
 }  // namespace velmora

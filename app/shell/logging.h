@@ -13,6 +13,7 @@ inline constexpr std::string_view kLogDawApp = "velmora_app::daw_app_impl";
 inline constexpr std::string_view kLogEntry = "velmora_app::entry";
 inline constexpr std::string_view kLogVst3 = "velmora_app::vst3";
 inline constexpr std::string_view kLogClapHost = "velmora_app::clap_host";
+inline constexpr std::string_view kLogRender = "velmora_app::render";
 
 // The program's first step: the default logger writes to standard error too
 // (spdlog's own default writes to standard output), and SPDLOG_LEVEL sets the

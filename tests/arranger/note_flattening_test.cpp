@@ -35,6 +35,15 @@ TEST(NoteFlattening, LoopingClipsRepeatOverTheirLength) {
     EXPECT_EQ(starts(flatten_track_notes(track)), (std::vector<float>{0}));
 }
 
+TEST(NoteFlattening, ATinyLoopInAHugeClipIsCappedInsteadOfExhaustingMemory) {
+    Track track;
+    // 1e11 copies as written; a damaged project must still load.
+    track.clips = {midi_clip(0, 1e7f, {0.0f}, 1e-4f)};
+    const std::vector<PianoRollNote> notes = flatten_track_notes(track);
+    EXPECT_EQ(notes.size(), std::size_t{1} << 22);
+    EXPECT_EQ(notes[1].start_beats, 1e-4f);
+}
+
 TEST(NoteFlattening, ClipsAreMergedInStartOrder) {
     Track track;
     track.clips = {midi_clip(8, 4, {8.0f, 9.0f}), midi_clip(0, 4, {0.5f})};

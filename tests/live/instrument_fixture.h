@@ -37,12 +37,14 @@ protected:
     // Copies a plug-in bundle folder or module file into synths/<stem>/ and
     // returns the relative path a project stores for it. A copy, not a link:
     // a link would lead out of the plug-in folders and be refused.
-    std::string install(const std::filesystem::path& plugin) {
-        const std::string stem = plugin.stem().string();
-        const std::filesystem::path target = temp_ / "cwd/synths" / stem / plugin.filename();
+    std::string install(const std::filesystem::path& plugin) { return install_in(plugin, plugin.stem().string()); }
+
+    // The same into synths/<folder>/.
+    std::string install_in(const std::filesystem::path& plugin, const std::string& folder) {
+        const std::filesystem::path target = temp_ / "cwd/synths" / folder / plugin.filename();
         std::filesystem::create_directories(target.parent_path());
         std::filesystem::copy(plugin, target, std::filesystem::copy_options::recursive);
-        return "synths/" + stem + "/" + plugin.filename().string();
+        return "synths/" + folder + "/" + plugin.filename().string();
     }
 
     std::filesystem::path installed(const std::string& stored_path) const { return temp_ / "cwd" / stored_path; }

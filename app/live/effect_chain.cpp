@@ -1,0 +1,91 @@
+#include "app/live/effect_chain.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "app/plugins/clap/clap_instance.h"
+#include "app/plugins/clap/clap_scan.h"
+#include "app/plugins/plugin_paths.h"
+#include "app/plugins/vst3/vst3_instance.h"
+#include "app/quillsynth/instrument_identity.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::size_t kMaxClapEffectOutputs = 16;
+
+template <class T>
+void erase_at(std::vector<T>& list, std::size_t index) {
+    if (list.size() > index) list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::optional<std::string> stored_clap_id(const Track& track, std::size_t index) {
+    if (index >= track.effect_clap_ids.size()) return std::nullopt;
+    const std::optional<std::string>& id = track.effect_clap_ids[index];
+    if (!id || id->empty()) return std::nullopt;
+    return id;
+}
+
+std::unique_ptr<PluginInstance> load_clap_effect(Track& track, std::size_t index, const std::filesystem::path& location,
+                                                 const EffectLoadSettings& settings) {
+    std::optional<std::string> id = stored_clap_id(track, index);
+    if (!id) {
+        auto first = first_clap_plugin(location.string());
+        if (!first) return nullptr;
+        id = std::move(*first);
+    }
+    if (track.effect_clap_ids.size() < track.effect_paths.size()) {
+        track.effect_clap_ids.resize(track.effect_paths.size());
+    }
+    track.effect_clap_ids[index] = id;
+
+    auto instance = ClapInstance::load(location.string(), *id, settings.sample_rate, settings.max_block,
+                                       settings.channels, std::min(settings.channels, kMaxClapEffectOutputs));
+    return instance ? std::move(*instance) : nullptr;
+}
+
+std::unique_ptr<PluginInstance> load_effect(Track& track, std::size_t index, const EffectLoadSettings& settings) {
+    const std::string& path = track.effect_paths[index];
+    const PluginFormat format = plugin_format_of_path(path);
+    // A project names its effects; a file outside the plug-in folders is
+    // never opened and counts as one that did not load.
+    const std::optional<std::filesystem::path> location = resolve_plugin_location(path);
+    if (!location) return nullptr;
+    if (format == PluginFormat::Clap) return load_clap_effect(track, index, *location, settings);
+    auto instance = Vst3Instance::load(location->string(), settings.sample_rate, settings.max_block, settings.channels,
+                                       settings.channels);
+    return instance ? std::move(*instance) : nullptr;
+}
+
+}  // namespace
+
+LoadedEffectChain load_effect_chain(Track& track, const EffectLoadSettings& settings) {
+    LoadedEffectChain chain;
+    for (std::size_t i = 0; i < track.effect_paths.size(); ++i) {
+        if (plugin_format_of_path(track.effect_paths[i]) == PluginFormat::Native) continue;
+        if (std::unique_ptr<PluginInstance> instance = load_effect(track, i, settings)) {
+            chain.slots.emplace_back(std::move(instance));
+        } else {
+            ++chain.failed;
+        }
+    }
+    return chain;
+}
+
+void remove_effect_entry(Track& track, std::size_t index) {
+    erase_at(track.effect_paths, index);
+    erase_at(track.effect_clap_ids, index);
+    erase_at(track.effect_bypass, index);
+    erase_at(track.effect_params, index);
+    erase_at(track.effect_param_ids, index);
+    erase_at(track.effect_param_values, index);
+}
+
+EffectChainKey effect_chain_key(const Track& track, std::size_t channels) {
+    return EffectChainKey{.paths = track.effect_paths, .clap_ids = track.effect_clap_ids, .channels = channels};
+}
+
+}  // namespace velmora

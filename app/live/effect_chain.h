@@ -1,0 +1,47 @@
+#pragma once
+// A track's live effect chain: one instance per effect of the track that
+// loads, in the order of its effect list, and the bookkeeping of the track's
+// six parallel per-effect lists.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/mix/plugin_instance.h"
+#include "app/mix/track_runtime.h"
+#include "app/model/track.h"
+
+namespace velmora {
+
+// How live effects are set up: the device rate, the largest block they
+// process and the channel count of their input and output.
+struct EffectLoadSettings {
+    double sample_rate = 48000.0;
+    std::uint32_t max_block = 512;
+    std::size_t channels = 2;
+};
+
+struct LoadedEffectChain {
+    std::vector<SharedPluginInstance> slots;
+    // Effects that should have given an instance and did not (a built-in
+    // "native:" effect never gives one and is not counted).
+    std::size_t failed = 0;
+};
+
+// Loads every effect of the track, in order: a VST3 with `channels` inputs
+// and outputs; a CLAP with its stored id, else its file's first plug-in id
+// (then stored, `effect_clap_ids` padded with empty entries up to the effect
+// count), `channels` inputs and at most 16 outputs. An effect that cannot be
+// loaded, or whose file lies outside the plug-in folders, gets no slot, so
+// later effects sit one slot earlier than their path.
+LoadedEffectChain load_effect_chain(Track& track, const EffectLoadSettings& settings);
+
+// Removes entry `index` from each of the six per-effect lists that has one.
+void remove_effect_entry(Track& track, std::size_t index);
+
+// The effect list a chain is built from.
+EffectChainKey effect_chain_key(const Track& track, std::size_t channels);
+
+}  // namespace velmora

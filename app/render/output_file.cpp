@@ -1,0 +1,145 @@
+#include "app/render/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+Failure system_failure(int error) { return fail(std::strerror(error)); }
+
+std::filesystem::path folder_of(const std::filesystem::path& target) {
+    const std::filesystem::path parent = target.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+// O_EXCL refuses any existing entry, a symbolic link included, so nothing is
+// ever written through a link; O_NOFOLLOW says so once more.
+int create_exclusive(int folder_fd, const std::string& name) {
+    return ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+void close_quietly(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+std::filesystem::path temporary_output_path(const std::filesystem::path& target) {
+    std::filesystem::path temporary = target;
+    temporary += ".tmp";
+    return temporary;
+}
+
+Result<OutputFile> OutputFile::create(const std::filesystem::path& target) {
+    if (target.filename().empty()) return fail("Output path names no file: " + target.string());
+    int folder_fd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0) return system_failure(errno);
+
+    const std::string name = temporary_output_path(target).filename().string();
+    int fd = create_exclusive(folder_fd, name);
+    if (fd < 0 && errno == EEXIST) {
+        // A stale temporary file or a planted link: remove the entry itself
+        // (unlink never follows a link) and create afresh. If something
+        // takes the name again in between, the second create fails.
+        if (::unlinkat(folder_fd, name.c_str(), 0) == 0) fd = create_exclusive(folder_fd, name);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        close_quietly(folder_fd);
+        return system_failure(error);
+    }
+    return OutputFile(folder_fd, fd, target);
+}
+
+OutputFile::OutputFile(int folder_fd, int fd, std::filesystem::path target)
+    : folder_fd_(folder_fd), fd_(fd), target_(std::move(target)) {}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : folder_fd_(std::exchange(other.folder_fd_, -1)),
+      fd_(std::exchange(other.fd_, -1)),
+      target_(std::move(other.target_)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        folder_fd_ = std::exchange(other.folder_fd_, -1);
+        fd_ = std::exchange(other.fd_, -1);
+        target_ = std::move(other.target_);
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::discard() {
+    if (fd_ >= 0) {
+        close_quietly(fd_);
+        ::unlinkat(folder_fd_, temporary_path().filename().c_str(), 0);
+    }
+    close_quietly(folder_fd_);
+}
+
+Result<void> OutputFile::write(std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0) return fail("Output file is closed");
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return system_failure(errno);
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+Result<void> OutputFile::seek(std::uint64_t offset) {
+    if (fd_ < 0) return fail("Output file is closed");
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return system_failure(errno);
+    return {};
+}
+
+Result<std::uint64_t> OutputFile::tell() const {
+    if (fd_ < 0) return fail("Output file is closed");
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    if (position < 0) return system_failure(errno);
+    return static_cast<std::uint64_t>(position);
+}
+
+Result<void> OutputFile::commit() {
+    if (fd_ < 0) return fail("Output file is closed");
+    // On disk before the rename, so a crash never leaves a short target.
+    if (::fsync(fd_) != 0) return system_failure(errno);
+    if (::close(std::exchange(fd_, -1)) != 0) {
+        const int error = errno;
+        ::unlinkat(folder_fd_, temporary_path().filename().c_str(), 0);
+        return system_failure(error);
+    }
+    const std::string temporary_name = temporary_path().filename().string();
+    const std::string target_name = target_.filename().string();
+    if (::renameat(folder_fd_, temporary_name.c_str(), folder_fd_, target_name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folder_fd_, temporary_name.c_str(), 0);
+        return system_failure(error);
+    }
+    ::fsync(folder_fd_);  // best effort: the rename itself has succeeded
+    close_quietly(folder_fd_);
+    return {};
+}
+
+Result<void> write_output_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+    auto file = OutputFile::create(target);
+    if (!file) return fail(file.error());
+    if (auto written = file->write(bytes); !written) return written;
+    return file->commit();
+}
+
+}  // namespace velmora

@@ -1,0 +1,271 @@
+// resolve_effect_instance: a track's live effect chain kept in step with its
+// effect list, with the real test effects and the CLAP probe (whose log shows
+// each load and each unload step) copied into the `synths` folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "live/instrument_fixture.h"
+#include "support/recording_plugin.h"
+#include "support/temp_folder.h"
+
+namespace velmora {
+namespace {
+
+using testing::ScopedEnv;
+
+constexpr std::size_t kFrames = 128;
+constexpr const char* kGainClapId = "org.velmora.tests.gain";
+
+class EffectInstances : public testing::InstrumentFixture {
+protected:
+    // A track with the effects and, for each, one stored parameter whose
+    // value tells the effects apart (0.1, 0.2, ...).
+    static Track effects_track(const std::vector<std::string>& paths) {
+        Track track = instrument_track(std::nullopt);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            track.effect_paths.push_back(paths[i]);
+            track.effect_clap_ids.push_back(std::nullopt);
+            track.effect_bypass.push_back(i % 2 == 1);
+            track.effect_params.push_back({"P" + std::to_string(i)});
+            track.effect_param_ids.push_back({static_cast<std::uint32_t>(i)});
+            track.effect_param_values.push_back({0.1f * static_cast<float>(i + 1)});
+        }
+        return track;
+    }
+
+    std::size_t probe_count(const std::string& call) const { return count_of(probe_log(), call); }
+
+    static std::vector<std::string> param_names(const SharedPluginInstance& instance) {
+        std::vector<std::string> names;
+        for (const PluginParamInfo& param : list_shared_plugin_params(instance)) names.push_back(param.name);
+        return names;
+    }
+
+    // One block of a constant 0.5 input; the first output sample.
+    static float run_block(const SharedPluginInstance& effect) {
+        std::vector<float> in(kFrames * 2, 0.5f);
+        std::vector<float> out(kFrames * 2, 0.0f);
+        const Result<void> done = process_shared_effect(effect, in, out, 2, {});
+        EXPECT_TRUE(done.ok()) << (done.ok() ? "" : done.error());
+        return out[0];
+    }
+
+    // The probe is an effect here: stereo in, stereo out.
+    ScopedEnv probe_as_effect_{"VELMORA_PROBE_KIND", "effect"};
+};
+
+TEST_F(EffectInstances, BuildsTheChainOnceAndGivesEachSlot) {
+    const std::string vst3 = install(VELMORA_TEST_GAIN_VST3);
+    const std::string clap = install(VELMORA_TEST_GAIN_CLAP);
+    use_tracks({effects_track({vst3, clap})});
+
+    const std::optional<SharedPluginInstance> first = app->resolve_effect_instance(0, 0, 2);
+    const std::optional<SharedPluginInstance> second = app->resolve_effect_instance(0, 1, 2);
+
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(app->track_runtimes[0].effects.size(), 2u);
+    // Only the VST3 instance tells its values: the slots keep the effect order.
+    EXPECT_TRUE(shared_plugin_param_value(*first, list_shared_plugin_params(*first).at(0).id).has_value());
+    EXPECT_FALSE(shared_plugin_param_value(*second, list_shared_plugin_params(*second).at(0).id).has_value());
+    EXPECT_EQ(shared_plugin_channels(*first), (std::pair<std::size_t, std::size_t>{2, 2}));
+    EXPECT_EQ(shared_plugin_channels(*second), (std::pair<std::size_t, std::size_t>{2, 2}));
+    // A CLAP effect stored without an id gets its file's first plug-in id.
+    EXPECT_EQ(app->tracks[0].effect_clap_ids, (std::vector<std::optional<std::string>>{std::nullopt, kGainClapId}));
+    EXPECT_TRUE(app->retired_plugins.empty());
+    EXPECT_FALSE(app->resolve_effect_instance(0, 2, 2).has_value());
+}
+
+TEST_F(EffectInstances, ClapIdsArePaddedUpToTheEffectCount) {
+    Track track = effects_track({install(VELMORA_TEST_GAIN_CLAP), install(VELMORA_TEST_GAIN_VST3)});
+    track.effect_clap_ids.clear();
+    use_tracks({track});
+
+    ASSERT_TRUE(app->resolve_effect_instance(0, 0, 2).has_value());
+
+    EXPECT_EQ(app->tracks[0].effect_clap_ids, (std::vector<std::optional<std::string>>{kGainClapId, std::nullopt}));
+}
+
+TEST_F(EffectInstances, MissingEffectFileIsClearedFromTrackAndEngine) {
+    const std::string vst3 = install(VELMORA_TEST_GAIN_VST3);
+    const std::string clap = install(VELMORA_TEST_GAIN_CLAP);
+    const std::string probe = install_in(VELMORA_PROBE_CLAP, "Third");
+    use_tracks({effects_track({vst3, clap, probe})});
+    const std::optional<SharedPluginInstance> first = app->resolve_effect_instance(0, 0, 2);
+    const std::optional<SharedPluginInstance> third = app->resolve_effect_instance(0, 2, 2);
+    ASSERT_TRUE(first && third);
+    run_block(*third);
+    // The first effect turned down to -60 dB, to know it again afterwards.
+    set_shared_plugin_param(*first, list_shared_plugin_params(*first).at(0).id, 0.0);
+    run_block(*first);
+    std::filesystem::remove_all(temp_ / "cwd/synths/Third");
+
+    EXPECT_FALSE(app->resolve_effect_instance(0, 2, 2).has_value());
+
+    const Track& track = app->tracks[0];
+    EXPECT_EQ(track.effect_paths, (std::vector<std::string>{vst3, clap}));
+    EXPECT_EQ(track.effect_clap_ids, (std::vector<std::optional<std::string>>{std::nullopt, kGainClapId}));
+    EXPECT_EQ(track.effect_bypass, (std::vector<bool>{false, true}));
+    EXPECT_EQ(track.effect_params, (std::vector<std::vector<std::string>>{{"P0"}, {"P1"}}));
+    EXPECT_EQ(track.effect_param_ids, (std::vector<std::vector<std::uint32_t>>{{0}, {1}}));
+    EXPECT_EQ(track.effect_param_values, (std::vector<std::vector<float>>{{0.1f}, {0.2f}}));
+    EXPECT_EQ(app->status_text, "Missing effect cleared: VelmoraProbe");
+    // The third instance is unloaded and parked; the other two stay as they are.
+    EXPECT_EQ(probe_count("plugin.stop_processing"), 1u);
+    EXPECT_EQ(probe_count("plugin.destroy"), 0u);
+    ASSERT_EQ(app->retired_plugins.size(), 1u);
+    ASSERT_EQ(app->track_runtimes[0].effects.size(), 2u);
+    const std::optional<SharedPluginInstance> still_first = app->resolve_effect_instance(0, 0, 2);
+    ASSERT_TRUE(still_first.has_value());
+    EXPECT_NEAR(run_block(*still_first), 0.0005f, 1e-6f);
+    EXPECT_EQ(app->retired_plugins.size(), 1u);
+}
+
+TEST_F(EffectInstances, EffectOutsideThePluginFoldersIsClearedWithoutBeingOpened) {
+    use_tracks({effects_track({VELMORA_PROBE_CLAP})});
+
+    EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
+
+    EXPECT_TRUE(app->tracks[0].effect_paths.empty());
+    EXPECT_EQ(app->status_text, "Missing effect cleared: VelmoraProbe");
+    EXPECT_TRUE(probe_log().empty());
+}
+
+TEST_F(EffectInstances, FailingEffectLeavesItsSlotOutAndIsNotLoadedAgain) {
+    ScopedEnv failing("VELMORA_PROBE_FAIL", "activate");
+    const std::string probe = install(VELMORA_PROBE_CLAP);
+    const std::string gain = install(VELMORA_TEST_GAIN_VST3);
+    use_tracks({effects_track({probe, gain})});
+    app->status_text = "untouched";
+
+    EXPECT_FALSE(app->resolve_effect_instance(0, 1, 2).has_value());
+    const std::optional<SharedPluginInstance> first = app->resolve_effect_instance(0, 0, 2);
+
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(param_names(*first), (std::vector<std::string>{"Gain"}));
+    EXPECT_EQ(app->track_runtimes[0].effects.size(), 1u);
+    EXPECT_EQ(app->status_text, "untouched");
+    // The panel asks every frame: the short chain is not loaded again.
+    for (int frame = 0; frame < 5; ++frame) ASSERT_TRUE(app->resolve_effect_instance(0, 0, 2).has_value());
+    EXPECT_EQ(probe_count("plugin.init"), 1u);
+    EXPECT_TRUE(app->retired_plugins.empty());
+
+    // A changed effect list is a new chain: it is loaded (and fails) once more.
+    app->tracks[0].effect_paths.push_back("native:sampler");
+    for (int frame = 0; frame < 3; ++frame) app->resolve_effect_instance(0, 0, 2);
+    EXPECT_EQ(probe_count("plugin.init"), 2u);
+    EXPECT_EQ(app->retired_plugins.size(), 1u);
+    EXPECT_EQ(app->track_runtimes[0].effects.size(), 1u);
+}
+
+TEST_F(EffectInstances, BuiltInEffectGetsNoSlotAndDoesNotCauseReloads) {
+    use_tracks({effects_track({"native:sampler", install(VELMORA_PROBE_CLAP)})});
+
+    for (int frame = 0; frame < 4; ++frame) {
+        const std::optional<SharedPluginInstance> probe = app->resolve_effect_instance(0, 0, 2);
+        ASSERT_TRUE(probe.has_value());
+        EXPECT_FALSE(app->resolve_effect_instance(0, 1, 2).has_value());
+    }
+
+    EXPECT_EQ(probe_count("plugin.init"), 1u);
+    EXPECT_EQ(app->tracks[0].effect_paths.size(), 2u);
+}
+
+TEST_F(EffectInstances, NewTrackHandlesTryAShortChainAgain) {
+    ScopedEnv failing("VELMORA_PROBE_FAIL", "activate");
+    use_tracks({effects_track({install(VELMORA_PROBE_CLAP)})});
+    app->resolve_effect_instance(0, 0, 2);
+    app->resolve_effect_instance(0, 0, 2);
+    ASSERT_EQ(probe_count("plugin.init"), 1u);
+
+    app->track_runtimes[0] = new_track_runtime(app->tracks[0]);
+    app->resolve_effect_instance(0, 0, 2);
+
+    EXPECT_EQ(probe_count("plugin.init"), 2u);
+}
+
+TEST_F(EffectInstances, ChangedChainIsRetiredAtOnceWhileStopped) {
+    use_tracks({effects_track({install(VELMORA_PROBE_CLAP)})});
+    const std::optional<SharedPluginInstance> probe = app->resolve_effect_instance(0, 0, 2);
+    ASSERT_TRUE(probe.has_value());
+    run_block(*probe);
+
+    app->tracks[0] = effects_track({install(VELMORA_TEST_GAIN_VST3), "native:sampler"});
+    ASSERT_TRUE(app->resolve_effect_instance(0, 0, 2).has_value());
+
+    EXPECT_EQ(probe_count("plugin.stop_processing"), 1u);
+    EXPECT_EQ(probe_count("plugin.destroy"), 0u);
+    EXPECT_EQ(app->retired_plugins.size(), 1u);
+}
+
+// The running output callback processes the instances it was handed at the
+// start; one taken out of the chain meanwhile keeps working until the stream
+// is gone, and only then is it stopped. It is released only at exit.
+TEST_F(EffectInstances, ChainChangedWhilePlayingIsUnloadedOnlyAfterTheOutputStops) {
+    use_tracks({effects_track({install(VELMORA_PROBE_CLAP)})});
+    std::optional<SharedPluginInstance> probe = app->resolve_effect_instance(0, 0, 2);
+    ASSERT_TRUE(probe.has_value());
+    run_block(*probe);
+    testing::Journal journal = testing::new_journal();
+    app->output_stream = std::make_unique<testing::RecordingConnection>(journal, "output");
+    app->playing = true;
+
+    app->tracks[0] = effects_track({install(VELMORA_TEST_GAIN_VST3), "native:sampler"});
+    const std::optional<SharedPluginInstance> gain = app->resolve_effect_instance(0, 0, 2);
+
+    ASSERT_TRUE(gain.has_value());
+    EXPECT_EQ(param_names(*gain), (std::vector<std::string>{"Gain"}));
+    EXPECT_EQ(app->retired_plugins.size(), 1u);
+    run_block(*probe);  // the callback's copy still processes it
+    EXPECT_EQ(probe_count("plugin.stop_processing"), 0u);
+    EXPECT_EQ(probe_count("plugin.start_processing"), 1u);
+
+    app->stop_playback();
+    ASSERT_EQ(journal->size(), 1u);  // the output is closed
+    app->resolve_effect_instance(0, 0, 2);
+
+    EXPECT_EQ(probe_count("plugin.stop_processing"), 1u);
+    EXPECT_EQ(probe_count("plugin.destroy"), 0u);
+    app->finish_live_retirements();
+    EXPECT_EQ(probe_count("plugin.stop_processing"), 1u);  // prepared once
+
+    probe.reset();
+    app.reset();
+    EXPECT_EQ(probe_count("plugin.destroy"), 1u);
+}
+
+TEST_F(EffectInstances, RetirementWaitsForACallbackStillRunning) {
+    testing::Journal journal = testing::new_journal();
+    use_tracks({effects_track({})});
+    app->engine->callbacks_running.store(1);
+
+    app->retire_live_instance(testing::recording_instance(journal, "late").shared);
+    app->finish_live_retirements();
+    EXPECT_TRUE(journal->empty());
+
+    app->engine->callbacks_running.store(0);
+    app->finish_live_retirements();
+    EXPECT_EQ(*journal, (std::vector<std::string>{"unload late"}));
+    ASSERT_EQ(app->retired_plugins.size(), 1u);
+}
+
+TEST_F(EffectInstances, UnknownTrackOrSlotGivesNothing) {
+    use_tracks({effects_track({})});
+    app->status_text = "untouched";
+
+    EXPECT_FALSE(app->resolve_effect_instance(3, 0, 2).has_value());
+    EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
+
+    app->track_runtimes.clear();  // a track without engine handles
+    app->tracks[0].effect_paths.push_back(install(VELMORA_TEST_GAIN_VST3));
+    EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
+    EXPECT_EQ(app->status_text, "untouched");
+}
+
+}  // namespace
+}  // namespace velmora
