@@ -1,0 +1,48 @@
+#include "app/render/offline_loop.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "app/render/render_prep.h"
+#include "app/render/render_range.h"
+#include "app/render/render_stream.h"
+#include "app/render/wav_writer.h"
+
+namespace velmora {
+
+namespace {
+
+Result<void> create_output_folder(const std::filesystem::path& output_path) {
+    const std::filesystem::path folder = output_path.parent_path();
+    if (folder.empty()) return {};
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fail("Render folder create failed: " + error.message());
+    return {};
+}
+
+}  // namespace
+
+Result<void> render_wav(RenderJob job, std::atomic<std::uint64_t>& done_frames,
+                        std::atomic<std::uint64_t>& total_frames, std::vector<TrackRuntime>& runtimes,
+                        Locked<AudioCache>& cache) {
+    // Before anything that can fail, so a failed render leaves the sampler
+    // as a finished one would.
+    reset_sampler_voices_for_render(job, runtimes);
+    const std::uint64_t total = render_range(job).total_frames;
+    total_frames.store(std::max<std::uint64_t>(total, 1), std::memory_order_relaxed);
+
+    if (auto folder = create_output_folder(job.output_path); !folder) return folder;
+    auto writer = WavWriter::create(job.output_path, wav_output_format(job.sample_rate, 2, job.wav_depth));
+    if (!writer) return fail(writer.error());
+
+    auto rendered = render_stream(job, done_frames, 0, runtimes, cache,
+                                  [&](std::span<const float> block, std::size_t) { return write_wav_block(*writer, block); });
+    if (!rendered) return fail(rendered.error());
+    if (auto finished = writer->finish(); !finished) return finished;
+    done_frames.store(total, std::memory_order_relaxed);
+    return {};
+}
+
+}  // namespace velmora

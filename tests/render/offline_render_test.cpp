@@ -1,0 +1,154 @@
+// The offline block loop: the range, the blocks handed on, progress, empty
+// ranges in every format, and audio clips played as live playback plays them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "app/mix/clip_playback.h"
+#include "app/render/flac_export.h"
+#include "app/render/offline_loop.h"
+#include "app/render/offline_render.h"
+#include "app/render/ogg_render.h"
+#include "app/render/render_range.h"
+#include "app/render/render_stream.h"
+#include "render/flac_reader.h"
+#include "render/render_fixture.h"
+#include "render/sound_file.h"
+
+namespace velmora {
+namespace {
+
+using testing::RenderFixture;
+
+struct RangeCase {
+    float tempo;
+    float start_beat;
+    float end_beat;
+    std::uint64_t start_sample;
+    std::uint64_t frames;
+};
+
+TEST(RenderRange, BeatsBecomeWholeSamples) {
+    const RangeCase cases[] = {
+        {120.0f, 0.0f, 1.0f, 0, 24000},
+        {120.0f, 1.0f, 1.1f, 24000, 6000},    // shorter than a quarter beat: a quarter beat
+        {120.0f, -2.0f, 0.5f, 0, 12000},      // a negative start starts at 0
+        {0.0f, 0.0f, 1.0f, 0, 2880000},       // tempo 0 acts as 1 bpm
+        {90.0f, 0.5f, 0.75f, 16000, 8000},    // 32000 samples per beat
+        {120.0f, NAN, 1.0f, 0, 24000},
+    };
+    for (const RangeCase& c : cases) {
+        RenderJob job;
+        job.sample_rate = 48000;
+        job.tempo_bpm = c.tempo;
+        job.start_beat = c.start_beat;
+        job.end_beat = c.end_beat;
+        const RenderRange range = render_range(job);
+        EXPECT_EQ(range.start_sample, c.start_sample) << c.tempo << " " << c.start_beat << " " << c.end_beat;
+        EXPECT_EQ(range.total_frames, c.frames) << c.tempo << " " << c.start_beat << " " << c.end_beat;
+    }
+}
+
+class RenderStream : public RenderFixture {
+protected:
+    // 2880 bpm at 48 kHz: 1000 samples per beat.
+    static RenderJob thousand_frames() {
+        RenderJob job = job_over(0.0f, 1.0f);
+        job.tempo_bpm = 2880.0f;
+        return job;
+    }
+};
+
+TEST_F(RenderStream, HandsOnEveryBlockAndCountsFromTheBase) {
+    RenderJob job = thousand_frames();
+    ASSERT_EQ(render_range(job).total_frames, 1000u);
+    std::vector<std::size_t> frames;
+    std::vector<std::size_t> samples;
+    std::vector<std::uint64_t> done;
+    auto result = render_stream(job, progress.done, 1000, runtimes, cache, [&](std::span<const float> block, std::size_t n) {
+        frames.push_back(n);
+        samples.push_back(block.size());
+        done.push_back(progress.done.load());
+        return Result<void>();
+    });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, 1000u);
+    EXPECT_EQ(frames, (std::vector<std::size_t>{256, 256, 256, 232}));
+    EXPECT_EQ(samples, (std::vector<std::size_t>{512, 512, 512, 464}));
+    // Read inside the sink: the counter moves only after a block is accepted
+    // (0 is the value the caller left).
+    EXPECT_EQ(done, (std::vector<std::uint64_t>{0, 1256, 1512, 1768}));
+    EXPECT_EQ(progress.done.load(), 2000u);
+    EXPECT_EQ(job.block_frames, 256u);
+}
+
+TEST_F(RenderStream, StopsAtTheSinksErrorWithItsText) {
+    RenderJob job = thousand_frames();
+    int calls = 0;
+    auto result = render_stream(job, progress.done, 1000, runtimes, cache, [&](std::span<const float>, std::size_t) {
+        return ++calls == 3 ? Result<void>(fail("disk full")) : Result<void>();
+    });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "disk full");
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(progress.done.load(), 1512u);
+}
+
+// A tempo so fast that a quarter beat rounds to no sample at all.
+RenderJob empty_job(const std::filesystem::path& output) {
+    RenderJob job;
+    job.sample_rate = 48000;
+    job.tempo_bpm = 3.0e6f;  // 0.96 samples per beat
+    job.start_beat = 0.0f;
+    job.end_beat = 0.0f;
+    job.output_path = output;
+    return job;
+}
+
+class EmptyRange : public RenderFixture {
+protected:
+    void SetUp() override { std::filesystem::create_directories(out("")); }
+};
+
+TEST_F(EmptyRange, EveryFormatWritesAValidFileWithoutSamples) {
+    using Export = Result<void> (*)(RenderJob, std::atomic<std::uint64_t>&, std::atomic<std::uint64_t>&,
+                                    std::vector<TrackRuntime>&, Locked<AudioCache>&);
+    const std::pair<const char*, Export> formats[] = {
+        {"mix.wav", &render_wav}, {"mix.ogg", &export_ogg}, {"mix.flac", &export_flac}};
+    ASSERT_EQ(render_range(empty_job("x")).total_frames, 0u);
+    for (const auto& [name, write] : formats) {
+        progress.done = 99;
+        progress.total = 99;
+        const auto result = write(empty_job(out(name)), progress.done, progress.total, runtimes, cache);
+        ASSERT_TRUE(result) << name << ": " << result.error();
+        const auto sound = testing::read_sound_file(out(name));
+        ASSERT_TRUE(sound) << name;
+        EXPECT_EQ(sound->frames, 0) << name;
+        EXPECT_EQ(sound->channels, 2) << name;
+        EXPECT_EQ(sound->sample_rate, 48000) << name;
+        EXPECT_EQ(progress.done.load(), 0u) << name;
+        EXPECT_EQ(progress.total.load(), 1u) << name;
+        EXPECT_FALSE(std::filesystem::exists(out(std::string(name) + ".tmp"))) << name;
+    }
+    const testing::DecodedFlac flac = testing::decode_flac(out("mix.flac"));
+    EXPECT_TRUE(flac.decoded) << flac.error;
+    ASSERT_TRUE(flac.stream_info);
+    EXPECT_EQ(flac.stream_info->total_samples, 0u);
+}
+
+TEST_F(EmptyRange, StreamNeverCallsTheSinkAndSetsDoneToTheBase) {
+    int calls = 0;
+    auto result = render_stream(empty_job("x"), progress.done, 700, runtimes, cache, [&](std::span<const float>, std::size_t) {
+        ++calls;
+        return Result<void>();
+    });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, 0u);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(progress.done.load(), 700u);
+}
+
+}  // namespace
+}  // namespace velmora
