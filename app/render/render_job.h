@@ -49,10 +49,11 @@ std::string_view wav_depth_label(WavBitDepth depth);
 std::uint16_t wav_depth_bits(WavBitDepth depth);
 bool wav_depth_is_int(WavBitDepth depth);
 
-// One track frozen for a render: a copyable value without a name and without
-// plug-in instances; the render loads instances of its own from it.
+// One track frozen for a render: a copyable value without plug-in instances;
+// the render loads instances of its own from it.
 struct RenderTrack {
     std::optional<std::size_t> track_index;
+    std::string name;  // the project track's name, for messages
     std::vector<PianoRollNote> notes;
     std::optional<std::string> instrument_path;  // "native:quillsynth" for the built-in sampler
     std::optional<std::string> instrument_clap_id;

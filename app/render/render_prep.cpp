@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "app/plugins/clap/clap_instance.h"
 #include "app/plugins/clap/clap_scan.h"
 #include "app/plugins/plugin_paths.h"
+#include "app/model/text.h"
 #include "app/plugins/vst3/vst3_instance.h"
 #include "app/quillsynth/instrument_identity.h"
 #include "app/shell/logging.h"
@@ -43,9 +45,11 @@ Result<std::unique_ptr<PluginInstance>> load_clap(const std::filesystem::path& l
                                           std::min(channels, kMaxClapOutputs)));
 }
 
-// Tracks have no name in a job: the project's track number names them.
-std::size_t track_number(const RenderTrack& track, std::size_t position) {
-    return render_runtime_index(track, position) + 1;
+// The track's name as the user sees it; a track without one is known by its
+// number in the project.
+std::string track_label(const RenderTrack& track, std::size_t position) {
+    if (!is_blank(track.name)) return "\"" + track.name + "\"";
+    return std::to_string(render_runtime_index(track, position) + 1);
 }
 
 std::unique_ptr<PluginInstance> load_or_warn(const RenderTrack& track, std::size_t position, std::string_view what,
@@ -55,7 +59,7 @@ std::unique_ptr<PluginInstance> load_or_warn(const RenderTrack& track, std::size
     auto loaded = load_render_plugin(path, clap_id, sample_rate, max_block, channels, effect);
     if (!loaded) {
         log_target(kLogRender)->warn("Render: {} \"{}\" of track {} failed to load, rendering without it: {}", what,
-                                     path, track_number(track, position), loaded.error());
+                                     path, track_label(track, position), loaded.error());
         return nullptr;
     }
     return std::move(*loaded);

@@ -27,6 +27,9 @@ DawApp::DawApp() {
 }
 
 DawApp::~DawApp() {
+    // A running render holds the shared caches and its own plug-ins; it
+    // finishes before anything it may touch goes away.
+    if (render_thread.joinable()) render_thread.join();
     plugin_ui_open = false;
     close_track_editors();
     // The output callback must be done with every instance before any unloads.

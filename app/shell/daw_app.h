@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/arranger/undo_snapshot.h"
@@ -29,6 +30,7 @@
 #include "app/model/track.h"
 #include "app/project/midi_import.h"
 #include "app/project/pending_project_action.h"
+#include "app/render/render_job.h"
 #include "app/shell/central_view.h"
 #include "app/shell/file_picker.h"
 #include "app/shell/plugin_editor_window.h"
@@ -213,6 +215,37 @@ struct DawApp {
 
     // ---- stored plug-in parameters and states, live instances (live/) ----
     // (stored-state section)
+    // ---- render settings, the running render (render/) ----
+    ExportFormat export_format = ExportFormat::Wav;
+    WavBitDepth wav_bit_depth = WavBitDepth::Float32;
+    std::uint32_t ogg_kbps = 320;
+    std::uint32_t render_sample_rate = 48000;
+    float render_start_beats = 0.0f;
+    float render_end_beats = 0.0f;
+    RenderTailMode render_tail_mode = RenderTailMode::Release;
+    float render_tail_seconds = 2.0f;
+    bool split_tracks = false;
+    std::optional<std::filesystem::path> export_folder;
+    std::shared_ptr<RenderJobHandle> render_job;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> render_progress;  // (done, total)
+    // The thread behind render_job; joined before a new one starts, when its
+    // result is taken, and at the latest when the application goes.
+    std::jthread render_thread;
+    // Starts rendering the project into the folder; refused while a render runs.
+    Result<void> start_render(const std::filesystem::path& folder);
+    // Blocks until the running render ends and takes its result.
+    Result<void> wait_for_render();
+    // A render was started and has not finished; a finished render whose
+    // result nobody took yet does not count.
+    bool render_in_progress() const;
+    // The finished render's result, taken out; the thread is joined and
+    // render_job cleared. None while the render still runs or none exists.
+    std::optional<Result<std::string>> take_finished_render();
+    std::string render_file_stem() const;
+    RenderJob build_master_render_job(const std::filesystem::path& output_path, std::uint32_t sample_rate,
+                                      float start_beat, float end_beat);
+    RenderJob build_track_render_job(std::size_t track_index, const std::filesystem::path& output_path,
+                                     std::uint32_t sample_rate, float start_beat, float end_beat);
     // PulseSynth without a stored state: the MIDI program is set on the live
     // instrument's program parameter and the values read back.
     void apply_track_plugin_params(std::size_t track_index);
