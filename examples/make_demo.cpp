@@ -89,15 +89,7 @@ Track sampler_track(const std::string& name, const std::string& sample, std::uin
 }
 
 Clip midi_clip(std::uint64_t id, std::uint64_t track, const std::string& name, std::vector<PianoRollNote> notes) {
-    Clip clip;
-    clip.id = id;
-    clip.track = track;
-    clip.length_beats = kBeats;
-    clip.is_midi = true;
-    clip.midi_source_beats = kBeats;
-    clip.name = name;
-    clip.midi_notes = std::move(notes);
-    return clip;
+    return new_midi_clip(id, track, 0.0f, kBeats, name, std::move(notes));
 }
 
 std::vector<Track> demo_tracks() {

@@ -1,5 +1,7 @@
 #include "app/model/clip.h"
 
+#include <utility>
+
 #include "app/model/json_record.h"
 #include "app/model/note_json.h"
 
@@ -40,5 +42,19 @@ std::span<const std::string_view> variant_names(AudioStretchMode) { return kStre
 
 void write_json(json::Writer& w, const Clip& clip) { json::write_record(w, clip, kSchema); }
 bool read_json(json::Reader& r, Clip& clip) { return json::read_record(r, clip, kSchema); }
+
+Clip new_midi_clip(std::uint64_t id, std::uint64_t track, float start_beats, float length_beats, std::string name,
+                   std::vector<PianoRollNote> notes) {
+    Clip clip;
+    clip.id = id;
+    clip.track = track;
+    clip.start_beats = start_beats;
+    clip.length_beats = length_beats;
+    clip.is_midi = true;
+    clip.midi_notes = std::move(notes);
+    clip.midi_source_beats = length_beats;
+    clip.name = std::move(name);
+    return clip;
+}
 
 }  // namespace velmora

@@ -46,6 +46,11 @@ struct Clip {
     bool operator==(const Clip&) const = default;
 };
 
+// A MIDI clip whose source is its whole length; every other field takes its
+// default.
+Clip new_midi_clip(std::uint64_t id, std::uint64_t track, float start_beats, float length_beats, std::string name,
+                   std::vector<PianoRollNote> notes);
+
 void write_json(json::Writer& w, const Clip& clip);
 bool read_json(json::Reader& r, Clip& clip);
 

@@ -51,16 +51,8 @@ Clip imported_clip(const ImportedMidiTrack& source, std::uint64_t id, std::size_
     if (offset > 0.0f) {
         for (PianoRollNote& note : notes) note.start_beats += offset;
     }
-    Clip clip;
-    clip.id = id;
-    clip.track = track_index;
-    clip.start_beats = offset;
-    clip.length_beats = length;
-    clip.is_midi = true;
-    clip.midi_notes = std::move(notes);
-    clip.midi_source_beats = length;
-    clip.name = "Track " + std::to_string(source.track_index + 1);
-    return clip;
+    return new_midi_clip(id, track_index, offset, length, "Track " + std::to_string(source.track_index + 1),
+                         std::move(notes));
 }
 
 }  // namespace

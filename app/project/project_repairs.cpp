@@ -83,16 +83,7 @@ void repair_project_links(ProjectState& project) {
 Clip new_loaded_midi_clip(std::uint64_t id, std::uint64_t track_index, std::vector<PianoRollNote> notes) {
     float length = kMinimumLoadedClipBeats;
     for (const PianoRollNote& note : notes) length = std::fmax(length, note.start_beats + note.length_beats);
-    Clip clip;
-    clip.id = id;
-    clip.track = track_index;
-    clip.start_beats = 0.0f;
-    clip.length_beats = length;
-    clip.is_midi = true;
-    clip.midi_notes = std::move(notes);
-    clip.midi_source_beats = length;
-    clip.name = "MIDI";
-    return clip;
+    return new_midi_clip(id, track_index, 0.0f, length, "MIDI", std::move(notes));
 }
 
 std::vector<std::size_t> migrate_track_notes_to_clips(std::vector<Track>& tracks, std::uint64_t& next_id) {

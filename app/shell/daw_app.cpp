@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "app/arranger/engine_tables.h"
 #include "app/project/settings_file.h"
 #include "app/shell/demo_project.h"
 
@@ -13,8 +12,8 @@ namespace velmora {
 DawApp::DawApp() {
     tracks = demo_tracks();
     for (const Track& track : tracks) track_runtimes.push_back(new_track_runtime(track));
-    engine->track_mix_settings.set(track_mix_settings_of(tracks));
-    engine->meter_slots.with([&](std::vector<TrackMeterSlot>& slots) { fit_meter_slots(slots, tracks); });
+    sync_engine_meter_slots();
+    publish_track_mix_settings();
 
     selected_clip = 1;
     selected_track = 0;

@@ -28,15 +28,7 @@ std::vector<Track> demo_tracks() {
     for (std::size_t i = 0; i < std::size(kStockInstruments); ++i) {
         const std::string name(kStockInstruments[i]);
         const float length = i == 0 ? 64.0f : 8.0f;
-        Clip clip;
-        clip.id = i + 1;
-        clip.track = i;
-        clip.start_beats = 0.0f;
-        clip.length_beats = length;
-        clip.is_midi = true;
-        clip.midi_source_beats = length;
-        clip.name = name;
-        if (i == 0) clip.midi_notes = demo_melody();
+        Clip clip = new_midi_clip(i + 1, i, 0.0f, length, name, i == 0 ? demo_melody() : std::vector<PianoRollNote>{});
 
         Track track;
         track.name = name;
