@@ -13,6 +13,7 @@ namespace {
 constexpr float kShortestTimeFactor = 0.01f;
 constexpr float kShortestLoopBeats = 0.25f;
 constexpr float kShortestNoteBeats = 0.01f;
+constexpr std::uint64_t kSignedLimit = std::uint64_t{1} << 62;
 
 std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t sum = a + b;
@@ -41,6 +42,36 @@ float audio_sample(const DecodedAudio& audio, std::uint64_t frame, std::size_t c
     return index < audio.samples.size() ? audio.samples[index] : 0.0f;
 }
 
+// Frames [first, last) into a stereo buffer that holds them all. The same
+// arithmetic as the general loop; a position inside the source skips the
+// wrap, whose remainder would give the position back unchanged, and a time
+// factor of exactly 1 skips the division by it.
+template <bool kStretched>
+void render_stereo_frames(float* out, const ScheduledAudioClip& clip, const DecodedAudio& audio,
+                          std::size_t source_channels, std::uint64_t source_frames, double rate_ratio,
+                          double time_factor, std::uint64_t block_start, std::uint64_t first, std::uint64_t last) {
+    const double frame_total = static_cast<double>(source_frames);
+    const std::size_t right_channel = source_channels == 1 ? 0 : 1;
+    const float* source = audio.samples.data();
+    for (std::uint64_t i = first; i < last; ++i) {
+        // Below 2^62 the signed conversions (one instruction each) give the
+        // same values as the unsigned ones of the general loop.
+        const auto timeline = static_cast<std::int64_t>(block_start + i - clip.start_sample + clip.offset_samples);
+        double position = static_cast<double>(timeline) * rate_ratio;
+        if constexpr (kStretched) position /= time_factor;
+        position = std::max(position, 0.0);
+        if (!(position < frame_total)) position = std::fmod(position, frame_total);
+        // In [0, frames) or NaN, which reads frame 0 as the general loop does.
+        const std::uint64_t i0 = position > 0.0 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(position)) : 0;
+        const float fraction = static_cast<float>(position - static_cast<double>(i0));
+        const std::uint64_t i1 = std::min(i0 + 1, source_frames - 1);
+        const float* a = source + i0 * source_channels;
+        const float* b = source + i1 * source_channels;
+        out[2 * i] += (a[0] + (b[0] - a[0]) * fraction) * clip.gain;
+        out[2 * i + 1] += (a[right_channel] + (b[right_channel] - a[right_channel]) * fraction) * clip.gain;
+    }
+}
+
 }  // namespace
 
 void render_clip_block(std::span<float> buffer, std::size_t channels, const ScheduledAudioClip& clip,
@@ -60,6 +91,13 @@ void render_clip_block(std::span<float> buffer, std::size_t channels, const Sche
 
     const std::uint64_t first = std::max(block_start, clip.start_sample) - block_start;
     const std::uint64_t last = std::min(block_end, clip_end) - block_start;
+    const bool small_timeline = add_saturating(block_end - clip.start_sample, clip.offset_samples) < kSignedLimit;
+    if (channels == 2 && buffer.size() >= last * 2 && small_timeline) {
+        const auto frames_of = time_factor == 1.0 ? render_stereo_frames<false> : render_stereo_frames<true>;
+        frames_of(buffer.data(), clip, audio, source_channels, source_frames, rate_ratio, time_factor, block_start,
+                  first, last);
+        return;
+    }
     for (std::uint64_t i = first; i < last; ++i) {
         const std::uint64_t at = block_start + i;
         const std::uint64_t timeline = add_saturating(at - clip.start_sample, clip.offset_samples);

@@ -26,15 +26,29 @@ float clamp_pan(float pan) {
     return std::clamp(pan, -1.0f, 1.0f);
 }
 
-inline float envelope_at(const QuillSynthState& state, float seconds) {
-    const float attack = at_least(state.attack, kShortestTime);
-    const float decay = at_least(state.decay, kShortestTime);
-    const float sustain = clamp_unit(state.sustain);
-    if (!(seconds > 0.0f)) return 0.0f;
-    if (seconds < attack) return clamp_unit(seconds / attack);
-    if (seconds < attack + decay) return clamp_unit(1.0f - (1.0f - sustain) * (seconds - attack) / decay);
-    return sustain;
+// The envelope's times and level as the state's values are read: held in
+// locals by the loops, since their writes to the output might otherwise
+// alias the state.
+struct EnvelopeShape {
+    float attack;
+    float decay;
+    float sustain;
+};
+
+inline EnvelopeShape envelope_shape(const QuillSynthState& state) {
+    return {at_least(state.attack, kShortestTime), at_least(state.decay, kShortestTime), clamp_unit(state.sustain)};
 }
+
+inline float envelope_at(const EnvelopeShape& shape, float seconds) {
+    if (!(seconds > 0.0f)) return 0.0f;
+    if (seconds < shape.attack) return clamp_unit(seconds / shape.attack);
+    if (seconds < shape.attack + shape.decay) {
+        return clamp_unit(1.0f - (1.0f - shape.sustain) * (seconds - shape.attack) / shape.decay);
+    }
+    return shape.sustain;
+}
+
+inline float envelope_at(const QuillSynthState& state, float seconds) { return envelope_at(envelope_shape(state), seconds); }
 
 std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t sum = a + b;
@@ -143,13 +157,15 @@ std::size_t render_sustained_run(SamplerVoice& voice, const float* source, std::
     const double stop = voice.end;
     const std::uint64_t last_frame = source_frames - 1;
     end = std::min(end, buffer.size() / std::max<std::size_t>(channels, 1));
+    // The loops run only while 0 <= position < end <= the source's frame
+    // count, so the signed conversion (one instruction) gives the same frame.
     std::size_t i = first;
     if (channels == 2 && source_channels <= 2) {
         const std::size_t right_channel = source_channels == 1 ? 0 : 1;
         const float left = gain * left_gain;
         const float right = gain * right_gain;
         for (; i < end && position < stop && position >= 0.0; ++i) {
-            const auto i0 = static_cast<std::uint64_t>(position);
+            const auto i0 = static_cast<std::uint64_t>(static_cast<std::int64_t>(position));
             const std::uint64_t i1 = std::min(i0 + 1, last_frame);
             const float fraction = static_cast<float>(position - static_cast<double>(i0));
             const float* a = source + i0 * source_channels;
@@ -160,7 +176,7 @@ std::size_t render_sustained_run(SamplerVoice& voice, const float* source, std::
         }
     } else {
         for (; i < end && position < stop && position >= 0.0; ++i) {
-            const auto i0 = static_cast<std::uint64_t>(position);
+            const auto i0 = static_cast<std::uint64_t>(static_cast<std::int64_t>(position));
             const std::uint64_t i1 = std::min(i0 + 1, last_frame);
             const float fraction = static_cast<float>(position - static_cast<double>(i0));
             for (std::size_t c = 0; c < channels; ++c) {
@@ -174,6 +190,102 @@ std::size_t render_sustained_run(SamplerVoice& voice, const float* source, std::
     }
     voice.position = position;
     return i;
+}
+
+// Samples from `since` to `at` (at >= since) as a signed count, which
+// converts to float in one instruction; a voice older than 2^63 samples
+// does not exist.
+inline std::int64_t elapsed(std::uint64_t at, std::uint64_t since) { return static_cast<std::int64_t>(at - since); }
+
+// A voice's read position and constants held in locals while a loop runs,
+// so the position does not go through memory on every frame.
+struct StereoReader {
+    const float* source;
+    std::uint64_t last_frame;
+    std::size_t source_channels;
+    std::size_t right_channel;
+    float amplitude;
+    float left_gain;
+    float right_gain;
+    double position;
+    double step;
+    double end;
+
+    // The source at the position, interpolated, scaled by `level` and added
+    // to the stereo frame at `out`; then one step on.
+    void add_frame(float* out, float level) {
+        // The position lies in [0, end), so the signed conversion (one
+        // instruction, unlike the unsigned one) gives the same frame.
+        const auto i0 = static_cast<std::uint64_t>(static_cast<std::int64_t>(position));
+        const std::uint64_t i1 = std::min(i0 + 1, last_frame);
+        const float fraction = static_cast<float>(position - static_cast<double>(i0));
+        const float* a = source + i0 * source_channels;
+        const float* b = source + i1 * source_channels;
+        const float scaled = amplitude * level;
+        out[0] += scaled * left_gain * (a[0] + (b[0] - a[0]) * fraction);
+        out[1] += scaled * right_gain * (a[right_channel] + (b[right_channel] - a[right_channel]) * fraction);
+        position += step;
+    }
+};
+
+// A stereo voice without modulation or glide: its step is constant and its
+// level follows the envelope alone, so the block splits into the frames
+// before the release (attack and decay read per frame, then the sustain run)
+// and the frames after it. Every value is computed as the general path
+// computes it, so both paths give the same samples. The buffer holds every
+// frame of the block.
+void render_plain_stereo_voice(SamplerVoice& voice, const QuillSynthState& state, const float* source,
+                               std::uint64_t source_frames, std::size_t source_channels, double rate_ratio,
+                               std::span<float> buffer, float rate, std::uint64_t block_start, std::size_t frames,
+                               float left_gain, float right_gain) {
+    const EnvelopeShape shape = envelope_shape(state);
+    const float attack_and_decay = shape.attack + shape.decay;
+    const float release_seconds = at_least(state.release, kShortestTime);
+    const float release_level = voice.release_level;
+    const std::uint64_t start = voice.start_sample;
+    voice.step = rate_ratio * voice.pitch;
+    StereoReader reader{source,        source_frames - 1, source_channels, source_channels == 1 ? 0u : 1u,
+                        voice.amplitude, left_gain,         right_gain,      voice.position,
+                        voice.step,    voice.end};
+    float* out = buffer.data();
+
+    std::size_t i =
+        start > block_start ? static_cast<std::size_t>(std::min<std::uint64_t>(start - block_start, frames)) : 0;
+    std::size_t release_frame = frames;
+    if (voice.release) {
+        release_frame = *voice.release > block_start
+                            ? static_cast<std::size_t>(std::min<std::uint64_t>(*voice.release - block_start, frames))
+                            : 0;
+    }
+
+    for (; i < release_frame; ++i) {
+        const float t = static_cast<float>(elapsed(block_start + i, start)) / rate;
+        if (t > 0.0f && !(t < attack_and_decay)) {
+            voice.position = reader.position;
+            if (shape.sustain > kSilentLevel) {
+                render_sustained_run(voice, source, source_frames, source_channels, buffer, 2, i, release_frame,
+                                     voice.amplitude * shape.sustain, left_gain, right_gain);
+            }
+            reader.position = voice.position;
+            i = release_frame;
+            break;
+        }
+        const float level = envelope_at(shape, t);
+        if (!(level > kSilentLevel)) continue;
+        if (reader.position >= reader.end) break;
+        reader.add_frame(out + 2 * i, level);
+    }
+    if (voice.release && reader.position < reader.end) {
+        const std::uint64_t released = *voice.release;
+        for (i = std::max(i, release_frame); i < frames; ++i) {
+            const float since_release = static_cast<float>(elapsed(block_start + i, released)) / rate;
+            const float level = clamp_unit(1.0f - since_release / release_seconds) * release_level;
+            if (!(level > kSilentLevel)) continue;
+            if (reader.position >= reader.end) break;
+            reader.add_frame(out + 2 * i, level);
+        }
+    }
+    voice.position = reader.position;
 }
 
 // Renders one voice into the block; returns whether it keeps sounding.
@@ -211,6 +323,12 @@ bool render_voice(SamplerVoice& voice, const QuillSynthState& state, std::span<c
     const float attack_and_decay = at_least(state.attack, kShortestTime) + at_least(state.decay, kShortestTime);
     const float sustain_level = clamp_unit(state.sustain);
     const float* source = decoded->samples.data();
+    if (!modulated && voice.glide_remaining == 0 && channels == 2 && source_channels <= 2 &&
+        buffer.size() >= frames * 2) {
+        render_plain_stereo_voice(voice, state, source, source_frames, source_channels, rate_ratio, buffer, rate,
+                                  block_start, frames, left_gain, right_gain);
+        return voice.position < voice.end;
+    }
     bool sustaining = false;
 
     for (std::size_t i = 0; i < frames; ++i) {

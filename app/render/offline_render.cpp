@@ -125,7 +125,8 @@ void run_effect_chain(OfflineRender& render, PreparedTrack& prepared, const Rend
 
 void add_at_level(const std::vector<float>& signal, float level, std::vector<float>& output) {
     const float gain = std::clamp(level, 0.0f, 1.0f);  // NaN stays NaN
-    for (std::size_t k = 0; k < output.size() && k < signal.size(); ++k) output[k] += gain * signal[k];
+    const std::size_t n = std::min(output.size(), signal.size());
+    for (std::size_t k = 0; k < n; ++k) output[k] += gain * signal[k];
 }
 
 void render_track(OfflineRender& render, std::size_t position, const RenderBlock& block) {
@@ -157,7 +158,8 @@ void clear_block_buffers(OfflineRender& render, std::size_t len) {
 void mix_down(OfflineRender& render) {
     std::fill(render.mix.begin(), render.mix.end(), 0.0f);
     for (const std::vector<float>& output : render.track_outputs) {
-        for (std::size_t k = 0; k < render.mix.size() && k < output.size(); ++k) render.mix[k] += output[k];
+        const std::size_t n = std::min(render.mix.size(), output.size());
+        for (std::size_t k = 0; k < n; ++k) render.mix[k] += output[k];
     }
 }
 

@@ -59,16 +59,17 @@ Result<void> check_spec(const WavOutputFormat& wav) {
     return {};
 }
 
-void encode_sample(std::vector<std::uint8_t>& out, const WavOutputFormat& wav, float x) {
+// Sample x as `width` little-endian bytes at `out`.
+void encode_sample(std::uint8_t* out, std::size_t width, const WavOutputFormat& wav, float x) {
+    std::uint32_t value;
     if (wav.kind == WavSampleKind::Float) {
         // Players and editors choke on NaN and infinity; silence is the
         // only sample value that says nothing wrong.
-        const float value = std::isfinite(x) ? x : 0.0f;
-        put_u32(out, std::bit_cast<std::uint32_t>(value));
-        return;
+        value = std::bit_cast<std::uint32_t>(std::isfinite(x) ? x : 0.0f);
+    } else {
+        value = static_cast<std::uint32_t>(float_to_int_sample(x, wav.bits_per_sample));
     }
-    const auto value = static_cast<std::uint32_t>(float_to_int_sample(x, wav.bits_per_sample));
-    for (int shift = 0; shift < wav.bits_per_sample; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+    for (std::size_t k = 0; k < width; ++k) out[k] = static_cast<std::uint8_t>(value >> (8 * k));
 }
 
 }  // namespace
@@ -146,16 +147,30 @@ Result<void> WavWriter::write(std::span<const float> interleaved) {
     const std::uint64_t bytes = std::uint64_t{interleaved.size()} * bytes_per_sample(format_);
     // Past this the 32-bit size fields would wrap and describe a short file.
     if (bytes > wav_max_data_bytes(format_) - data_bytes_) return fail("WAV file would exceed its 4 GiB size limit");
-    encoded_.clear();
-    encoded_.reserve(bytes);
-    for (const float x : interleaved) encode_sample(encoded_, format_, x);
-    if (auto written = file_.write(encoded_); !written) return written;
+    const std::size_t width = bytes_per_sample(format_);
+    const std::size_t held = encoded_.size();
+    encoded_.resize(held + static_cast<std::size_t>(bytes));
+    std::uint8_t* out = encoded_.data() + held;
+    for (const float x : interleaved) {
+        encode_sample(out, width, format_, x);
+        out += width;
+    }
     data_bytes_ += bytes;
+    // Blocks are small; the file gets them in larger pieces.
+    if (encoded_.size() >= kFlushBytes) return flush();
     return {};
+}
+
+Result<void> WavWriter::flush() {
+    if (encoded_.empty()) return {};
+    Result<void> written = file_.write(encoded_);
+    encoded_.clear();
+    return written;
 }
 
 Result<void> WavWriter::finish() {
     if (data_bytes_ % block_align(format_) != 0) return fail("WAV data ends with an incomplete frame");
+    if (auto flushed = flush(); !flushed) return flushed;
     const std::vector<std::uint8_t> header = wav_header(format_, static_cast<std::uint32_t>(data_bytes_));
     const auto field = [&](std::size_t offset) { return std::span(header).subspan(offset, 4); };
     if (auto moved = file_.seek(4); !moved) return moved;

@@ -41,6 +41,8 @@ std::uint64_t wav_max_data_bytes(const WavOutputFormat& wav);
 
 class WavWriter {
 public:
+    static constexpr std::size_t kFlushBytes = 256 * 1024;
+
     // Creates the temporary file and writes the header with zero sizes.
     // Accepts 16, 24 or 32-bit integers and 32-bit floats, 1 channel or more.
     static Result<WavWriter> create(const std::filesystem::path& target, const WavOutputFormat& wav);
@@ -48,7 +50,8 @@ public:
     const WavOutputFormat& output_format() const { return format_; }
     std::uint64_t data_bytes() const { return data_bytes_; }
 
-    // Appends interleaved samples in the writer's format.
+    // Appends interleaved samples in the writer's format. The bytes reach
+    // the file in pieces of about kFlushBytes, the rest at `finish`.
     Result<void> write(std::span<const float> interleaved);
 
     // Writes the two sizes and renames the file over the target.
@@ -56,11 +59,12 @@ public:
 
 private:
     WavWriter(OutputFile file, const WavOutputFormat& wav) : file_(std::move(file)), format_(wav) {}
+    Result<void> flush();
 
     OutputFile file_;
     WavOutputFormat format_;
     std::uint64_t data_bytes_ = 0;
-    std::vector<std::uint8_t> encoded_;  // reused for every block
+    std::vector<std::uint8_t> encoded_;  // bytes not yet in the file
 };
 
 // The render loop's block step: one interleaved block of float samples.

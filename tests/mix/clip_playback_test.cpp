@@ -140,6 +140,43 @@ TEST(RenderClipBlockTest, NothingUsableRendersNothingAndNothingBecomesNaN) {
     EXPECT_EQ(short_buffer, (std::vector<float>{1.0f, 1.0f, 2.0f}));
 }
 
+TEST(RenderClipBlockTest, StereoBlocksHoldTheSameSamplesAsTheFirstTwoOfThreeChannels) {
+    // A stereo block takes a shorter path; a three-channel block the general
+    // one. Their first two channels must agree sample for sample, for plain,
+    // resampled, stretched, offset and wrapping clips of mono and stereo audio.
+    struct Case {
+        std::uint32_t audio_rate;
+        float time_factor;
+        std::uint64_t offset;
+        std::uint16_t source_channels;
+    };
+    const Case cases[] = {{1000, 1.0f, 0, 1}, {1000, 1.0f, 7, 2}, {1470, 1.0f, 0, 2},
+                          {1000, 1.7f, 3, 1}, {441, 0.6f, 0, 2},  {3000, 1.0f, 90, 1}};
+    for (const Case& c : cases) {
+        DecodedAudio audio;
+        audio.channels = c.source_channels;
+        audio.sample_rate = c.audio_rate;
+        for (std::size_t k = 0; k < 50 * c.source_channels; ++k) {
+            audio.samples.push_back(std::sin(0.37f * static_cast<float>(k)) + 0.01f * static_cast<float>(k % 7));
+        }
+        ScheduledAudioClip clip = clip_at(5, 400, c.offset, c.time_factor);
+        clip.gain = 0.7f;
+        for (std::uint64_t block_start : {0ull, 64ull, 256ull}) {
+            std::vector<float> stereo(128 * 2, 0.25f);
+            std::vector<float> three(128 * 3, 0.25f);
+            render_clip_block(stereo, 2, clip, audio, block_start, block_start + 128, 1000.0f);
+            render_clip_block(three, 3, clip, audio, block_start, block_start + 128, 1000.0f);
+            for (std::size_t f = 0; f < 128; ++f) {
+                for (std::size_t ch = 0; ch < 2; ++ch) {
+                    ASSERT_EQ(stereo[f * 2 + ch], three[f * 3 + ch])
+                        << "rate " << c.audio_rate << " factor " << c.time_factor << " block " << block_start
+                        << " frame " << f << " channel " << ch;
+                }
+            }
+        }
+    }
+}
+
 // --- Launched clips ------------------------------------------------------------------
 
 PerformanceSlot audio_slot(SharedAudio audio, Locked<AudioCache>& cache) {

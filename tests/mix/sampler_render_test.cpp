@@ -447,6 +447,68 @@ TEST_F(SamplerTest, WritesStayInsideABufferShorterThanTheBlock) {
     EXPECT_EQ(short_buffer, (std::vector<float>{0.0f, 0.0f, 0.5f}));
 }
 
+TEST_F(SamplerTest, StereoVoicesMatchTheFirstTwoOfThreeChannelsThroughTheWholeEnvelope) {
+    // Stereo voices without modulation take a shorter path; three channels
+    // the general one. Attack, decay, sustain and release, a pitched and a
+    // panned voice, mono and stereo samples, and a note that outlasts its
+    // sample must come out the same sample for sample.
+    struct Case {
+        std::vector<float> frame;
+        std::uint8_t key;
+        float pan;
+        std::size_t sample_frames;
+    };
+    const Case cases[] = {{{0.5f}, 60, 0.0f, 2000}, {{0.5f, -0.25f}, 67, 0.4f, 2000}, {{0.8f}, 55, -0.7f, 2000},
+                          {{0.3f, 0.6f}, 72, 0.0f, 150}};
+    for (const Case& c : cases) {
+        std::vector<float> samples;
+        for (std::size_t k = 0; k < c.sample_frames; ++k) {
+            for (std::size_t ch = 0; ch < c.frame.size(); ++ch) {
+                samples.push_back(c.frame[ch] * std::sin(0.05f * static_cast<float>(k + ch)));
+            }
+        }
+        auto audio = std::make_shared<DecodedAudio>();
+        audio->channels = static_cast<std::uint16_t>(c.frame.size());
+        audio->sample_rate = 1300;
+        audio->samples = samples;
+        cache_audio("a", audio);
+        QuillSynthSample sample = sample_named("a");
+        sample.pan = c.pan;
+        QuillSynthState state = instant_state({sample});
+        state.attack = 0.03f;
+        state.decay = 0.05f;
+        state.sustain = 0.6f;
+        state.release = 0.07f;
+        use_state(state);
+
+        std::vector<std::vector<float>> outputs;
+        for (std::size_t device_channels : {2u, 3u}) {
+            channels = device_channels;
+            forget_voices();
+            std::vector<float> all;
+            // Note on in the first block, off in the fourth; blocks of 37 frames.
+            for (std::uint64_t block = 0; block < 8; ++block) {
+                Block b{.start = block * 37, .frames = 37};
+                if (block == 0) b.launched = {on(c.key, 3)};
+                if (block == 3) b.launched = {off(c.key, 10)};
+                render(b);
+                for (std::size_t f = 0; f < 37; ++f) {
+                    all.push_back(out[f * channels]);
+                    all.push_back(out[f * channels + 1]);
+                }
+            }
+            outputs.push_back(all);
+        }
+        ASSERT_EQ(outputs[0].size(), outputs[1].size());
+        float loudest = 0.0f;
+        for (std::size_t k = 0; k < outputs[0].size(); ++k) {
+            ASSERT_EQ(outputs[0][k], outputs[1][k]) << "key " << int{c.key} << " sample " << k;
+            loudest = std::max(loudest, std::fabs(outputs[0][k]));
+        }
+        EXPECT_GT(loudest, 0.05f) << "key " << int{c.key};
+    }
+}
+
 // --- Events in time order ------------------------------------------------------------
 
 TEST_F(SamplerTest, RestartBlockReleasesHeldVoicesButPlaysItsOwnFirstNote) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/render/wav_writer.h"
+#include "render/file_size_limit.h"
 #include "render/sound_file.h"
 #include "support/temp_folder.h"
 
@@ -168,6 +169,43 @@ TEST(WavWriter, AppendsBlocksInOrder) {
     const auto sound = testing::read_sound_file(path);
     ASSERT_TRUE(sound);
     EXPECT_EQ(sound->samples, (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}));
+}
+
+TEST(WavWriter, ManyBlocksBeyondWhatItHoldsBackArriveWholeAndInOrder) {
+    // 24-bit samples are 3 bytes, so the held-back bytes never end on a
+    // neat boundary; the total is several times what the writer holds back.
+    TempFolder temp;
+    const fs::path path = temp / "mix.wav";
+    auto writer = WavWriter::create(path, wav_output_format(48000, 2, WavBitDepth::Int24));
+    ASSERT_TRUE(writer.ok());
+    std::vector<float> all;
+    while (all.size() * 3 < 3 * WavWriter::kFlushBytes + 1000) {
+        std::vector<float> block(2 * 999);
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = std::sin(0.001f * static_cast<float>(all.size() + i));
+        ASSERT_TRUE(write_wav_block(*writer, block).ok());
+        all.insert(all.end(), block.begin(), block.end());
+    }
+    ASSERT_TRUE(writer->finish().ok());
+    const auto sound = testing::read_sound_file(path);
+    ASSERT_TRUE(sound);
+    ASSERT_EQ(sound->samples.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) ASSERT_NEAR(sound->samples[i], all[i], 1.0 / 8388607) << i;
+}
+
+TEST(WavWriter, AFileThatCannotGrowIsAFailureAndLeavesNoFile) {
+    TempFolder temp;
+    {
+        testing::ScopedFileSizeLimit limit(64 * 1024);
+        auto writer = WavWriter::create(temp / "mix.wav", wav_output_format(48000, 2, WavBitDepth::Float32));
+        ASSERT_TRUE(writer.ok());
+        bool failed = false;
+        const std::vector<float> block(2 * 1000, 0.5f);
+        // 40 blocks of 8000 bytes: the file would pass the limit.
+        for (int i = 0; i < 40 && !failed; ++i) failed = !write_wav_block(*writer, block).ok();
+        if (!failed) failed = !writer->finish().ok();
+        EXPECT_TRUE(failed);
+    }
+    EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
 TEST(WavWriter, RefusesToFinishOnAnIncompleteFrameAndLeavesNoFile) {
