@@ -14,6 +14,7 @@ constexpr float kShortestTimeFactor = 0.01f;
 constexpr float kShortestLoopBeats = 0.25f;
 constexpr float kShortestNoteBeats = 0.01f;
 constexpr std::uint64_t kSignedLimit = std::uint64_t{1} << 62;
+constexpr std::uint64_t kExactDoubleLimit = std::uint64_t{1} << 53;
 
 std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t sum = a + b;
@@ -72,6 +73,40 @@ void render_stereo_frames(float* out, const ScheduledAudioClip& clip, const Deco
     }
 }
 
+// Frames [first, last) of a clip read one source frame per output frame
+// (same rate, no stretch): the position is a whole number, so the fraction
+// is exactly 0 and the source frames are read in runs up to each repeat.
+// The expression per sample is the general loop's with that fraction.
+void render_unit_step_frames(float* out, const ScheduledAudioClip& clip, const DecodedAudio& audio,
+                             std::size_t source_channels, std::uint64_t source_frames, std::uint64_t block_start,
+                             std::uint64_t first, std::uint64_t last) {
+    constexpr float kNoFraction = 0.0f;
+    const std::size_t right_channel = source_channels == 1 ? 0 : 1;
+    const float* source = audio.samples.data();
+    const float gain = clip.gain;
+    std::uint64_t source_frame = (block_start + first - clip.start_sample + clip.offset_samples) % source_frames;
+    for (std::uint64_t i = first; i < last;) {
+        const std::uint64_t run = std::min(last - i, source_frames - source_frame);
+        // The source's last frame is its own next frame.
+        const std::uint64_t paired = source_frame + run == source_frames ? run - 1 : run;
+        const float* a = source + source_frame * source_channels;
+        float* o = out + 2 * i;
+        for (std::uint64_t k = 0; k < paired; ++k) {
+            const float* b = a + source_channels;
+            o[0] += (a[0] + (b[0] - a[0]) * kNoFraction) * gain;
+            o[1] += (a[right_channel] + (b[right_channel] - a[right_channel]) * kNoFraction) * gain;
+            a = b;
+            o += 2;
+        }
+        if (paired < run) {
+            o[0] += (a[0] + (a[0] - a[0]) * kNoFraction) * gain;
+            o[1] += (a[right_channel] + (a[right_channel] - a[right_channel]) * kNoFraction) * gain;
+        }
+        i += run;
+        source_frame = 0;
+    }
+}
+
 }  // namespace
 
 void render_clip_block(std::span<float> buffer, std::size_t channels, const ScheduledAudioClip& clip,
@@ -93,6 +128,15 @@ void render_clip_block(std::span<float> buffer, std::size_t channels, const Sche
     const std::uint64_t last = std::min(block_end, clip_end) - block_start;
     const bool small_timeline = add_saturating(block_end - clip.start_sample, clip.offset_samples) < kSignedLimit;
     if (channels == 2 && buffer.size() >= last * 2 && small_timeline) {
+        // Whole timeline positions below 2^53 convert to double exactly, so
+        // the general loop's remainder is the integer one.
+        const bool exact_timeline =
+            add_saturating(block_end - clip.start_sample, clip.offset_samples) < kExactDoubleLimit;
+        if (rate_ratio == 1.0 && time_factor == 1.0 && exact_timeline) {
+            render_unit_step_frames(buffer.data(), clip, audio, source_channels, source_frames, block_start, first,
+                                    last);
+            return;
+        }
         const auto frames_of = time_factor == 1.0 ? render_stereo_frames<false> : render_stereo_frames<true>;
         frames_of(buffer.data(), clip, audio, source_channels, source_frames, rate_ratio, time_factor, block_start,
                   first, last);

@@ -23,6 +23,14 @@ std::uint64_t beats_to_sample(double beats, double samples_per_beat) {
     return static_cast<std::uint64_t>(samples);
 }
 
+NoteEventSamples note_event_samples(const PianoRollNote& note, double samples_per_beat) {
+    const std::uint64_t on = beats_to_sample(note.start_beats, samples_per_beat);
+    // The end is summed in 32 bits, as the note stores its beats.
+    std::uint64_t off = beats_to_sample(note.start_beats + note.length_beats, samples_per_beat);
+    if (on >= off) off = on == UINT64_MAX ? on : on + 1;
+    return {on, off};
+}
+
 void collect_clip_note_events(const std::vector<PianoRollNote>& notes, std::uint64_t block_start,
                               std::uint64_t block_end, double samples_per_beat, std::vector<MidiEvent>& out) {
     // Most notes of a track lie far from the block: a product tells so
@@ -34,10 +42,7 @@ void collect_clip_note_events(const std::vector<PianoRollNote>& notes, std::uint
         const double start = static_cast<double>(note.start_beats) * samples_per_beat;
         const double end = static_cast<double>(note.start_beats + note.length_beats) * samples_per_beat;
         if (start > last || (start >= 0.0 && end >= 0.0 && end < first && start < first)) continue;
-        const std::uint64_t on = beats_to_sample(note.start_beats, samples_per_beat);
-        // The end is summed in 32 bits, as the note stores its beats.
-        std::uint64_t off = beats_to_sample(note.start_beats + note.length_beats, samples_per_beat);
-        if (on >= off) off = on == UINT64_MAX ? on : on + 1;
+        const auto [on, off] = note_event_samples(note, samples_per_beat);
         if (on >= block_start && on < block_end) {
             out.push_back(midi_note_on_at(0, note.midi_note, note.velocity, static_cast<std::uint32_t>(on - block_start)));
         }

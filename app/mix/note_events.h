@@ -16,6 +16,14 @@ namespace velmora {
 // saturating at the largest 64-bit value.
 std::uint64_t beats_to_sample(double beats, double samples_per_beat);
 
+// The samples of a note's note-on and note-off. A note whose end rounds onto
+// its start ends one sample later.
+struct NoteEventSamples {
+    std::uint64_t on = 0;
+    std::uint64_t off = 0;
+};
+NoteEventSamples note_event_samples(const PianoRollNote& note, double samples_per_beat);
+
 // Appends the note-ons and note-offs of `notes` that fall in [block_start,
 // block_end), channel 0, offsets from block_start. A note whose end rounds
 // onto its start ends one sample later.

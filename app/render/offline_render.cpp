@@ -74,22 +74,23 @@ void set_automated_params(PreparedTrack& prepared, float beat) {
 
 // In Release tail mode the render starts mid-song with every key released,
 // so a note held across the range start does not hang.
-void gather_track_events(OfflineRender& render, const RenderTrack& track, const RenderBlock& block) {
+void gather_track_events(OfflineRender& render, const std::vector<PianoRollNote>& notes, const RenderBlock& block) {
     render.events.clear();
     if (block.first && render.job.tail_mode == RenderTailMode::Release && render.range.start_sample > 0) {
         for (int key = 0; key < 128; ++key) render.events.push_back(midi_note_off_at(0, static_cast<std::uint8_t>(key), 0, 0));
     }
-    collect_clip_note_events(track.notes, block.start, block.end, render.range.samples_per_beat, render.events);
+    collect_clip_note_events(notes, block.start, block.end, render.range.samples_per_beat, render.events);
     // Plug-ins read their events in time order.
     sort_events_in_time_order(render.events);
 }
 
-void render_sampler(OfflineRender& render, std::size_t position, const RenderBlock& block) {
+void render_sampler(OfflineRender& render, std::size_t position, const std::vector<PianoRollNote>& notes,
+                    const RenderBlock& block) {
     const RenderTrack& track = render.tracks[position].track;
     const std::size_t index = render_runtime_index(track, position);
     if (index >= render.runtimes.size()) return;
     (void)render_instrument_block(render.track_buffer, kRenderChannels, static_cast<float>(render.job.sample_rate),
-                                  block.start, block.end, render.range.samples_per_beat, false, false, track.notes,
+                                  block.start, block.end, render.range.samples_per_beat, false, false, notes,
                                   {}, *render.runtimes[index].state, render.cache, render.sampler_events,
                                   render.sampler_audio);
     if (!render.sampler_events.empty()) render.events.swap(render.sampler_events);
@@ -135,9 +136,11 @@ void render_track(OfflineRender& render, std::size_t position, const RenderBlock
     std::fill(render.track_buffer.begin(), render.track_buffer.end(), 0.0f);
 
     set_automated_params(prepared, block.beat);
-    gather_track_events(render, track, block);
+    const std::vector<PianoRollNote>& notes =
+        notes_in_block(render.note_indices[position], track.notes, block.start, block.end);
+    gather_track_events(render, notes, block);
     if (track.instrument_path == std::string(kQuillSynthPath)) {
-        render_sampler(render, position, block);
+        render_sampler(render, position, notes, block);
     } else if (prepared.instrument) {
         render_instrument_plugin(render, position, block);
     }
@@ -197,13 +200,17 @@ std::optional<ScheduledAudioClip> render_clip_extent(const ScheduledAudioClip& c
 OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRuntime>& runtimes,
                                      Locked<AudioCache>& cache) {
     reset_sampler_voices_for_render(job, runtimes);
-    OfflineRender render{job, runtimes, cache, render_range(job), {}, {}, {}, 1.0f, {}, {}, {}, {}, {}, {}, {}, {}};
+    OfflineRender render{job, runtimes, cache, render_range(job), {}, {}, {}, 1.0f, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     render.tracks = instantiate_render_plugins(job, kRenderChannels);
     for (PreparedTrack& prepared : render.tracks) restore_render_plugins(prepared);
     const BlockTransport transport = render_transport(job, render.range.start_sample);
     send_render_panic(render.tracks, kRenderChannels, job.block_frames, transport);
     preroll_plugins(render.tracks, kRenderChannels, job.block_frames, kPrerollBlocks, transport);
     render.clips = gather_track_clips(job);
+    for (const RenderTrack& track : job.tracks) {
+        render.note_indices.push_back(
+            index_render_notes(track.notes, render.range.samples_per_beat, render.range.start_sample));
+    }
     render.route_envelopes.assign(job.routes.size(), 1.0f);
     render.track_outputs.resize(job.tracks.size());
     render.instrument_outputs.resize(job.tracks.size());

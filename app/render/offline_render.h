@@ -15,6 +15,7 @@
 #include "app/mix/track_runtime.h"
 #include "app/render/offline_sidechain.h"
 #include "app/render/render_job.h"
+#include "app/render/render_note_index.h"
 #include "app/render/render_prep.h"
 #include "app/render/render_range.h"
 
@@ -43,6 +44,7 @@ struct OfflineRender {
     std::vector<MidiEvent> events;
     std::vector<MidiEvent> sampler_events;
     std::vector<SharedAudio> sampler_audio;
+    std::vector<RenderNoteIndex> note_indices;  // per job track
 };
 
 // Resets the sampler's voices, computes the range, loads and restores the
