@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <cstdio>
@@ -78,8 +79,8 @@ Track bench_track(int index, const std::string& effect) {
     }
     const auto track_id = static_cast<std::uint64_t>(index);
     std::uint64_t clip_id = track_id * 1000 + 1;
-    track.clips.push_back(new_midi_clip(clip_id++, track_id, 0.0f, kBeats, "Chords", notes));
-    // The 4-beat loop laid end to end under the chords.
+    track.clips.push_back(new_midi_clip(clip_id++, track_id, 0.0f, kBeats, "Line", notes));
+    // The 4-beat loop laid end to end under the line.
     for (float start = 0.0f; start < kBeats; start += 4.0f) {
         Clip clip;
         clip.id = clip_id++;
