@@ -110,7 +110,9 @@ std::vector<Track> demo_tracks() {
     tracks.back().clips = {midi_clip(2, 1, "Hats", hats)};
     tracks.push_back(sampler_track("Lead", "samples/pluck.wav", 60, 0.7f));
     tracks.back().clips = {midi_clip(3, 2, "Lead", melody)};
-    // The lead's gain parameter rises over the first bars.
+    // A lane rising over the first bars, kept with the project. Lanes drive
+    // plug-in parameters; the built-in sampler has none, so it shapes the
+    // sound only once the lead is given a plug-in instrument.
     AutomationLane lane;
     lane.name = "Gain";
     lane.param_id = 0;

@@ -10,13 +10,16 @@ namespace velmora {
 namespace {
 
 // Decodes the file under `key` unless the cache holds it (a hit also makes
-// it the most recently used). The lock stays held while decoding: the audio
-// side only ever tries it, so it is never kept waiting. A file that fails is
-// left out and tried again at the next preload.
+// it the most recently used). The decode runs without the lock: while it is
+// held the audio side skips every cached sound, so a long decode during
+// playback would be heard as a gap. A file that fails is left out and tried
+// again at the next preload.
 void preload_file(Locked<AudioCache>& cache, const std::string& key, const std::filesystem::path& path) {
+    if (cache.lock()->get(key)) return;
+    SharedAudio audio = load_audio_file(path);
+    if (!audio) return;
     auto locked = cache.lock();
-    if (locked->get(key)) return;
-    if (SharedAudio audio = load_audio_file(path)) locked->insert(key, std::move(audio));
+    if (!locked->get(key)) locked->insert(key, std::move(audio));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Making the selected track the one whose instrument live MIDI input plays.
 
+#include "app/mix/note_events.h"
 #include "app/shell/daw_app.h"
 
 namespace velmora {
@@ -21,7 +22,7 @@ void DawApp::reset_selected_track_input() {
         // Keys still held from before must not hang on the newly played track.
         auto queue = track_runtimes[track_index].state->live_midi.lock();
         queue->clear();
-        for (int key = 0; key <= 127; ++key) queue->push_back(midi_note_off(0, static_cast<std::uint8_t>(key), 0));
+        append_note_offs_for_every_key(*queue);
     }
     sync_track_notes(track_index);
 }

@@ -7,6 +7,7 @@
 #include "app/arranger/clip_ids.h"
 #include "app/arranger/clip_location.h"
 #include "app/arranger/note_flattening.h"
+#include "app/mix/note_events.h"
 #include "app/shell/daw_app.h"
 
 namespace velmora {
@@ -45,7 +46,7 @@ void DawApp::silence_track_notes(std::size_t track_index) {
     if (track_index >= track_runtimes.size()) return;
     // The instrument receives the queue with the next block.
     auto queue = track_runtimes[track_index].state->live_midi.lock();
-    for (int key = 0; key <= 127; ++key) queue->push_back(midi_note_off(0, static_cast<std::uint8_t>(key), 0));
+    queue_note_offs_for_every_key(*queue);
 }
 
 }  // namespace velmora

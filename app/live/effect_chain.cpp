@@ -5,17 +5,13 @@
 #include <memory>
 #include <utility>
 
-#include "app/plugins/clap/clap_instance.h"
-#include "app/plugins/clap/clap_scan.h"
+#include "app/plugins/plugin_loader.h"
 #include "app/plugins/plugin_paths.h"
-#include "app/plugins/vst3/vst3_instance.h"
 #include "app/quillsynth/instrument_identity.h"
 
 namespace velmora {
 
 namespace {
-
-constexpr std::size_t kMaxClapEffectOutputs = 16;
 
 template <class T>
 void erase_at(std::vector<T>& list, std::size_t index) {
@@ -24,27 +20,7 @@ void erase_at(std::vector<T>& list, std::size_t index) {
 
 std::optional<std::string> stored_clap_id(const Track& track, std::size_t index) {
     if (index >= track.effect_clap_ids.size()) return std::nullopt;
-    const std::optional<std::string>& id = track.effect_clap_ids[index];
-    if (!id || id->empty()) return std::nullopt;
-    return id;
-}
-
-std::unique_ptr<PluginInstance> load_clap_effect(Track& track, std::size_t index, const std::filesystem::path& location,
-                                                 const EffectLoadSettings& settings) {
-    std::optional<std::string> id = stored_clap_id(track, index);
-    if (!id) {
-        auto first = first_clap_plugin(location.string());
-        if (!first) return nullptr;
-        id = std::move(*first);
-    }
-    if (track.effect_clap_ids.size() < track.effect_paths.size()) {
-        track.effect_clap_ids.resize(track.effect_paths.size());
-    }
-    track.effect_clap_ids[index] = id;
-
-    auto instance = ClapInstance::load(location.string(), *id, settings.sample_rate, settings.max_block,
-                                       settings.channels, std::min(settings.channels, kMaxClapEffectOutputs));
-    return instance ? std::move(*instance) : nullptr;
+    return track.effect_clap_ids[index];
 }
 
 std::unique_ptr<PluginInstance> load_effect(Track& track, std::size_t index, const EffectLoadSettings& settings) {
@@ -54,10 +30,21 @@ std::unique_ptr<PluginInstance> load_effect(Track& track, std::size_t index, con
     // never opened and counts as one that did not load.
     const std::optional<std::filesystem::path> location = resolve_plugin_location(path);
     if (!location) return nullptr;
-    if (format == PluginFormat::Clap) return load_clap_effect(track, index, *location, settings);
-    auto instance = Vst3Instance::load(location->string(), settings.sample_rate, settings.max_block, settings.channels,
-                                       settings.channels);
-    return instance ? std::move(*instance) : nullptr;
+    PluginLoad loaded = load_plugin({.format = format,
+                                     .location = *location,
+                                     .clap_id = stored_clap_id(track, index),
+                                     .sample_rate = settings.sample_rate,
+                                     .max_block = settings.max_block,
+                                     .input_channels = settings.channels,
+                                     .output_channels = settings.channels});
+    if (format == PluginFormat::Clap) {
+        if (!loaded.clap_id) return nullptr;
+        if (track.effect_clap_ids.size() < track.effect_paths.size()) {
+            track.effect_clap_ids.resize(track.effect_paths.size());
+        }
+        track.effect_clap_ids[index] = loaded.clap_id;
+    }
+    return loaded.instance ? std::move(*loaded.instance) : nullptr;
 }
 
 }  // namespace

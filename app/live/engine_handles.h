@@ -28,10 +28,6 @@
 
 namespace velmora {
 
-// The decoded-audio budget of a running application: 512 MiB, 256 files.
-inline constexpr std::uint64_t kAppAudioCacheBytes = 536'870'912;
-inline constexpr std::uint64_t kAppAudioCacheEntries = 256;
-
 // The index value that means "no track".
 inline constexpr std::size_t kNoTrack = std::numeric_limits<std::size_t>::max();
 
@@ -69,7 +65,7 @@ struct EngineHandles {
     // The track live MIDI plays; kNoTrack: none.
     std::atomic<std::size_t> midi_target_track{0};
     Locked<std::optional<MidiLearnTarget>> midi_learn_request;
-    Locked<AudioCache> audio_cache{AudioCache(kAppAudioCacheBytes, kAppAudioCacheEntries)};
+    Locked<AudioCache> audio_cache{new_audio_cache(kAppCacheBytes, kAppCacheEntries)};
     Locked<std::vector<ScheduledAudioClip>> clip_schedule;
     // Replaced by a fresh one at every playback start; the callback keeps its own handle.
     std::shared_ptr<AudioLoadStats> load_stats = std::make_shared<AudioLoadStats>();

@@ -5,8 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "app/plugins/clap/clap_instance.h"
-#include "app/plugins/clap/clap_scan.h"
+#include "app/plugins/plugin_loader.h"
 #include "app/plugins/plugin_paths.h"
 #include "app/plugins/vst3/vst3_instance.h"
 #include "app/quillsynth/instrument_identity.h"
@@ -20,18 +19,20 @@ constexpr std::size_t kListingOutputs = 2;
 
 Result<std::vector<PluginParamInfo>> list_clap_file_params(Track& track, const std::filesystem::path& location,
                                                            double sample_rate, std::uint32_t buffer_size) {
-    std::optional<std::string> id = track.instrument_clap_id;
-    if (!id) {
-        auto first = first_clap_plugin(location.string());
-        if (!first) return fail("CLAP plugin id not found");
-        id = std::move(*first);
-    }
-    track.instrument_clap_id = id;
+    PluginLoad loaded = load_plugin({.format = PluginFormat::Clap,
+                                     .location = location,
+                                     .clap_id = track.instrument_clap_id,
+                                     .sample_rate = sample_rate,
+                                     .max_block = buffer_size,
+                                     .input_channels = 0,
+                                     .output_channels = kListingOutputs});
+    if (!loaded.clap_id) return fail("CLAP plugin id not found");
+    track.instrument_clap_id = loaded.clap_id;
 
-    auto instance = ClapInstance::load(location.string(), *id, sample_rate, buffer_size, 0, kListingOutputs);
-    if (!instance) return fail(instance.error());
-    std::vector<PluginParamInfo> params = (*instance)->list_parameters();
-    (*instance)->prepare_unload();
+    if (!loaded.instance) return fail(loaded.instance.error());
+    PluginInstance& instance = **loaded.instance;
+    std::vector<PluginParamInfo> params = instance.list_params();
+    instance.prepare_unload();
     return params;
 }
 

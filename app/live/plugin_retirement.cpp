@@ -4,7 +4,9 @@
 // being processed: stopping and deactivating it then would pull it out from
 // under the callback (a CLAP plug-in would even be started again by the next
 // block). Such an instance is parked in `retired_plugins` as it is, and its
-// unload preparation runs once the output stream is gone.
+// unload preparation runs once the output stream is gone. The ones waiting
+// for it are held in a list of their own, so clearing `retired_plugins`
+// never loses or mixes up a pending preparation.
 
 #include <utility>
 
@@ -23,7 +25,7 @@ bool output_may_process_plugins(const DawApp& app) {
 
 void DawApp::retire_live_instance(SharedPluginInstance instance) {
     if (output_may_process_plugins(*this)) {
-        unprepared_retirements.push_back(retired_plugins.size());
+        unprepared_retirements.push_back(clone_shared_plugin(instance));
     } else {
         unload_shared_plugin(instance);
     }
@@ -32,8 +34,8 @@ void DawApp::retire_live_instance(SharedPluginInstance instance) {
 
 void DawApp::finish_live_retirements() {
     if (output_may_process_plugins(*this)) return;
-    for (std::size_t index : std::exchange(unprepared_retirements, {})) {
-        if (index < retired_plugins.size()) unload_shared_plugin(retired_plugins[index]);
+    for (const SharedPluginInstance& waiting : std::exchange(unprepared_retirements, {})) {
+        unload_shared_plugin(waiting);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// Storing a live instrument's saved state into its track.
+// Storing a live instrument's saved state into its track, and telling
+// whether a track has one to give back.
 
+#include <optional>
 #include <utility>
 
 #include "app/mix/plugin_instance.h"
@@ -14,5 +16,13 @@ namespace velmora {
 // the blobs it has rather than losing them. Otherwise each blob is stored,
 // an empty one as absent.
 void store_saved_plugin_state(Track& track, std::pair<StateBlob, StateBlob> saved);
+
+// Whether a stored (component, controller) pair holds a state to restore: an
+// empty blob counts as none, so a pair of empty ones leaves the parameter
+// values in charge.
+inline bool has_plugin_state(const std::optional<StateBlob>& component, const std::optional<StateBlob>& controller) {
+    const auto present = [](const std::optional<StateBlob>& blob) { return blob && !blob->empty(); };
+    return present(component) || present(controller);
+}
 
 }  // namespace velmora

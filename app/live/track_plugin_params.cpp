@@ -6,26 +6,19 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/live/plugin_states.h"
 #include "app/live/stored_params.h"
 #include "app/plugins/pulsesynth_name.h"
 #include "app/shell/daw_app.h"
 
 namespace velmora {
 
-namespace {
-
-bool has_stored_state(const Track& track) {
-    const auto present = [](const std::optional<std::vector<std::uint8_t>>& blob) { return blob && !blob->empty(); };
-    return present(track.plugin_state_component) || present(track.plugin_state_controller);
-}
-
-}  // namespace
-
 void DawApp::apply_track_plugin_params(std::size_t track_index) {
     if (track_index >= tracks.size()) return;
     Track& track = tracks[track_index];
     if (!track.midi_program || !track.instrument_path) return;
-    if (has_stored_state(track) || !is_pulsesynth_name(*track.instrument_path)) return;
+    if (has_plugin_state(track.plugin_state_component, track.plugin_state_controller)) return;
+    if (!is_pulsesynth_name(*track.instrument_path)) return;
     const std::optional<std::size_t> program_index = program_param_index(track);
     if (!program_index || *program_index >= track.param_ids.size()) return;
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/mix/master_bus.h"
+#include "app/mix/sidechain_duck.h"
 #include "app/mix/track_render.h"
 
 namespace velmora {
@@ -29,48 +30,19 @@ void copy_when_free(Locked<std::vector<T>>& shared, std::vector<T>& copy) {
     if (auto locked = shared.try_lock()) copy.assign((*locked)->begin(), (*locked)->end());
 }
 
-float sample_or_zero(const std::vector<float>& buffer, std::size_t index) {
-    return index < buffer.size() ? buffer[index] : 0.0f;
-}
-
 void duck_route(const NodeRouteLink& route, float& envelope, MixInputs& in, const MixState& state, std::size_t frames) {
-    const std::size_t n = in.tracks.size();
-    if (!route.enabled || route.kind != NodeRouteKind::AudioSidechain || route.from_track >= n ||
-        route.to_track >= n || route.from_track == route.to_track) {
-        return;
-    }
-    const float threshold = db_to_gain(std::clamp(route.sidechain_threshold_db, -60.0f, 0.0f));
-    const float amount = std::clamp(route.sidechain_amount, 0.0f, 1.0f);
-    const float attack = time_coefficient(route.sidechain_attack_ms, in.sample_rate);
-    const float release = time_coefficient(route.sidechain_release_ms, in.sample_rate);
+    if (!sidechain_route_applies(route, in.tracks.size())) return;
     const std::size_t from = route.from_track;
-    const std::size_t to = route.to_track;
     auto source = in.tracks[from].state->output.try_lock();
     if (!source) return;
-    auto destination = in.tracks[to].state->output.try_lock();
+    auto destination = in.tracks[route.to_track].state->output.try_lock();
     if (!destination) return;
-
-    const std::size_t channels = in.channels;
-    const bool instrument = state.instrument_active[from] != 0;
-    const std::size_t ch = state.instrument_channels[from];
-    const std::size_t left = ch == 0 ? 0 : std::min<std::size_t>(2 * route.source_output_pair, ch - 1);
-    const std::size_t right = ch == 0 ? 0 : std::min(left + 1, ch - 1);
-    const std::vector<float>& scratch = state.instrument_scratch[from];
-    float env = envelope;
-    for (std::size_t f = 0; f < frames; ++f) {
-        const std::size_t base = f * channels;
-        float level = 0.0f;
-        if (instrument) {
-            level = std::max(std::fabs(sample_or_zero(scratch, f * ch + left)),
-                             std::fabs(sample_or_zero(scratch, f * ch + right)));
-        } else {
-            for (std::size_t c = 0; c < channels; ++c) level = std::max(level, std::fabs(sample_or_zero(**source, base + c)));
-        }
-        const float target = sidechain_target_gain(level, threshold, amount);
-        env = env > target ? target + attack * (env - target) : target + release * (env - target);
-        for (std::size_t c = 0; c < channels && base + c < (*destination)->size(); ++c) (**destination)[base + c] *= env;
+    SidechainSource heard{**source, {}, 0};
+    if (state.instrument_active[from] != 0) {
+        heard.instrument = state.instrument_scratch[from];
+        heard.instrument_channels = state.instrument_channels[from];
     }
-    envelope = env;
+    duck_with_sidechain(route, heard, **destination, frames, in.channels, in.sample_rate, envelope);
 }
 
 // One stretch of the timeline without a loop wrap inside it.
@@ -156,12 +128,6 @@ void update_meters(MixInputs& in, std::size_t frames) {
 }
 
 }  // namespace
-
-float sidechain_target_gain(float level, float threshold_gain, float amount) {
-    if (!(level > threshold_gain)) return 1.0f;
-    const float over = std::clamp((level - threshold_gain) / std::max(1.0f - threshold_gain, 0.000001f), 0.0f, 1.0f);
-    return std::clamp(1.0f - amount * over, 0.05f, 1.0f);
-}
 
 bool mix_output_block(std::span<float> output, MixInputs& in) {
     const std::size_t channels = in.channels;

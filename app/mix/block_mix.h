@@ -42,8 +42,4 @@ struct MixInputs {
 // made sound (false: the caller plays the audition tone or silence).
 bool mix_output_block(std::span<float> output, MixInputs& inputs);
 
-// The gain a sidechain route applies: samples above the threshold duck the
-// destination by up to `amount`, never below 0.05.
-float sidechain_target_gain(float level, float threshold_gain, float amount);
-
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/mix/count_math.h"
 #include "app/mix/note_events.h"
 
 namespace velmora {
@@ -15,21 +16,6 @@ constexpr float kShortestLoopBeats = 0.25f;
 constexpr float kShortestNoteBeats = 0.01f;
 constexpr std::uint64_t kSignedLimit = std::uint64_t{1} << 62;
 constexpr std::uint64_t kExactDoubleLimit = std::uint64_t{1} << 53;
-
-std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
-    const std::uint64_t sum = a + b;
-    return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
-
-// max(x, floor), with a NaN taking the floor.
-float at_least(float x, float floor) { return x > floor ? x : floor; }
-
-std::uint64_t floor_to_count(double x) {
-    const double floored = std::floor(x);
-    if (!(floored > 0.0)) return 0;
-    if (floored >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(floored);
-}
 
 std::int32_t to_int32_saturating(double x) {
     if (std::isnan(x)) return 0;
@@ -109,6 +95,12 @@ void render_unit_step_frames(float* out, const ScheduledAudioClip& clip, const D
 
 }  // namespace
 
+ClipReadRate clip_read_rate(const ScheduledAudioClip& clip, const DecodedAudio& audio, float sample_rate) {
+    // A zero output rate would turn every position into NaN.
+    return {static_cast<double>(audio.sample_rate) / static_cast<double>(at_least(sample_rate, 1.0f)),
+            at_least(clip.time_factor, kShortestTimeFactor)};
+}
+
 void render_clip_block(std::span<float> buffer, std::size_t channels, const ScheduledAudioClip& clip,
                        const DecodedAudio& audio, std::uint64_t block_start, std::uint64_t block_end,
                        float sample_rate) {
@@ -120,9 +112,9 @@ void render_clip_block(std::span<float> buffer, std::size_t channels, const Sche
     const std::uint64_t source_frames = audio.samples.size() / source_channels;
     if (source_frames == 0) return;
 
-    // A zero output rate would turn every position into NaN.
-    const double rate_ratio = static_cast<double>(audio.sample_rate) / static_cast<double>(at_least(sample_rate, 1.0f));
-    const double time_factor = at_least(clip.time_factor, kShortestTimeFactor);
+    const ClipReadRate read_rate = clip_read_rate(clip, audio, sample_rate);
+    const double rate_ratio = read_rate.rate_ratio;
+    const double time_factor = read_rate.time_factor;
 
     const std::uint64_t first = std::max(block_start, clip.start_sample) - block_start;
     const std::uint64_t last = std::min(block_end, clip_end) - block_start;
@@ -145,7 +137,7 @@ void render_clip_block(std::span<float> buffer, std::size_t channels, const Sche
     for (std::uint64_t i = first; i < last; ++i) {
         const std::uint64_t at = block_start + i;
         const std::uint64_t timeline = add_saturating(at - clip.start_sample, clip.offset_samples);
-        double position = std::max(static_cast<double>(timeline) * rate_ratio / time_factor, 0.0);
+        double position = clip_source_position(timeline, read_rate);
         // The source repeats from its first frame when the clip outlasts it.
         position = std::fmod(position, static_cast<double>(source_frames));
         const std::uint64_t i0 = floor_to_count(position);

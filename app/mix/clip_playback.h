@@ -21,6 +21,21 @@ namespace velmora {
 // Play length of a looping launched clip: unbounded for any session.
 inline constexpr std::uint64_t kUnboundedPlaySamples = 0x3fffffffffffffffull;
 
+// How fast a clip reads its source: source frames per output frame at the
+// device rate, and the stretch dividing it (at least 0.01).
+struct ClipReadRate {
+    double rate_ratio = 1.0;
+    double time_factor = 1.0;
+};
+ClipReadRate clip_read_rate(const ScheduledAudioClip& clip, const DecodedAudio& audio, float sample_rate);
+
+// The source position timeline frame `timeline` of the clip reads, before
+// the source repeats; never negative (a NaN stays NaN).
+inline double clip_source_position(std::uint64_t timeline, const ClipReadRate& rate) {
+    const double position = static_cast<double>(timeline) * rate.rate_ratio / rate.time_factor;
+    return position < 0.0 ? 0.0 : position;
+}
+
 // Adds the part of `clip` that falls in [block_start, block_end) into the
 // interleaved `buffer`, repeating the audio when the clip outlasts it.
 void render_clip_block(std::span<float> buffer, std::size_t channels, const ScheduledAudioClip& clip,

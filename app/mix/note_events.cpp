@@ -58,13 +58,26 @@ void append_reset_events(bool restart, bool looped, std::vector<MidiEvent>& out)
             out.push_back(midi_control_change(channel, kAllSoundOff, 0));
             out.push_back(midi_control_change(channel, kAllNotesOff, 0));
         }
-        for (std::uint8_t channel = 0; channel < 16; ++channel) {
-            for (int key = 0; key < 128; ++key) out.push_back(midi_note_off(channel, static_cast<std::uint8_t>(key), 0));
+        for (std::uint8_t channel = 0; channel < 16; ++channel) append_note_offs_for_every_key(out, channel);
+    }
+    if (looped) append_note_offs_for_every_key(out);
+}
+
+void append_note_offs_for_every_key(std::vector<MidiEvent>& out, std::uint8_t channel) {
+    for (int key = 0; key < 128; ++key) out.push_back(midi_note_off(channel, static_cast<std::uint8_t>(key), 0));
+}
+
+void queue_note_offs_for_every_key(std::vector<MidiEvent>& queue) {
+    constexpr std::size_t kKeys = 128;
+    if (queue.size() >= kKeys) {
+        bool already_queued = true;
+        const std::size_t first = queue.size() - kKeys;
+        for (std::size_t key = 0; key < kKeys && already_queued; ++key) {
+            already_queued = queue[first + key] == midi_note_off(0, static_cast<std::uint8_t>(key), 0);
         }
+        if (already_queued) return;
     }
-    if (looped) {
-        for (int key = 0; key < 128; ++key) out.push_back(midi_note_off(0, static_cast<std::uint8_t>(key), 0));
-    }
+    append_note_offs_for_every_key(queue);
 }
 
 void sort_events_in_time_order(std::span<MidiEvent> events) {

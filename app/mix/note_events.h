@@ -30,6 +30,14 @@ NoteEventSamples note_event_samples(const PianoRollNote& note, double samples_pe
 void collect_clip_note_events(const std::vector<PianoRollNote>& notes, std::uint64_t block_start,
                               std::uint64_t block_end, double samples_per_beat, std::vector<MidiEvent>& out);
 
+// Appends a note-off of each of the 128 keys on `channel`, at offset 0.
+void append_note_offs_for_every_key(std::vector<MidiEvent>& out, std::uint8_t channel = 0);
+
+// Queues a note-off of every key on channel 0 unless the queue already ends
+// with exactly that, so repeated silencing between two blocks cannot make
+// the queue grow without bound.
+void queue_note_offs_for_every_key(std::vector<MidiEvent>& queue);
+
 // Appends what silences an instrument when playback starts (control changes
 // 120 and 123 and note-offs of every key, on every channel) or when the loop
 // wraps (note-offs of every key on channel 0); all at offset 0.

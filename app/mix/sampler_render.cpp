@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/mix/count_math.h"
 #include "app/mix/note_events.h"
 
 namespace velmora {
@@ -14,12 +15,6 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kSilentLevel = 0.0001f;
 constexpr float kShortestTime = 0.0001f;  // seconds; keeps envelope divisions finite
 constexpr float kSlowestModulation = 0.1f;  // Hz
-
-// max(x, floor), with a NaN taking the floor.
-float at_least(float x, float floor) { return x > floor ? x : floor; }
-
-// clamp(x, 0, 1), with a NaN taking 0.
-float clamp_unit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
 float clamp_pan(float pan) {
     if (std::isnan(pan)) return 0.0f;
@@ -49,19 +44,6 @@ inline float envelope_at(const EnvelopeShape& shape, float seconds) {
 }
 
 inline float envelope_at(const QuillSynthState& state, float seconds) { return envelope_at(envelope_shape(state), seconds); }
-
-std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
-    const std::uint64_t sum = a + b;
-    return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
-
-// floor(x) as an unsigned count: negative and NaN give 0, too large saturates.
-std::uint64_t floor_to_count(double x) {
-    const double floored = std::floor(x);
-    if (!(floored > 0.0)) return 0;
-    if (floored >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(floored);
-}
 
 std::uint64_t frame_count(const DecodedAudio& audio) {
     return audio.samples.size() / std::max<std::size_t>(audio.channels, 1);

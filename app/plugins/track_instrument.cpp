@@ -7,10 +7,8 @@
 #include <utility>
 
 #include "app/mix/track_labels.h"
-#include "app/plugins/clap/clap_instance.h"
-#include "app/plugins/clap/clap_scan.h"
+#include "app/plugins/plugin_loader.h"
 #include "app/plugins/plugin_paths.h"
-#include "app/plugins/vst3/vst3_instance.h"
 #include "app/project/project_repairs.h"
 #include "app/quillsynth/instrument_identity.h"
 #include "app/shell/daw_app.h"
@@ -19,26 +17,21 @@ namespace velmora {
 
 namespace {
 
-constexpr std::size_t kMaxClapOutputs = 16;
-
 std::unique_ptr<PluginInstance> load_instrument(Track& track, PluginFormat format,
                                                 const std::filesystem::path& location, double sample_rate,
                                                 std::uint32_t buffer_size, std::size_t channels) {
-    const std::size_t outputs = std::max<std::size_t>(channels, 1);
-    if (format == PluginFormat::Vst3) {
-        auto instance = Vst3Instance::load(location.string(), sample_rate, buffer_size, outputs, 0);
-        return instance ? std::move(*instance) : nullptr;
+    PluginLoad loaded = load_plugin({.format = format,
+                                     .location = location,
+                                     .clap_id = track.instrument_clap_id,
+                                     .sample_rate = sample_rate,
+                                     .max_block = buffer_size,
+                                     .input_channels = 0,
+                                     .output_channels = std::max<std::size_t>(channels, 1)});
+    if (format == PluginFormat::Clap) {
+        if (!loaded.clap_id) return nullptr;
+        track.instrument_clap_id = loaded.clap_id;
     }
-    std::optional<std::string> id = track.instrument_clap_id;
-    if (!id) {
-        auto first = first_clap_plugin(location.string());
-        if (!first) return nullptr;
-        id = std::move(*first);
-    }
-    track.instrument_clap_id = id;
-    auto instance = ClapInstance::load(location.string(), *id, sample_rate, buffer_size, 0,
-                                       std::min(outputs, kMaxClapOutputs));
-    return instance ? std::move(*instance) : nullptr;
+    return loaded.instance ? std::move(*loaded.instance) : nullptr;
 }
 
 }  // namespace
@@ -73,8 +66,7 @@ void DawApp::change_track_instrument(std::size_t track_index, const std::string&
     if (runtime && runtime->instrument) {
         SharedPluginInstance old = std::move(*runtime->instrument);
         runtime->instrument.reset();
-        unload_shared_plugin(old);
-        retired_plugins.push_back(std::move(old));
+        retire_live_instance(std::move(old));
     }
 
     if (was_playing) {

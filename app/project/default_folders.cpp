@@ -1,13 +1,13 @@
 #include "app/project/default_folders.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <system_error>
 
 #include "app/model/text.h"
 #include "app/project/project_folder.h"
+#include "app/project/user_folders.h"
 
 namespace velmora {
 
@@ -18,12 +18,6 @@ namespace {
 constexpr std::string_view kMusicKey = "XDG_MUSIC_DIR";
 constexpr std::string_view kHomeVariable = "$HOME";
 
-std::optional<std::string> environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    return std::string(value);
-}
-
 // "$HOME/Music" becomes "/home/me/Music"; a value that is not absolute
 // afterwards names no usable folder (it would depend on the working
 // directory).
@@ -31,7 +25,7 @@ std::optional<fs::path> expand_home(std::string value) {
     const std::string_view text(value);
     if (text.starts_with(kHomeVariable) &&
         (text.size() == kHomeVariable.size() || text[kHomeVariable.size()] == '/')) {
-        const auto home = environment("HOME");
+        const auto home = environment_text("HOME");
         if (!home) return std::nullopt;
         value = *home + value.substr(kHomeVariable.size());
     }
@@ -52,18 +46,10 @@ std::string unquote(std::string_view value) {
     return text;
 }
 
-std::optional<fs::path> config_home() {
-    if (auto config = environment("XDG_CONFIG_HOME")) {
-        if (fs::path(*config).is_absolute()) return fs::path(*config);
-    }
-    if (auto home = environment("HOME")) return fs::path(*home) / ".config";
-    return std::nullopt;
-}
-
 // The last XDG_MUSIC_DIR assignment of user-dirs.dirs, as the shell that
 // sources the file would see it.
 std::optional<std::string> music_entry_of_user_dirs() {
-    const auto config = config_home();
+    const auto config = xdg_config_home();
     if (!config) return std::nullopt;
     std::ifstream file(*config / "user-dirs.dirs");
     std::optional<std::string> found;
@@ -81,15 +67,13 @@ std::optional<std::string> music_entry_of_user_dirs() {
 }  // namespace
 
 std::optional<fs::path> music_folder() {
-    if (auto from_environment = environment("XDG_MUSIC_DIR")) {
+    if (auto from_environment = environment_text("XDG_MUSIC_DIR")) {
         if (auto folder = expand_home(*from_environment)) return folder;
     }
     if (auto from_file = music_entry_of_user_dirs()) {
         if (auto folder = expand_home(*from_file)) return folder;
     }
-    if (auto home = environment("HOME")) {
-        if (fs::path(*home).is_absolute()) return fs::path(*home) / "Music";
-    }
+    if (auto home = home_folder(); home && home->is_absolute()) return *home / "Music";
     return std::nullopt;
 }
 
@@ -122,7 +106,7 @@ bool free_for_new_project(const fs::path& path) {
     const fs::file_status status = fs::symlink_status(path, error);
     if (status.type() == fs::file_type::not_found) return true;
     if (status.type() != fs::file_type::directory) return false;
-    const fs::file_status project = fs::symlink_status(path / "project.json", error);
+    const fs::file_status project = fs::symlink_status(path / kProjectFileName, error);
     return project.type() == fs::file_type::not_found;
 }
 

@@ -163,8 +163,6 @@ void DawApp::apply_midi_import() {
     midi_import.reset();
     const bool append = state.append_at_beat.has_value();
 
-    if (!append) reset_project_runtime();
-
     // Ids continue after the clips the project holds now, also when those are
     // about to be replaced.
     const std::uint64_t first_clip_id = next_clip_id();
@@ -178,6 +176,9 @@ void DawApp::apply_midi_import() {
         if (append) {
             for (Track& track : built.tracks) tracks.push_back(std::move(track));
         } else {
+            // Only an import that brings tracks replaces the project; one
+            // that brings none leaves it playable with its engine handles.
+            reset_project_runtime();
             tracks = std::move(built.tracks);
             // Undo would otherwise bring the replaced tracks back.
             clear_undo_history();

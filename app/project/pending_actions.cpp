@@ -17,13 +17,17 @@ constexpr std::int32_t kRepaintFramesAfterAction = 12;
 // really replaces the project, so a command that is then cancelled (a closed
 // folder picker) or fails leaves the unsaved changes protected.
 void continue_after_prompt(DawApp& app) {
-    std::optional<PendingProjectAction> action = std::exchange(app.pending_project_action, std::nullopt);
     app.show_unsaved_dialog = false;
     if (app.pending_exit) {
         app.pending_exit = false;
         app.exit_confirmed = true;
+        // The program is leaving: a command that waited before the close was
+        // asked for would only hold it up (an Open would pop up a folder
+        // picker while the window goes away).
+        app.pending_project_action.reset();
+        return;
     }
-    if (action) app.run_project_action(*action);
+    app.run_pending_project_action();
 }
 
 }  // namespace

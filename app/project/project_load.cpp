@@ -18,11 +18,6 @@ namespace velmora {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-
-}  // namespace
-
 void DawApp::install_project(ProjectState project) {
     project_name = std::move(project.name);
     project_artist = std::move(project.artist);
@@ -42,10 +37,11 @@ void DawApp::install_project(ProjectState project) {
     engine->master_settings.set(project.master_settings);
     engine->master_comp_state.set(1.0f);
     clear_project_selection();
+    // Undo would otherwise bring the replaced project's tracks back.
+    clear_undo_history();
 }
 
 Result<void> DawApp::load_project_folder(std::string_view folder_text) {
-    reset_project_runtime();
     const fs::path folder(folder_text);
     auto project = read_project_file(folder);
     if (!project) return fail(project.error());
@@ -68,11 +64,11 @@ Result<void> DawApp::load_project_folder(std::string_view folder_text) {
     }
     const ClearedPlugins cleared = clear_missing_plugins(project->tracks, project->node_routes);
 
+    // Only now is the replacement certain: until here a failure keeps the open
+    // project playable with its engine handles.
+    reset_project_runtime();
     install_project(std::move(*project));
-    // Undo would otherwise bring the replaced project's tracks back.
-    clear_undo_history();
     project_path = std::string(folder_text);
-    reconcile_track_links();
     sync_tracks_to_engine();
     debug_log_all_track_params("after_load");
     selected_track = tracks.empty() ? std::nullopt : std::optional<std::size_t>(0);

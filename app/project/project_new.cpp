@@ -23,36 +23,22 @@ Track first_empty_track() {
 }  // namespace
 
 void DawApp::new_project() {
+    ProjectState project;
+    project.name = "Untitled Project";
+    project.project_key = project_key;
+    project.project_key_minor = project_key_minor;
+    project.tempo_bpm = tempo_bpm;
+    project.performance_launch_quantize_beats = launch_quantize_beats;
+    project.tracks.push_back(first_empty_track());
+    project.node_routes = default_node_routes(project.tracks);
+    project.master_settings = default_master_comp_settings();
+
     reset_project_runtime();
-
-    project_name = "Untitled Project";
+    install_project(std::move(project));
     project_path.clear();
-    project_artist.clear();
-    project_title.clear();
-    project_album.clear();
-    project_genre.clear();
-    project_year.clear();
-    project_comment.clear();
-
-    tracks.clear();
-    tracks.push_back(first_empty_track());
-
-    clear_project_selection();
     selected_track = 0;
     cursor_beat = 0.0f;
-
-    engine->master_settings.set(default_master_comp_settings());
-    engine->master_comp_state.set(1.0f);
-
-    performance_clip_settings.clear();
-    performance_focus_clip.reset();
-
-    node_routes = default_node_routes(tracks);
-    reconcile_track_links();
     sync_tracks_to_engine();
-
-    // Undo would otherwise bring the replaced project's tracks back.
-    clear_undo_history();
     mark_clean();
     status_text = "New project";
 }

@@ -1,7 +1,6 @@
 // Save Project, Save Project As and Save New Version, and the folders they
 // use when the user has not chosen one.
 
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -10,6 +9,7 @@
 #include "app/model/text.h"
 #include "app/model/utf8.h"
 #include "app/project/default_folders.h"
+#include "app/project/user_folders.h"
 #include "app/project/version_folders.h"
 #include "app/shell/daw_app.h"
 
@@ -94,8 +94,7 @@ std::optional<fs::path> DawApp::dialog_start_folder() const {
     if (const auto music = music_folder()) {
         fs::create_directories(*music, ignored);
         if (exists_now(*music)) return music;
-        const char* home = std::getenv("HOME");
-        if (home != nullptr && *home != '\0' && exists_now(fs::path(home))) return fs::path(home);
+        if (const auto home = home_folder(); home && exists_now(*home)) return home;
     }
     return std::nullopt;
 }

@@ -61,7 +61,6 @@ Result<void> DawApp::load_template(std::string_view template_path) {
     }
     if (!fs::exists(folder / kProjectFileName, error)) return fail("Template project.json missing");
 
-    reset_project_runtime();
     auto project = read_project_file(folder);
     if (!project) return fail(project.error());
     repair_project_links(*project);
@@ -74,11 +73,10 @@ Result<void> DawApp::load_template(std::string_view template_path) {
         project->tracks[changed].midi_notes = flatten_track_notes(project->tracks[changed]);
     }
 
+    // A template that fails to read leaves the open project playable.
+    reset_project_runtime();
     install_project(std::move(*project));
-    // Undo would otherwise bring the replaced project's tracks back.
-    clear_undo_history();
     project_path.clear();
-    reconcile_track_links();
     sync_tracks_to_engine();
     selected_track = tracks.empty() ? std::nullopt : std::optional<std::size_t>(0);
     if (is_blank(project_name)) {

@@ -12,9 +12,8 @@ VersionSuffix split_version_suffix(std::string_view name) {
     const std::size_t marker = name.rfind(" v");
     if (marker == std::string_view::npos) return {std::string(name), std::nullopt};
     const std::string_view digits = name.substr(marker + 2);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-        return {std::string(name), std::nullopt};
-    }
+    // For an unsigned number from_chars takes digits only (no sign, no
+    // space), so reading to the very end means the suffix is all digits.
     std::uint32_t number = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (error != std::errc() || end != digits.data() + digits.size()) return {std::string(name), std::nullopt};

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/render/render_prep.h"
 #include "app/render/render_range.h"
 #include "app/render/render_stream.h"
 #include "app/render/wav_writer.h"
@@ -27,9 +26,6 @@ Result<void> create_output_folder(const std::filesystem::path& output_path) {
 Result<void> render_wav(RenderJob job, std::atomic<std::uint64_t>& done_frames,
                         std::atomic<std::uint64_t>& total_frames, std::vector<TrackRuntime>& runtimes,
                         Locked<AudioCache>& cache) {
-    // Before anything that can fail, so a failed render leaves the sampler
-    // as a finished one would.
-    reset_sampler_voices_for_render(job, runtimes);
     const std::uint64_t total = render_range(job).total_frames;
     total_frames.store(std::max<std::uint64_t>(total, 1), std::memory_order_relaxed);
 

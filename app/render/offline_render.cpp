@@ -8,6 +8,7 @@
 
 #include "app/arranger/automation_eval.h"
 #include "app/mix/clip_playback.h"
+#include "app/mix/count_math.h"
 #include "app/mix/master_bus.h"
 #include "app/mix/note_events.h"
 #include "app/mix/sampler_render.h"
@@ -18,15 +19,6 @@ namespace velmora {
 namespace {
 
 constexpr std::size_t kPrerollBlocks = 2;
-constexpr float kShortestTimeFactor = 0.01f;
-
-// max(x, floor) where a NaN takes the floor.
-float at_least(float x, float floor) { return x > floor ? x : floor; }
-
-std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
-    const std::uint64_t sum = a + b;
-    return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
 
 // The values of one block, the same for every track.
 struct RenderBlock {
@@ -77,7 +69,7 @@ void set_automated_params(PreparedTrack& prepared, float beat) {
 void gather_track_events(OfflineRender& render, const std::vector<PianoRollNote>& notes, const RenderBlock& block) {
     render.events.clear();
     if (block.first && render.job.tail_mode == RenderTailMode::Release && render.range.start_sample > 0) {
-        for (int key = 0; key < 128; ++key) render.events.push_back(midi_note_off_at(0, static_cast<std::uint8_t>(key), 0, 0));
+        append_note_offs_for_every_key(render.events);
     }
     collect_clip_note_events(notes, block.start, block.end, render.range.samples_per_beat, render.events);
     // Plug-ins read their events in time order.
@@ -139,7 +131,7 @@ void render_track(OfflineRender& render, std::size_t position, const RenderBlock
     const std::vector<PianoRollNote>& notes =
         notes_in_block(render.note_indices[position], track.notes, block.start, block.end);
     gather_track_events(render, notes, block);
-    if (track.instrument_path == std::string(kQuillSynthPath)) {
+    if (track.instrument_path && *track.instrument_path == kQuillSynthPath) {
         render_sampler(render, position, notes, block);
     } else if (prepared.instrument) {
         render_instrument_plugin(render, position, block);
@@ -158,8 +150,8 @@ void clear_block_buffers(OfflineRender& render, std::size_t len) {
     for (std::optional<InstrumentOutput>& output : render.instrument_outputs) output.reset();
 }
 
+// The mix starts the block at 0 (clear_block_buffers).
 void mix_down(OfflineRender& render) {
-    std::fill(render.mix.begin(), render.mix.end(), 0.0f);
     for (const std::vector<float>& output : render.track_outputs) {
         const std::size_t n = std::min(render.mix.size(), output.size());
         for (std::size_t k = 0; k < n; ++k) render.mix[k] += output[k];
@@ -174,15 +166,15 @@ std::optional<ScheduledAudioClip> render_clip_extent(const ScheduledAudioClip& c
     if (source_frames == 0) return std::nullopt;
     if (tail_mode == RenderTailMode::Wrap) return clip;
 
-    // The position of timeline frame t of the clip, exactly as clip playback
-    // computes it; the clip ends at the first frame that reads past the source.
-    const double ratio = static_cast<double>(audio.sample_rate) / static_cast<double>(at_least(sample_rate, 1.0f));
-    const double time_factor = at_least(clip.time_factor, kShortestTimeFactor);
+    // The clip ends at the first frame whose position, as clip playback
+    // computes it, reads past the source.
+    const ClipReadRate rate = clip_read_rate(clip, audio, sample_rate);
+    const double ratio = rate.rate_ratio;
+    const double time_factor = rate.time_factor;
     if (!(ratio > 0.0)) return clip;  // every frame reads the source's first frame
     const double n = static_cast<double>(source_frames);
     const auto past_source = [&](std::uint64_t t) {
-        const double timeline = static_cast<double>(add_saturating(t, clip.offset_samples));
-        return std::max(timeline * ratio / time_factor, 0.0) >= n;
+        return clip_source_position(add_saturating(t, clip.offset_samples), rate) >= n;
     };
     const double estimate = std::ceil(n * time_factor / ratio - static_cast<double>(clip.offset_samples));
     std::uint64_t end = !(estimate > 0.0) ? 0

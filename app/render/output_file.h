@@ -39,11 +39,9 @@ public:
     // the temporary file is removed and the target is left as it was.
     Result<void> commit();
 
-    const std::filesystem::path& target() const { return target_; }
-    std::filesystem::path temporary_path() const { return temporary_output_path(target_); }
-
 private:
     OutputFile(int folder_fd, int fd, std::filesystem::path target);
+    std::filesystem::path temporary_path() const { return temporary_output_path(target_); }
     void discard();
 
     int folder_fd_ = -1;  // the target's folder, so every step names the same folder

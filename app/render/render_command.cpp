@@ -48,9 +48,11 @@ Result<void> DawApp::start_render(const fs::path& folder) {
     }
     preload_clip_audio(engine->audio_cache);
 
+    // The running render goes on and is the one the caller waits for; the
+    // status says why nothing new started.
     if (render_in_progress()) {
         status_text = kRenderAlreadyRunning;
-        return fail(kRenderAlreadyRunning);
+        return {};
     }
     // A finished render nobody asked about yet: its outcome is shown before
     // it is replaced.

@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "app/plugins/clap/clap_instance.h"
-#include "app/plugins/clap/clap_scan.h"
-#include "app/plugins/plugin_paths.h"
+#include "app/live/plugin_states.h"
+#include "app/mix/note_events.h"
 #include "app/model/text.h"
-#include "app/plugins/vst3/vst3_instance.h"
+#include "app/plugins/plugin_loader.h"
+#include "app/plugins/plugin_paths.h"
 #include "app/quillsynth/instrument_identity.h"
 #include "app/shell/logging.h"
 
@@ -18,32 +18,9 @@ namespace velmora {
 
 namespace {
 
-constexpr std::size_t kMaxClapOutputs = 16;
 constexpr std::uint64_t kRenderSeed = 0x9e3779b97f4a7c15ull;
 constexpr std::uint8_t kAllSoundOff = 120;
 constexpr std::uint8_t kAllNotesOff = 123;
-
-template <class Loaded>
-Result<std::unique_ptr<PluginInstance>> as_instance(Result<std::unique_ptr<Loaded>> loaded) {
-    if (!loaded) return fail(loaded.error());
-    return std::unique_ptr<PluginInstance>(std::move(*loaded));
-}
-
-Result<std::unique_ptr<PluginInstance>> load_clap(const std::filesystem::path& location,
-                                                  const std::optional<std::string>& clap_id, double sample_rate,
-                                                  std::size_t max_block, std::size_t channels) {
-    std::string id;
-    if (clap_id && !clap_id->empty()) {
-        id = *clap_id;
-    } else {
-        auto first = first_clap_plugin(location.string());
-        if (!first) return fail(first.error());
-        id = std::move(*first);
-    }
-    const auto block = static_cast<std::uint32_t>(std::min<std::size_t>(max_block, UINT32_MAX));
-    return as_instance(ClapInstance::load(location.string(), id, sample_rate, block, channels,
-                                          std::min(channels, kMaxClapOutputs)));
-}
 
 // The track's name as the user sees it; a track without one is known by its
 // number in the project.
@@ -69,8 +46,6 @@ void set_param_pairs(PluginInstance& plugin, const std::vector<std::uint32_t>& i
     const std::size_t count = std::min(ids.size(), values.size());
     for (std::size_t i = 0; i < count; ++i) plugin.set_param(ids[i], static_cast<double>(values[i]));
 }
-
-bool has_bytes(const std::optional<std::vector<std::uint8_t>>& blob) { return blob && !blob->empty(); }
 
 // Runs every instance of every track once over silence with `events`.
 void run_silent_block(std::span<PreparedTrack> tracks, std::size_t channels, std::size_t frames,
@@ -106,8 +81,14 @@ Result<std::unique_ptr<PluginInstance>> load_render_plugin(std::string_view path
     // never opened.
     const std::optional<std::filesystem::path> location = resolve_plugin_location(path);
     if (!location) return fail("not found in the plug-in folders");
-    if (format == PluginFormat::Clap) return load_clap(*location, clap_id, sample_rate, max_block, channels);
-    return as_instance(Vst3Instance::load(location->string(), sample_rate, max_block, channels, effect ? channels : 0));
+    return load_plugin({.format = format,
+                        .location = *location,
+                        .clap_id = clap_id,
+                        .sample_rate = sample_rate,
+                        .max_block = max_block,
+                        .input_channels = effect ? channels : 0,
+                        .output_channels = channels})
+        .instance;
 }
 
 std::vector<PreparedTrack> instantiate_render_plugins(const RenderJob& job, std::size_t channels) {
@@ -137,7 +118,7 @@ std::vector<PreparedTrack> instantiate_render_plugins(const RenderJob& job, std:
 void restore_render_plugins(PreparedTrack& prepared) {
     const RenderTrack& track = prepared.track;
     if (prepared.instrument) {
-        if (has_bytes(track.plugin_state_component) || has_bytes(track.plugin_state_controller)) {
+        if (has_plugin_state(track.plugin_state_component, track.plugin_state_controller)) {
             const std::optional<StateBlob> component = track.plugin_state_component.value_or(StateBlob{});
             const std::optional<StateBlob> controller = track.plugin_state_controller.value_or(StateBlob{});
             (void)prepared.instrument->restore_state(component, controller);
@@ -157,7 +138,7 @@ std::vector<MidiEvent> render_panic_events() {
     for (std::uint8_t channel = 0; channel < 16; ++channel) {
         events.push_back(midi_control_change(channel, kAllSoundOff, 0));
         events.push_back(midi_control_change(channel, kAllNotesOff, 0));
-        for (int key = 0; key < 128; ++key) events.push_back(midi_note_off(channel, static_cast<std::uint8_t>(key), 0));
+        append_note_offs_for_every_key(events, channel);
     }
     return events;
 }

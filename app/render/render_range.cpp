@@ -2,23 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+
+#include "app/mix/count_math.h"
 
 namespace velmora {
-
-namespace {
-
-// max(x, floor) where a NaN takes the floor.
-float at_least(float x, float floor) { return x > floor ? x : floor; }
-
-// Negative and NaN give 0; values past the range give the largest count.
-std::uint64_t to_sample_count(double x) {
-    if (!(x > 0.0)) return 0;
-    if (x >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(x);
-}
-
-}  // namespace
 
 RenderRange render_range(const RenderJob& job) {
     const float tempo = at_least(job.tempo_bpm, 1.0f);

@@ -47,9 +47,6 @@ public:
     // Accepts 16, 24 or 32-bit integers and 32-bit floats, 1 channel or more.
     static Result<WavWriter> create(const std::filesystem::path& target, const WavOutputFormat& wav);
 
-    const WavOutputFormat& output_format() const { return format_; }
-    std::uint64_t data_bytes() const { return data_bytes_; }
-
     // Appends interleaved samples in the writer's format. The bytes reach
     // the file in pieces of about kFlushBytes, the rest at `finish`.
     Result<void> write(std::span<const float> interleaved);

@@ -2,7 +2,9 @@
 // A crash on any thread (a fatal signal, or std::terminate) appends a block to
 // "crash.log" in the working directory of that moment: "---- crash ----", the
 // message, a backtrace and an empty line. The same text goes to standard error
-// as an error record of the entry logger. Then the usual report happens.
+// as an error record of the entry logger, but only with a block in the file: a
+// crash that cannot be logged there records nothing. Then the usual report
+// happens.
 
 namespace velmora {
 

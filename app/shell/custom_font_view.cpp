@@ -5,9 +5,10 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "engine/file_io.h"
 
 namespace velmora {
 namespace {
@@ -39,33 +40,19 @@ bool is_usable_font(const std::vector<unsigned char>& bytes) {
     return stbtt_InitFont(&info, bytes.data(), offset) != 0;
 }
 
-// Empty when the file cannot be read. (Stream iterators would throw on a read
-// error, such as a folder of that name.)
-std::vector<unsigned char> read_whole_file(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return {};
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[64 * 1024];
-    std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof(chunk), file)) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return {};
-    return bytes;
-}
-
 }  // namespace
 
 void load_custom_font(ImGuiIO& io) {
-    const std::vector<unsigned char> bytes = read_whole_file(kCustomFontPath);
-    if (!is_usable_font(bytes)) return;
+    // A file that cannot be read means no custom font, like an unusable one.
+    const auto bytes = read_whole_file(kCustomFontPath);
+    if (!bytes || !is_usable_font(*bytes)) return;
 
     // The atlas owns and frees the data with the toolkit's allocator.
-    void* data = ImGui::MemAlloc(bytes.size());
-    std::memcpy(data, bytes.data(), bytes.size());
+    void* data = ImGui::MemAlloc(bytes->size());
+    std::memcpy(data, bytes->data(), bytes->size());
     ImFontConfig custom;
     std::strncpy(custom.Name, kCustomFontName, sizeof(custom.Name) - 1);
-    io.Fonts->AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), kCustomFontPixels, &custom);
+    io.Fonts->AddFontFromMemoryTTF(data, static_cast<int>(bytes->size()), kCustomFontPixels, &custom);
 
     // The toolkit has one font list, no families: the built-in font merged
     // into the custom one fills in only the characters the custom font lacks.

@@ -11,9 +11,9 @@ namespace velmora {
 
 DawApp::DawApp() {
     tracks = demo_tracks();
-    for (const Track& track : tracks) track_runtimes.push_back(new_track_runtime(track));
-    sync_engine_meter_slots();
-    publish_track_mix_settings();
+    // The same path as every other replacement of the tracks, so the demo
+    // clips' notes reach the tracks' flat lists and the engine.
+    sync_tracks_to_engine();
 
     selected_clip = 1;
     selected_track = 0;

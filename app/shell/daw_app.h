@@ -163,9 +163,9 @@ struct DawApp {
     // Instances that left the engine while the program ran; released only
     // when no thread can still use them.
     std::vector<SharedPluginInstance> retired_plugins;
-    // Positions in retired_plugins of instances retired while an output
-    // callback could still process them: prepared for unloading once it stopped.
-    std::vector<std::size_t> unprepared_retirements;
+    // Instances retired while an output callback could still process them
+    // (each also in retired_plugins): prepared for unloading once it stopped.
+    std::vector<SharedPluginInstance> unprepared_retirements;
 
     // ---- undo ----
     std::vector<UndoSnapshot> undo_stack;
@@ -326,7 +326,8 @@ struct DawApp {
     // The project as a save writes it.
     ProjectState project_state_for_save();
     // Spreads a loaded project into the application (name, metadata, key,
-    // tempo, tracks, routes, launch settings, quantisation, master settings).
+    // tempo, tracks, routes, launch settings, quantisation, master settings)
+    // and clears the undo history, which would bring the old tracks back.
     void install_project(ProjectState project);
 
     // ---- settings file and recent projects (project/) ----

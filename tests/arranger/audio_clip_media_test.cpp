@@ -238,7 +238,7 @@ TEST_F(AudioClipMedia, PreloadDecodesEachMissingFileOnceIntoTheSharedCache) {
                 {audio_clip(4, shared_key)}});
     app.tracks[1].quillsynth = sampler;
 
-    Locked<AudioCache> cache{AudioCache(kAppAudioCacheBytes, kAppAudioCacheEntries)};
+    Locked<AudioCache> cache{new_audio_cache(kAppCacheBytes, kAppCacheEntries)};
     app.preload_clip_audio(cache);
 
     SharedAudio shared = cache.lock()->get(shared_key);

@@ -259,6 +259,18 @@ TEST_F(EngineSync, SilencingQueuesANoteOffForEveryKeyAfterWhatWasQueued) {
     EXPECT_TRUE(app.track_runtimes[1].state->live_midi.lock()->empty());
 }
 
+TEST_F(EngineSync, SilencingAgainBeforeTheNextBlockQueuesNothingMore) {
+    // Deleting many clips of a track in one frame silences it many times;
+    // the queue keeps one pass, and a pass again after a new note.
+    for (int i = 0; i < 20; ++i) app.silence_track_notes(2);
+    EXPECT_EQ(app.track_runtimes[2].state->live_midi.lock()->size(), 128u);
+
+    app.track_runtimes[2].state->live_midi.lock()->push_back(midi_note_on(0, 60, 100));
+    app.silence_track_notes(2);
+    app.silence_track_notes(2);
+    EXPECT_EQ(app.track_runtimes[2].state->live_midi.lock()->size(), 257u);
+}
+
 TEST_F(EngineSync, SyncTrackNotesHandsTheFlattenedNotesToTheEngine) {
     Clip& clip = app.tracks[4].clips[0];  // 8 beats from beat 0, looping every 8
     clip.midi_source_beats = 2.0f;

@@ -30,11 +30,11 @@ TEST(ClapInstance, ListsParametersWithNormalisedDefaults) {
     auto synth = load(VELMORA_TEST_SYNTH_CLAP, kSynthId, 0);
     ASSERT_TRUE(synth);
     const std::vector<PluginParamInfo> expected = {{"Level", 0.5, 0}, {"Gain dB", 24.0 / 36.0, 1}, {"Program", 0.0, 2}};
-    ASSERT_EQ(synth->list_parameters().size(), expected.size());
+    ASSERT_EQ(synth->list_params().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(synth->list_parameters()[i].name, expected[i].name);
-        EXPECT_EQ(synth->list_parameters()[i].id, expected[i].id);
-        EXPECT_NEAR(synth->list_parameters()[i].default_value, expected[i].default_value, 1e-6);
+        EXPECT_EQ(synth->list_params()[i].name, expected[i].name);
+        EXPECT_EQ(synth->list_params()[i].id, expected[i].id);
+        EXPECT_NEAR(synth->list_params()[i].default_value, expected[i].default_value, 1e-6);
     }
     EXPECT_EQ(synth->channel_counts(), (std::pair<std::size_t, std::size_t>{0, 2}));
 }

@@ -39,7 +39,7 @@ TEST(ClapProbe, LifeFromLoadToUnloadInTheRequiredOrder) {
         auto probe = load_probe();
         ASSERT_TRUE(probe.ok()) << probe.error();
         // Only the visible parameter is listed; its default is normalised.
-        const auto params = (*probe)->list_parameters();
+        const auto params = (*probe)->list_params();
         ASSERT_EQ(params.size(), 1u);
         EXPECT_EQ(params[0], (PluginParamInfo{"Volume", 0.5, 10}));
         (*probe)->set_param(10, 0.25);  // 0..2: plain 0.5

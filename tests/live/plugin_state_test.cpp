@@ -15,6 +15,7 @@
 
 #include "app/live/plugin_states.h"
 #include "live/instrument_fixture.h"
+#include "support/null_plugin.h"
 
 namespace velmora {
 namespace {
@@ -28,28 +29,15 @@ constexpr std::size_t kProgram = 2;
 
 // An instrument that saves a fixed state and tells fixed parameter values
 // (none: like a CLAP instance, which tells no values).
-class StateStandIn final : public PluginInstance {
+class StateStandIn final : public testing::NullPlugin {
 public:
     StateStandIn(std::pair<StateBlob, StateBlob> state, std::map<std::uint32_t, double> values, int* saves)
         : state_(std::move(state)), values_(std::move(values)), saves_(saves) {}
 
-    Result<void> process_instrument(std::span<float>, std::size_t, std::span<const MidiEvent>,
-                                    const BlockTransport&) override {
-        return {};
-    }
-    Result<void> process_effect(std::span<const float>, std::span<float>, std::size_t, std::span<const MidiEvent>,
-                                const BlockTransport&) override {
-        return {};
-    }
-    void set_param(std::uint32_t, double) override {}
-    Result<void> load_state(const std::optional<StateBlob>&, const std::optional<StateBlob>&) override { return {}; }
     std::pair<StateBlob, StateBlob> save_state() override {
         ++*saves_;
         return state_;
     }
-    std::vector<PluginParamInfo> list_params() override { return {}; }
-    std::pair<std::size_t, std::size_t> channel_counts() const override { return {0, 2}; }
-    void prepare_unload() override {}
     std::optional<double> param_value(std::uint32_t id) const override {
         const auto found = values_.find(id);
         if (found == values_.end()) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/mix/master_bus.h"
+#include "app/mix/sidechain_duck.h"
 #include "support/mix_fixture.h"
 
 namespace velmora {

@@ -207,6 +207,33 @@ TEST_F(PendingActions, PendingExitIsConfirmedBySaveOrDiscardAndClearedByCancel) 
     }
 }
 
+TEST_F(PendingActions, ConfirmedExitDropsTheCommandThatWaitedBeforeIt) {
+    struct Case {
+        const char* answer;
+        std::function<void(DawApp&)> press;
+    };
+    const Case cases[] = {
+        {"Save & Continue", [](DawApp& a) { a.unsaved_prompt_save_and_continue(); }},
+        {"Discard", [](DawApp& a) { a.unsaved_prompt_discard(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        app = std::make_unique<DawApp>();
+        app->file_picker = picker;
+        app->project_path = folder("Current").string();
+        app->mark_dirty();
+        app->request_project_action(PendingProjectAction::open_dialog());
+        EXPECT_FALSE(app->handle_close_request());
+
+        c.press(*app);
+        EXPECT_TRUE(app->exit_confirmed);
+        EXPECT_FALSE(app->pending_project_action);
+        app->run_pending_project_action();
+        EXPECT_TRUE(picker->questions().empty()) << "no folder picker while the program exits";
+        EXPECT_TRUE(still_demo());
+    }
+}
+
 TEST_F(PendingActions, FailedSaveOnExitKeepsTheProgramOpen) {
     app->project_path = unsavable_path();
     app->mark_dirty();

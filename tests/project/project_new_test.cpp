@@ -1,5 +1,6 @@
-// New Project, and the undo history that every command replacing the project
-// forgets (undo must never bring another project's tracks back).
+// New Project, the undo history that every command replacing the project
+// forgets (undo must never bring another project's tracks back), and the
+// engine handles that a replacement which fails leaves in place.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,27 @@ protected:
         snapshot.tracks = app->tracks;
         app->undo_stack = {snapshot, snapshot};
         app->redo_stack = {snapshot};
+    }
+
+    // A project folder whose file reads, with a clip file that does not: the
+    // load fails only after the project file was read.
+    fs::path project_with_broken_clip_file(const std::string& name) {
+        ProjectState project;
+        project.name = name;
+        Track track;
+        track.name = "Bass";
+        track.params = default_cc_lane_names();
+        track.clips = {midi_clip(3, 0, 4)};
+        project.tracks = {track};
+        write_project(folder(name), project);
+        testing::write_text(folder(name) / "midi/01_Bass_clip3.mid", "MThd garbage");
+        return folder(name);
+    }
+
+    std::vector<const TrackEngineState*> engine_states() const {
+        std::vector<const TrackEngineState*> states;
+        for (const TrackRuntime& runtime : app->track_runtimes) states.push_back(runtime.state.get());
+        return states;
     }
 
     bool history_empty() const { return app->undo_stack.empty() && app->redo_stack.empty(); }
@@ -161,6 +183,52 @@ TEST_F(ReplacingCommands, CommandsThatKeepTheProjectKeepTheUndoHistory) {
         c.run();
         EXPECT_EQ(app->undo_stack.size(), 2u) << c.command;
         EXPECT_EQ(app->redo_stack.size(), 1u) << c.command;
+    }
+}
+
+TEST_F(ReplacingCommands, ReplacementsThatFailKeepTheOpenProjectsEngineHandles) {
+    struct Case {
+        const char* command;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"open of a folder without a project",
+         [this] {
+             fs::create_directories(folder("Empty"));
+             EXPECT_FALSE(app->load_project_folder(folder("Empty").string()).ok());
+         }},
+        {"open with an unreadable clip file",
+         [this] { EXPECT_FALSE(app->load_project_folder(project_with_broken_clip_file("Song").string()).ok()); }},
+        {"template that does not parse",
+         [this] {
+             testing::write_text(folder("Broken") / "project.json", "{");
+             EXPECT_FALSE(app->load_template(folder("Broken").string()).ok());
+         }},
+        {"template with an unreadable clip file",
+         [this] { EXPECT_FALSE(app->load_template(project_with_broken_clip_file("Template").string()).ok()); }},
+        {"replacing MIDI import with every track left out",
+         [this] {
+             ASSERT_TRUE(app->import_midi_file(midi_file().string()).ok());
+             app->midi_import->include.assign(app->midi_import->include.size(), false);
+             app->apply_midi_import();
+             EXPECT_EQ(app->status_text, "No MIDI tracks imported");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        app = std::make_unique<DawApp>();
+        app->audio_duration_cache["audio/loop.wav"] = 2.0f;
+        app->engine->clip_schedule.lock()->push_back(ScheduledAudioClip{});
+        const std::vector<Track> tracks_before = app->tracks;
+        const std::vector<const TrackEngineState*> states_before = engine_states();
+
+        c.run();
+
+        EXPECT_EQ(app->tracks, tracks_before);
+        EXPECT_EQ(app->track_runtimes.size(), app->tracks.size());
+        EXPECT_EQ(engine_states(), states_before) << "the open tracks keep their engine handles";
+        EXPECT_EQ(app->audio_duration_cache.count("audio/loop.wav"), 1u);
+        EXPECT_EQ(app->engine->clip_schedule.lock()->size(), 1u);
     }
 }
 

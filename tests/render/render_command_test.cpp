@@ -122,14 +122,14 @@ protected:
     }
 };
 
-TEST_F(RenderCommand, AStartWhileARenderRunsIsRefused) {
+TEST_F(RenderCommand, AStartWhileARenderRunsStartsNothingAndSaysSo) {
     auto running = std::make_shared<RenderJobHandle>();
     app.render_job = running;
     EXPECT_TRUE(app.render_in_progress());
 
+    // Not a failure of the render that runs: the caller goes on waiting for it.
     const Result<void> second = app.start_render(out);
-    ASSERT_FALSE(second);
-    EXPECT_EQ(second.error(), "A render is already running");
+    EXPECT_TRUE(second);
     EXPECT_EQ(app.status_text, "A render is already running");
     EXPECT_EQ(app.render_job, running);
     EXPECT_FALSE(fs::exists(out));

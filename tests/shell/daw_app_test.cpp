@@ -83,10 +83,20 @@ TEST_F(DawAppTest, EngineHandlesMatchTheDemoTracks) {
     EXPECT_EQ(cache->entry_count(), 0u);
 }
 
+TEST_F(DawAppTest, DemoClipNotesReachTheTracksAndTheEngine) {
+    ASSERT_EQ(app.track_runtimes.size(), app.tracks.size());
+    for (std::size_t i = 0; i < app.tracks.size(); ++i) {
+        SCOPED_TRACE(app.tracks[i].name);
+        // The clips start at beat 0, so the flat list is the clip's notes.
+        EXPECT_EQ(app.tracks[i].midi_notes, app.tracks[i].clips[0].midi_notes);
+        EXPECT_EQ(*app.track_runtimes[i].state->notes.get(), app.tracks[i].midi_notes);
+    }
+    EXPECT_EQ(app.tracks[0].midi_notes, demo_melody());
+}
+
 TEST_F(DawAppTest, ProjectEndCoversClipsAndTrackNotes) {
-    app.tracks.resize(2);
-    app.tracks[0].clips.clear();
-    app.tracks[1].clips.clear();
+    // Two tracks without clips or notes of their own.
+    app.tracks = std::vector<Track>(2);
     EXPECT_EQ(app.project_end_beats(), 0.0f);
 
     Clip clip;

@@ -11,6 +11,7 @@
 
 #include "app/live/device_connection.h"
 #include "app/mix/plugin_instance.h"
+#include "support/null_plugin.h"
 
 namespace velmora::testing {
 
@@ -28,7 +29,7 @@ private:
     std::string name_;
 };
 
-class RecordingPlugin final : public PluginInstance {
+class RecordingPlugin final : public NullPlugin {
 public:
     RecordingPlugin(Journal journal, std::string name) : journal_(std::move(journal)), name_(std::move(name)) {}
     ~RecordingPlugin() override { journal_->push_back("release " + name_); }
@@ -49,15 +50,6 @@ public:
         calls.push_back({output.size(), channels, {events.begin(), events.end()}});
         return {};
     }
-    Result<void> process_effect(std::span<const float>, std::span<float>, std::size_t, std::span<const MidiEvent>,
-                                const BlockTransport&) override {
-        return {};
-    }
-    void set_param(std::uint32_t, double) override {}
-    Result<void> load_state(const std::optional<StateBlob>&, const std::optional<StateBlob>&) override { return {}; }
-    std::pair<StateBlob, StateBlob> save_state() override { return {}; }
-    std::vector<PluginParamInfo> list_params() override { return {}; }
-    std::pair<std::size_t, std::size_t> channel_counts() const override { return {0, 2}; }
     void prepare_unload() override { journal_->push_back("unload " + name_); }
 
 private:

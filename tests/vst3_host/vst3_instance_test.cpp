@@ -49,7 +49,7 @@ TEST(Vst3Instance, SynthListsItsVisibleParameters) {
     auto synth = load_synth();
     ASSERT_TRUE(synth);
     EXPECT_EQ(synth->channel_counts(), (std::pair<std::size_t, std::size_t>{0, 2}));
-    const auto parameters = synth->list_parameters();
+    const auto parameters = synth->list_params();
     ASSERT_EQ(parameters.size(), 3u);  // 2080 hidden controller parameters are not listed
     EXPECT_EQ(parameters[0].name, "Level");
     EXPECT_EQ(parameters[0].id, kLevel);
@@ -114,7 +114,7 @@ TEST(Vst3Instance, GainEffectScalesItsInput) {
     auto gain = load_gain();
     ASSERT_TRUE(gain);
     EXPECT_EQ(gain->channel_counts(), (std::pair<std::size_t, std::size_t>{2, 2}));
-    const auto parameters = gain->list_parameters();
+    const auto parameters = gain->list_params();
     ASSERT_EQ(parameters.size(), 1u);
     gain->set_param(parameters[0].id, 0.75);  // -6 dB on -60..+12
     const std::vector<float> input = {0.5f, -0.25f, 1.0f, 0.0f};
@@ -131,7 +131,7 @@ TEST(Vst3Instance, PlaysInsideTheMixEngine) {
     auto synth = load_synth();
     auto gain = load_gain();
     ASSERT_TRUE(synth && gain);
-    gain->set_param(gain->list_parameters()[0].id, 0.75);
+    gain->set_param(gain->list_params()[0].id, 0.75);
     Track track;
     track.midi_notes = {new_piano_roll_note(0.0f, 1.0f, 69, 127)};
     TrackRuntime& runtime = mix.add_track(track);
@@ -240,7 +240,7 @@ TEST(Vst3Probe, ControllerWithoutParametersIsStillTerminated) {
     ScopedEnv failures("VELMORA_PROBE_FAIL", std::string("no_params"));
     auto probe = Vst3Instance::load(VELMORA_PROBE_VST3, kRate, 256, 2, 2);
     ASSERT_TRUE(probe.ok()) << probe.error();
-    EXPECT_TRUE((*probe)->list_parameters().empty());
+    EXPECT_TRUE((*probe)->list_params().empty());
     const auto lines = probe_calls(temp / "probe.log");
     EXPECT_LT(position_of(lines, "controller.terminate"), position_of(lines, "component.setupProcessing"));
 }

@@ -205,7 +205,7 @@ const ClapInstance::ParamRange* ClapInstance::range_of(clap_id id) const {
     return found != param_ranges_.end() && found->id == id ? &*found : nullptr;
 }
 
-std::vector<PluginParamInfo> ClapInstance::list_parameters() const {
+std::vector<PluginParamInfo> ClapInstance::list_params() {
     std::vector<PluginParamInfo> params;
     if (!params_ext_ || !params_ext_->count || !params_ext_->get_info) return params;
     const std::uint32_t count = params_ext_->count(plugin_);
@@ -254,8 +254,6 @@ Result<void> ClapInstance::load_state(const std::optional<StateBlob>& component,
 
 std::pair<StateBlob, StateBlob> ClapInstance::save_state() { return {save_state_bytes(), {}}; }
 
-std::vector<PluginParamInfo> ClapInstance::list_params() { return list_parameters(); }
-
 // ---- requests ----
 
 std::uint32_t ClapInstance::take_param_rescan_flags() { return velmora::take_param_rescan_flags(*shared_); }
@@ -273,7 +271,10 @@ void ClapInstance::service_host_requests() {
         processing_started_ = false;
         if (plugin_->deactivate) plugin_->deactivate(plugin_);
         activated_ = plugin_->activate && plugin_->activate(plugin_, sample_rate_, 1, max_frames_);
-        if (!activated_) log_target(kLogClapHost)->error("CLAP restart: activate failed id={}", id_);
+        if (!activated_) {
+            log_target(kLogClapHost)->error("CLAP restart: activate failed id={}", id_);
+            inactive_failure_ = inactive_failure();
+        }
     }
     // While blocks run, the next one delivers the changes anyway.
     if (take_flag(shared_->flush_requested) && !processing_started_ && params_ext_ && params_ext_->flush) {

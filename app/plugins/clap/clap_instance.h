@@ -52,16 +52,15 @@ public:
     // One state: it is the component's; the controller's stays empty.
     Result<void> load_state(const std::optional<StateBlob>& component, const std::optional<StateBlob>& controller) override;
     std::pair<StateBlob, StateBlob> save_state() override;
+    // Visible parameters in the plug-in's order, defaults normalised to 0..1.
+    // (set_param queues a normalised value for the next block, converted to
+    // the parameter's own range; ids the plug-in does not list are dropped.)
     std::vector<PluginParamInfo> list_params() override;
 
     const std::string& id() const { return id_; }
 
     // ---- parameters and state ----
 
-    // Visible parameters in the plug-in's order, defaults normalised to 0..1.
-    // (set_param queues a normalised value for the next block, converted to
-    // the parameter's own range; ids the plug-in does not list are dropped.)
-    std::vector<PluginParamInfo> list_parameters() const;
     // Empty when the plug-in has nothing to save or refuses.
     std::vector<std::uint8_t> save_state_bytes() const;
     Result<void> load_state_bytes(const std::vector<std::uint8_t>& bytes);
@@ -100,6 +99,8 @@ private:
     void read_port_widths();
     // Empties the change queue into the event list, as time-0 value events.
     void take_pending_changes_as_events();
+    // The failure of a block while a restart left the plug-in inactive.
+    static Failure inactive_failure();
     Result<void> process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
                          std::span<const MidiEvent> events, const BlockTransport& transport);
     Result<void> process_part(const std::span<const float>* input, std::span<float> output, std::size_t channels,
@@ -112,6 +113,10 @@ private:
     std::unique_ptr<clap_host_t> host_;
     const clap_plugin_t* plugin_ = nullptr;
     bool activated_ = false;
+    // Built on the main thread when a restart leaves the plug-in inactive and
+    // handed to the next block, so the audio thread never builds error text;
+    // the blocks after it fail with an empty text.
+    Failure inactive_failure_;
     bool processing_started_ = false;
     std::string id_;
     std::vector<PendingChange> pending_param_changes_;

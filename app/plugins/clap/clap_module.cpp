@@ -12,14 +12,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A loaded module and the handle its holders share. The handle can expire
+// while its deleter still waits for the lock; the module stays with its
+// entry until that deleter has counted the handle off, so it is
+// de-initialised only when no handle, old or new, is left.
+struct RegisteredModule {
+    std::unique_ptr<ClapModule> module;
+    std::weak_ptr<ClapModule> handle;
+    std::size_t live_handles = 0;
+};
+
 struct ModuleRegistry {
     std::mutex mutex;
-    std::map<fs::path, std::weak_ptr<ClapModule>> modules;  // by the module file's canonical path
+    std::map<fs::path, RegisteredModule> modules;  // by the module file's canonical path
 };
 
 ModuleRegistry& registry() {
     static ModuleRegistry modules;
     return modules;
+}
+
+// Called by a handle's deleter: the last handle de-initialises the entry and
+// closes the library under the registry's lock, so a load of the same module
+// either reuses it before that or initialises it afresh after.
+void release_handle(const fs::path& key) {
+    ModuleRegistry& modules = registry();
+    std::lock_guard lock(modules.mutex);
+    const auto found = modules.modules.find(key);
+    if (found == modules.modules.end() || --found->second.live_handles > 0) return;
+    modules.modules.erase(found);
+}
+
+// Caller holds the registry's lock.
+std::shared_ptr<ClapModule> new_handle(const fs::path& key, RegisteredModule& registered) {
+    std::shared_ptr<ClapModule> handle(registered.module.get(), [key](ClapModule*) { release_handle(key); });
+    ++registered.live_handles;
+    registered.handle = handle;
+    return handle;
 }
 
 std::string version_text(const clap_version_t& version) {
@@ -46,7 +75,10 @@ ClapModuleLoad acquire_clap_module(const fs::path& binary) {
     // Held across the load so two threads loading one module cannot both init it.
     std::lock_guard lock(modules.mutex);
     if (auto found = modules.modules.find(key); found != modules.modules.end()) {
-        if (auto alive = found->second.lock()) return {alive, {}, {}};
+        if (auto alive = found->second.handle.lock()) return {alive, {}, {}};
+        // The last handle is going but its deleter has not run: the module is
+        // still initialised, so it is handed out again rather than loaded anew.
+        return {new_handle(key, found->second), {}, {}};
     }
 
     auto library = DynamicLibrary::open(binary);
@@ -63,17 +95,9 @@ ClapModuleLoad acquire_clap_module(const fs::path& binary) {
     const std::string utf8_path = valid_utf8_text(path_text);
     if (entry->init && !entry->init(utf8_path.c_str())) return failed(ClapModuleFailure::Init);
 
-    // The last holder de-initialises under the registry's lock too, so a load
-    // of the same module never runs its init before the old deinit is done.
-    auto owned = std::make_unique<ClapModule>(std::move(*library), entry, binary);
-    std::shared_ptr<ClapModule> module(owned.release(), [key](ClapModule* going) {
-        std::lock_guard unloading(registry().mutex);
-        std::unique_ptr<ClapModule>{going};
-        auto& known = registry().modules;
-        if (auto found = known.find(key); found != known.end() && found->second.expired()) known.erase(found);
-    });
-    modules.modules[key] = module;
-    return {module, {}, {}};
+    RegisteredModule& registered = modules.modules[key];
+    registered.module = std::make_unique<ClapModule>(std::move(*library), entry, binary);
+    return {new_handle(key, registered), {}, {}};
 }
 
 }  // namespace velmora

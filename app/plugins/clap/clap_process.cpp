@@ -5,6 +5,7 @@
 #include <clap/process.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/plugins/clap/clap_instance.h"
 #include "app/shell/app_error.h"
@@ -26,6 +27,10 @@ std::optional<std::size_t> main_port_width(const clap_plugin_t* plugin, const cl
 }
 
 }  // namespace
+
+Failure ClapInstance::inactive_failure() {
+    return other("CLAP process failed: the plug-in could not be activated again");
+}
 
 void ClapInstance::read_port_widths() {
     plugin_inputs_ = input_channels_;
@@ -60,7 +65,8 @@ Result<void> ClapInstance::process(const std::span<const float>* input, std::spa
     const auto frames = static_cast<std::uint32_t>(output.size() / channels);
     if (frames == 0) return {};
     if (input && input->size() < channels * frames) return fail(plugin_error("CLAP input buffer too small"));
-    if (!activated_) return other("CLAP process failed: the plug-in could not be activated again");
+    // Moved out, not copied: a copy of the text would allocate on the audio thread.
+    if (!activated_) return std::exchange(inactive_failure_, Failure{});
 
     // A block longer than the activation allows goes through in parts; each
     // part gets the events that fall in it and its own transport position.

@@ -391,8 +391,6 @@ std::optional<double> Vst3Instance::param_value(std::uint32_t id) const {
     return edit_controller_->getParamNormalized(id);
 }
 
-std::vector<PluginParamInfo> Vst3Instance::list_parameters() const { return parameters_; }
-
 std::vector<PluginParamInfo> Vst3Instance::list_params() { return parameters_; }
 
 std::optional<ParamEdit> Vst3Instance::take_gui_edit() {

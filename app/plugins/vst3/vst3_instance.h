@@ -41,13 +41,12 @@ public:
     Result<void> restore_state(const std::optional<StateBlob>& component,
                                const std::optional<StateBlob>& controller) override;
     std::pair<StateBlob, StateBlob> save_state() override;
+    // The parameters a user sees (hidden ones left out), in the plug-in's order.
     std::vector<PluginParamInfo> list_params() override;
     std::pair<std::size_t, std::size_t> channel_counts() const override { return {input_channels_, output_channels_}; }
     void prepare_unload() override;
     std::optional<double> param_value(std::uint32_t id) const override;
 
-    // The parameters a user sees (hidden ones left out), in the plug-in's order.
-    std::vector<PluginParamInfo> list_parameters() const;
     // The latest edit from the plug-in's editor or the host; taking clears it.
     std::optional<vst3::ParamEdit> take_gui_edit();
     std::optional<vst3::ParamEdit> peek_gui_edit();
