@@ -7,7 +7,7 @@
 
 #include "app/plugins/plugin_loader.h"
 #include "app/plugins/plugin_paths.h"
-#include "app/quillsynth/instrument_identity.h"
+#include "app/model/plugin_path_kinds.h"
 
 namespace velmora {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mix/plugin_instance.h"
+#include "app/plugins/plugin_instance.h"
 #include "app/mix/track_runtime.h"
 #include "app/model/track.h"
 

@@ -8,8 +8,8 @@
 #include "app/plugins/plugin_loader.h"
 #include "app/plugins/plugin_paths.h"
 #include "app/plugins/vst3/vst3_instance.h"
-#include "app/quillsynth/instrument_identity.h"
-#include "app/shell/app_error.h"
+#include "app/model/plugin_path_kinds.h"
+#include "app/core/app_error.h"
 
 namespace velmora {
 

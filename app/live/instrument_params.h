@@ -8,7 +8,7 @@
 
 #include "app/model/track.h"
 #include "app/plugins/plugin_param_info.h"
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

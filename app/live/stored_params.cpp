@@ -5,8 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/model/text.h"
-#include "app/quillsynth/instrument_identity.h"
+#include "app/core/text.h"
+#include "app/model/plugin_path_kinds.h"
 
 namespace velmora {
 

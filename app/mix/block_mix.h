@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "app/arranger/scheduled_audio_clip.h"
-#include "app/live/locked.h"
+#include "app/mix/scheduled_audio_clip.h"
+#include "app/core/locked.h"
 #include "app/mix/meters.h"
 #include "app/mix/track_runtime.h"
 #include "app/model/node_route.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/mix/count_math.h"
+#include "app/core/count_math.h"
 #include "app/mix/note_events.h"
 
 namespace velmora {

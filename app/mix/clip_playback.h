@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "app/arranger/scheduled_audio_clip.h"
-#include "app/live/locked.h"
-#include "app/mix/audio_cache.h"
+#include "app/mix/scheduled_audio_clip.h"
+#include "app/core/locked.h"
+#include "app/media/audio_cache.h"
 #include "app/mix/performance_slot.h"
 #include "app/mix/track_runtime.h"
 #include "app/plugins/midi_event.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/live/locked.h"
+#include "app/core/locked.h"
 #include "app/model/master_comp.h"
 
 namespace velmora {

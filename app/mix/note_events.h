@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/plugins/midi_event.h"
-#include "engine/timeline.h"
+#include "app/model/piano_roll_note.h"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/live/locked.h"
+#include "app/core/locked.h"
 #include "app/model/clip.h"
 #include "app/model/performance_settings.h"
 

@@ -9,13 +9,13 @@
 #include <span>
 #include <vector>
 
-#include "app/live/locked.h"
-#include "app/mix/audio_cache.h"
+#include "app/core/locked.h"
+#include "app/media/audio_cache.h"
 #include "app/mix/sampler_voice.h"
 #include "app/mix/track_runtime.h"
 #include "app/model/quillsynth_state.h"
 #include "app/plugins/midi_event.h"
-#include "engine/timeline.h"
+#include "app/model/piano_roll_note.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/arranger/automation_eval.h"
+#include "app/mix/automation_eval.h"
 #include "app/mix/clip_playback.h"
 #include "app/mix/note_events.h"
 #include "app/mix/sampler_render.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/arranger/audio_decode.h"
+#include "app/media/audio_decode.h"
 
 namespace velmora {
 

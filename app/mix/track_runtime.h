@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/arranger/scheduled_audio_clip.h"
-#include "app/live/locked.h"
-#include "app/mix/audio_cache.h"
+#include "app/mix/scheduled_audio_clip.h"
+#include "app/core/locked.h"
+#include "app/media/audio_cache.h"
 #include "app/mix/performance_slot.h"
-#include "app/mix/plugin_instance.h"
+#include "app/plugins/plugin_instance.h"
 #include "app/mix/pending_param_change.h"
 #include "app/mix/sampler_voice.h"
 #include "app/mix/track_scratch.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/mix/audio_cache.h"
+#include "app/media/audio_cache.h"
 #include "app/mix/pending_param_change.h"
 #include "app/plugins/midi_event.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/model/json_fwd.h"
-#include "engine/timeline.h"
+#include "app/model/piano_roll_note.h"
 
 namespace velmora {
 

@@ -17,7 +17,7 @@
 
 #include "app/model/json_reader.h"
 #include "app/model/json_writer.h"
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora::json {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/model/json_fwd.h"
-#include "app/model/text.h"
+#include "app/core/text.h"
 
 namespace velmora {
 

@@ -2,7 +2,7 @@
 // JSON form of the engine's note type.
 
 #include "app/model/json_fwd.h"
-#include "engine/timeline.h"
+#include "app/model/piano_roll_note.h"
 
 namespace velmora {
 

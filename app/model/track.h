@@ -12,7 +12,7 @@
 #include "app/model/clip.h"
 #include "app/model/json_fwd.h"
 #include "app/model/quillsynth_state.h"
-#include "engine/timeline.h"
+#include "app/model/piano_roll_note.h"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

@@ -5,9 +5,9 @@
 #include <system_error>
 #include <utility>
 
-#include "app/model/text.h"
+#include "app/core/text.h"
 #include "app/model/utf8.h"
-#include "app/shell/logging.h"
+#include "app/core/logging.h"
 
 namespace velmora {
 

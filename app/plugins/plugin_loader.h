@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "app/mix/plugin_instance.h"
+#include "app/plugins/plugin_instance.h"
 #include "app/model/plugin_entry.h"
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/plugins/clap/clap_scan.h"
-#include "app/quillsynth/instrument_identity.h"
+#include "app/model/plugin_path_kinds.h"
 
 namespace velmora {
 

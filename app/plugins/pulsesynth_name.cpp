@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/model/text.h"
+#include "app/core/text.h"
 
 namespace velmora {
 

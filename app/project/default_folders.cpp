@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/model/text.h"
+#include "app/core/text.h"
 #include "app/project/project_folder.h"
 #include "app/project/user_folders.h"
 

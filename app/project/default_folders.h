@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

@@ -4,12 +4,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/arranger/clip_ids.h"
-#include "app/mix/track_labels.h"
-#include "app/model/text.h"
+#include "app/model/clip_ids.h"
+#include "app/model/track_labels.h"
+#include "app/core/text.h"
 #include "app/plugins/plugin_paths.h"
 #include "app/project/project_repairs.h"
-#include "app/shell/daw_app.h"
 
 namespace velmora {
 
@@ -18,7 +17,6 @@ namespace {
 constexpr float kMinimumImportedClipBeats = 1.0f;
 constexpr float kImportedTrackLevel = 0.8f;
 constexpr std::uint8_t kPortamentoController = 65;
-constexpr std::uint16_t kExportTicksPerQuarter = 480;
 
 
 // A missing flag (a list shorter than the track list) counts as ticked.
@@ -141,79 +139,6 @@ std::vector<std::size_t> tracks_for_gm_presets(const std::vector<Track>& tracks,
         if (tracks[i].instrument_path && tracks[i].midi_program) indexes.push_back(i);
     }
     return indexes;
-}
-
-Result<void> DawApp::import_midi_file(std::string_view path) { return prepare_midi_import(path, std::nullopt); }
-
-Result<void> DawApp::prepare_midi_import(std::string_view path, std::optional<float> append_at_beat) {
-    auto imported = import_midi_tracks(std::filesystem::path(std::string(path)));
-    if (!imported) return fail(imported.error());
-    if (imported->empty()) {
-        status_text = "No MIDI tracks found";
-        return {};
-    }
-    midi_import = new_midi_import_state(std::string(path), std::move(*imported), append_at_beat);
-    show_import_midi = true;
-    return {};
-}
-
-void DawApp::apply_midi_import() {
-    if (!midi_import) return;
-    const MidiImportDialogState state = std::move(*midi_import);
-    midi_import.reset();
-    const bool append = state.append_at_beat.has_value();
-
-    // Ids continue after the clips the project holds now, also when those are
-    // about to be replaced.
-    const std::uint64_t first_clip_id = next_clip_id();
-    const std::size_t base = append ? tracks.size() : 0;
-    BuiltMidiImport built = build_imported_tracks(
-        state, base, first_clip_id, [this](std::string_view name) { return find_plugin_by_name(name); });
-
-    if (built.tracks.empty()) {
-        status_text = "No MIDI tracks imported";
-    } else {
-        if (append) {
-            for (Track& track : built.tracks) tracks.push_back(std::move(track));
-        } else {
-            // Only an import that brings tracks replaces the project; one
-            // that brings none leaves it playable with its engine handles.
-            reset_project_runtime();
-            tracks = std::move(built.tracks);
-            // Undo would otherwise bring the replaced tracks back.
-            clear_undo_history();
-            // The old routes and launch settings named the old tracks and
-            // clips; the new tracks start from the default routing.
-            clear_project_selection();
-            performance_focus_clip.reset();
-            performance_clip_settings.clear();
-            node_routes = default_node_routes(tracks);
-        }
-        reconcile_track_links();
-        selected_track = base;
-        selected_clip = tracks[base].clips.front().id;
-        sync_tracks_to_engine();
-        status_text = midi_import_status(append, built.missing_instruments);
-    }
-
-    show_import_midi = false;
-    mark_dirty();
-}
-
-Result<void> DawApp::export_midi_to(std::string_view path) {
-    // Without a track there is nothing meaningful to write; an empty file
-    // reported as a success would hide the mistake.
-    if (!selected_track || *selected_track >= tracks.size()) return fail("No track selected");
-    auto written = export_midi_file(std::filesystem::path(std::string(path)), tracks[*selected_track].midi_notes,
-                                    kExportTicksPerQuarter);
-    if (!written) return fail(written.error());
-    status_text = "MIDI exported";
-    return {};
-}
-
-std::optional<std::string> DawApp::find_plugin_by_name(std::string_view name) {
-    if (plugin_list.empty()) plugin_list = scan_plugins();
-    return find_vst3_by_name(plugin_list, name);
 }
 
 }  // namespace velmora

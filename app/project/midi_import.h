@@ -14,7 +14,7 @@
 
 #include "app/model/plugin_entry.h"
 #include "app/model/track.h"
-#include "engine/midi.h"
+#include "app/model/midi_file.h"
 
 namespace velmora {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/file_names.h"
 #include "app/model/project.h"
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 
 inline constexpr std::string_view kProjectFileName = "project.json";
-inline constexpr std::string_view kDefaultFileName = "VelmoraProject";
 
 // Reads and parses the "project.json" of a folder.
 Result<ProjectState> read_project_file(const std::filesystem::path& folder);
@@ -24,10 +24,6 @@ Result<ProjectState> read_project_file(const std::filesystem::path& folder);
 // "My Song"); a trailing separator is ignored. None when there is no name.
 std::optional<std::string> folder_display_name(const std::filesystem::path& folder);
 
-// A file name from a user's name: characters no file name may hold become
-// "_", white space is trimmed, and nothing (or only dots) gives
-// "VelmoraProject".
-std::string sanitize_file_name(std::string_view name);
 
 // "01_Bass_Verse_clip12.mid", "01_Bass_clip12.mid" and "01_Bass.mid".
 std::string midi_clip_file_name(std::size_t track_position, std::string_view track_name, std::string_view clip_name,

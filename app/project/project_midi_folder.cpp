@@ -6,12 +6,12 @@
 #include <string>
 #include <system_error>
 
-#include "app/arranger/clip_ids.h"
-#include "app/arranger/note_flattening.h"
-#include "app/model/text.h"
+#include "app/model/clip_ids.h"
+#include "app/model/note_flattening.h"
+#include "app/core/text.h"
 #include "app/project/project_folder.h"
 #include "app/project/project_repairs.h"
-#include "engine/midi.h"
+#include "app/model/midi_file.h"
 
 namespace velmora {
 

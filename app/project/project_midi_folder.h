@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/model/track.h"
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

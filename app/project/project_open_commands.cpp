@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/model/text.h"
+#include "app/core/text.h"
 #include "app/project/path_texts.h"
 #include "app/shell/daw_app.h"
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <set>
 
-#include "app/arranger/clip_ids.h"
-#include "app/mix/track_labels.h"
+#include "app/model/clip_ids.h"
+#include "app/model/track_labels.h"
 #include "app/plugins/plugin_paths.h"
 #include "app/project/stored_paths.h"
-#include "app/quillsynth/instrument_identity.h"
+#include "app/model/plugin_path_kinds.h"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/model/text.h"
+#include "app/core/text.h"
 #include "app/model/utf8.h"
 #include "app/project/default_folders.h"
 #include "app/project/user_folders.h"

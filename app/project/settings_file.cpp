@@ -1,6 +1,5 @@
 #include "app/project/settings_file.h"
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -34,14 +33,6 @@ std::optional<std::filesystem::path> configuration_base() {
     return std::nullopt;
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -52,16 +43,6 @@ std::string settings_file_path() {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     return (folder / kSettingsFileName).string();
-}
-
-bool debug_params_enabled() {
-    const char* value = std::getenv("VELMO_DEBUG_PARAMS");
-    if (value == nullptr) return false;
-    static constexpr std::array<std::string_view, 3> kOn = {"1", "true", "yes"};
-    for (const std::string_view on : kOn) {
-        if (equals_ignoring_ascii_case(value, on)) return true;
-    }
-    return false;
 }
 
 }  // namespace velmora

@@ -1,5 +1,5 @@
 #pragma once
-// Where the user's settings file lives, and the parameter-debug switch.
+// Where the user's settings file lives.
 
 #include <string>
 
@@ -15,8 +15,5 @@ inline constexpr const char* kSettingsFolderName = "Velmora";
 // application starts.
 std::string settings_file_path();
 
-// VELMO_DEBUG_PARAMS is "1", "true" or "yes", ignoring ASCII case; read anew
-// at every call.
-bool debug_params_enabled();
 
 }  // namespace velmora

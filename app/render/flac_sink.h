@@ -11,7 +11,7 @@
 #include <memory>
 #include <span>
 
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "app/arranger/automation_eval.h"
+#include "app/mix/automation_eval.h"
 #include "app/mix/clip_playback.h"
-#include "app/mix/count_math.h"
+#include "app/core/count_math.h"
 #include "app/mix/master_bus.h"
 #include "app/mix/note_events.h"
 #include "app/mix/sampler_render.h"
-#include "app/quillsynth/instrument_identity.h"
+#include "app/model/plugin_path_kinds.h"
 
 namespace velmora {
 

@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "app/live/locked.h"
-#include "app/mix/audio_cache.h"
+#include "app/core/locked.h"
+#include "app/media/audio_cache.h"
 #include "app/mix/track_runtime.h"
 #include "app/render/offline_sidechain.h"
 #include "app/render/render_job.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/render/vorbis_encoder.h"
-#include "app/shell/logging.h"
+#include "app/core/logging.h"
 
 namespace velmora {
 

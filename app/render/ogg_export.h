@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

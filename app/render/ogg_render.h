@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/live/locked.h"
-#include "app/mix/audio_cache.h"
+#include "app/core/locked.h"
+#include "app/media/audio_cache.h"
 #include "app/mix/track_runtime.h"
 #include "app/render/render_job.h"
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <span>
 
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

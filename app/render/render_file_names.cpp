@@ -1,7 +1,7 @@
 #include "app/render/render_file_names.h"
 
-#include "app/model/text.h"
-#include "app/project/project_folder.h"
+#include "app/core/text.h"
+#include "app/model/file_names.h"
 
 namespace velmora {
 

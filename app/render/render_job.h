@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/arranger/scheduled_audio_clip.h"
-#include "app/mix/audio_cache.h"
+#include "app/mix/scheduled_audio_clip.h"
+#include "app/media/audio_cache.h"
 #include "app/model/automation.h"
 #include "app/model/master_comp.h"
 #include "app/model/node_route.h"
-#include "engine/result.h"
-#include "engine/timeline.h"
+#include "app/core/result.h"
+#include "app/model/piano_roll_note.h"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/timeline.h"
+#include "app/model/piano_roll_note.h"
 
 namespace velmora {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "app/live/plugin_states.h"
+#include "app/plugins/plugin_states.h"
 #include "app/mix/note_events.h"
-#include "app/model/text.h"
+#include "app/core/text.h"
 #include "app/plugins/plugin_loader.h"
 #include "app/plugins/plugin_paths.h"
-#include "app/quillsynth/instrument_identity.h"
-#include "app/shell/logging.h"
+#include "app/model/plugin_path_kinds.h"
+#include "app/core/logging.h"
 
 namespace velmora {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/mix/plugin_instance.h"
+#include "app/plugins/plugin_instance.h"
 #include "app/mix/track_runtime.h"
 #include "app/render/render_job.h"
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/mix/count_math.h"
+#include "app/core/count_math.h"
 
 namespace velmora {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/live/engine_handles.h"
+#include "app/mix/engine_handles.h"
 #include "app/mix/track_runtime.h"
 #include "app/render/render_job.h"
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

@@ -11,7 +11,7 @@
 
 #include "app/render/output_file.h"
 #include "app/render/render_job.h"
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

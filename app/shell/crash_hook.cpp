@@ -17,7 +17,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "app/shell/logging.h"
+#include "app/core/logging.h"
 
 // Everything a signal handler runs here is async-signal-safe: open, write,
 // close, flock, fstat, nanosleep, clock_gettime, sigaction, raise, arithmetic

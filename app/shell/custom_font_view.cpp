@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/file_io.h"
+#include "app/core/file_io.h"
 
 namespace velmora {
 namespace {

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/arranger/undo_snapshot.h"
+#include "app/project/undo_snapshot.h"
 #include "app/live/device_connection.h"
-#include "app/live/engine_handles.h"
-#include "app/mix/plugin_instance.h"
+#include "app/mix/engine_handles.h"
+#include "app/plugins/plugin_instance.h"
 #include "app/mix/track_runtime.h"
 #include "app/model/node_route.h"
 #include "app/model/performance_settings.h"
@@ -31,10 +31,10 @@
 #include "app/project/midi_import.h"
 #include "app/project/pending_project_action.h"
 #include "app/render/render_job.h"
-#include "app/shell/central_view.h"
+#include "app/shell/central_view_kind.h"
 #include "app/shell/file_picker.h"
 #include "app/shell/plugin_editor_window.h"
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <tuple>
 
-#include "app/mix/track_labels.h"
+#include "app/model/track_labels.h"
 #include "app/project/midi_import.h"
 
 namespace velmora {

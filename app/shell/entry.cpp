@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/render/cli_render.h"
+#include "app/shell/cli_render.h"
 #include "app/shell/crash_hook.h"
-#include "app/shell/logging.h"
+#include "app/core/logging.h"
 #include "app/shell/main_window_view.h"
 #include "app/shell/runtime_root.h"
 

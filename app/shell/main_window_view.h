@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/result.h"
+#include "app/core/result.h"
 
 struct GLFWwindow;
 struct ImGuiIO;

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/shell/logging.h"
+#include "app/core/logging.h"
 
 namespace velmora {
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/midi.h"
-#include "engine/smf.h"
+#include "app/model/midi_file.h"
+#include "app/model/smf.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/live/plugin_states.h"
+#include "app/plugins/plugin_states.h"
 #include "live/instrument_fixture.h"
 #include "support/null_plugin.h"
 

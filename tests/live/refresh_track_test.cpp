@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mix/track_labels.h"
+#include "app/model/track_labels.h"
 #include "app/plugins/vst3/vst3_instance.h"
 #include "live/instrument_fixture.h"
 #include "support/temp_folder.h"

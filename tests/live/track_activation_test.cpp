@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/arranger/note_flattening.h"
-#include "app/mix/track_labels.h"
+#include "app/model/note_flattening.h"
+#include "app/model/track_labels.h"
 #include "live/instrument_fixture.h"
 
 namespace velmora {

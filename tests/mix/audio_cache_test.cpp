@@ -1,4 +1,4 @@
-#include "app/mix/audio_cache.h"
+#include "app/media/audio_cache.h"
 
 #include <gtest/gtest.h>
 

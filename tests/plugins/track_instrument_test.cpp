@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mix/track_labels.h"
+#include "app/model/track_labels.h"
 #include "live/instrument_fixture.h"
 
 namespace velmora {

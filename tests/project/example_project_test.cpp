@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/arranger/audio_decode.h"
+#include "app/media/audio_decode.h"
 #include "support/project_fixture.h"
 
 namespace velmora {

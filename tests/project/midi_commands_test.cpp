@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/midi.h"
+#include "app/model/midi_file.h"
 #include "support/project_fixture.h"
 #include "support/scripted_file_picker.h"
 

@@ -16,11 +16,11 @@
 #include <system_error>
 #include <vector>
 
-#include "app/mix/track_labels.h"
+#include "app/model/track_labels.h"
 #include "app/project/project_repairs.h"
 #include "app/shell/daw_app.h"
-#include "engine/file_io.h"
-#include "engine/smf.h"
+#include "app/core/file_io.h"
+#include "app/model/smf.h"
 #include "support/empty_project.h"
 #include "support/temp_folder.h"
 

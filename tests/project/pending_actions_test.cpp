@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/mix/track_labels.h"
+#include "app/model/track_labels.h"
 #include "support/project_fixture.h"
 #include "support/scripted_file_picker.h"
 

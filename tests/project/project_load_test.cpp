@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/mix/track_labels.h"
-#include "engine/midi.h"
-#include "engine/smf.h"
+#include "app/model/track_labels.h"
+#include "app/model/midi_file.h"
+#include "app/model/smf.h"
 #include "support/project_fixture.h"
 
 namespace velmora {

@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/mix/track_labels.h"
+#include "app/model/track_labels.h"
 #include "app/project/project_repairs.h"
-#include "engine/midi.h"
+#include "app/model/midi_file.h"
 #include "support/project_fixture.h"
 #include "support/scripted_file_picker.h"
 

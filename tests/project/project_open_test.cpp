@@ -6,7 +6,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/mix/track_labels.h"
+#include "app/model/track_labels.h"
 #include "app/model/json_codec.h"
 #include "support/project_fixture.h"
 #include "support/scripted_file_picker.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/mix/track_labels.h"
-#include "engine/midi.h"
+#include "app/model/track_labels.h"
+#include "app/model/midi_file.h"
 #include "support/project_fixture.h"
 
 namespace velmora {

@@ -14,7 +14,7 @@
 #include "app/model/json_codec.h"
 #include "app/project/settings_file.h"
 #include "app/shell/daw_app.h"
-#include "app/shell/logging.h"
+#include "app/core/logging.h"
 #include "tests/support/temp_folder.h"
 
 namespace velmora {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/render/cli_render.h"
+#include "app/shell/cli_render.h"
 #include "render/sound_file.h"
 #include "support/temp_folder.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/render/ogg_export.h"
 #include "app/render/output_file.h"
-#include "app/shell/logging.h"
+#include "app/core/logging.h"
 #include "render/sound_file.h"
 #include "support/temp_folder.h"
 

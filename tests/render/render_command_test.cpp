@@ -15,7 +15,7 @@
 
 #include "app/render/render_prep.h"
 #include "app/render/render_thread.h"
-#include "app/shell/logging.h"
+#include "app/core/logging.h"
 #include "app/shell/daw_app.h"
 #include "render/sound_file.h"
 #include "support/temp_folder.h"

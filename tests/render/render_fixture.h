@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/live/locked.h"
-#include "app/mix/audio_cache.h"
+#include "app/core/locked.h"
+#include "app/media/audio_cache.h"
 #include "app/mix/track_runtime.h"
 #include "app/model/track.h"
 #include "app/render/render_job.h"

@@ -11,7 +11,7 @@
 
 #include "app/render/offline_loop.h"
 #include "app/render/ogg_render.h"
-#include "app/shell/logging.h"
+#include "app/core/logging.h"
 #include "render/render_fixture.h"
 #include "render/sound_file.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/app_error.h"
+#include "app/core/app_error.h"
 
 namespace velmora {
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/shell/crash_hook.h"
-#include "app/shell/logging.h"
+#include "app/core/logging.h"
 #include "shell/child_process.h"
 #include "support/temp_folder.h"
 

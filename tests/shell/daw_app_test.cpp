@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/mix/track_labels.h"
+#include "app/model/track_labels.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/demo_project.h"
 #include "support/sandboxed_app.h"

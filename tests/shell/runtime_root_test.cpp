@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/logging.h"
+#include "app/core/logging.h"
 #include "app/shell/runtime_root.h"
 #include "support/temp_folder.h"
 

@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "app/live/locked.h"
+#include "app/core/locked.h"
 
 namespace velmora::testing {
 

@@ -2,7 +2,7 @@
 // A plug-in instance that does nothing and succeeds at everything: the base
 // of stand-ins that only need to change one or two of its answers.
 
-#include "app/mix/plugin_instance.h"
+#include "app/plugins/plugin_instance.h"
 
 namespace velmora::testing {
 

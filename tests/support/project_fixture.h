@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/mix/track_labels.h"
+#include "app/model/track_labels.h"
 #include "app/model/json_codec.h"
 #include "app/shell/daw_app.h"
 #include "support/temp_folder.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/live/device_connection.h"
-#include "app/mix/plugin_instance.h"
+#include "app/plugins/plugin_instance.h"
 #include "support/null_plugin.h"
 
 namespace velmora::testing {

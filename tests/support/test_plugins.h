@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/mix/plugin_instance.h"
+#include "app/plugins/plugin_instance.h"
 
 namespace velmora::testing {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/text.h"
+#include "app/core/text.h"
 #include "app/plugins/module_choice.h"
-#include "app/shell/app_error.h"
+#include "app/core/app_error.h"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "app/mix/plugin_instance.h"
+#include "app/plugins/plugin_instance.h"
 #include "app/plugins/midi_event.h"
 
 namespace velmora {

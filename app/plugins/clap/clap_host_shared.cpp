@@ -4,7 +4,7 @@
 
 #include "app/model/utf8.h"
 #include "app/plugins/clap/clap_log_ext.h"
-#include "app/shell/logging.h"
+#include "app/core/logging.h"
 
 namespace velmora {
 

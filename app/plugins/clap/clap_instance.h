@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/mix/plugin_instance.h"
+#include "app/plugins/plugin_instance.h"
 #include "app/plugins/channel_buffers.h"
 #include "app/plugins/clap/clap_events.h"
 #include "app/plugins/clap/clap_host_shared.h"
 #include "app/plugins/clap/clap_module.h"
 #include "app/plugins/plugin_param_info.h"
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

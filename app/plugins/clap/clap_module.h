@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/plugins/dynamic_library.h"
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

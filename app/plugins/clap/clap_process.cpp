@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/plugins/clap/clap_instance.h"
-#include "app/shell/app_error.h"
+#include "app/core/app_error.h"
 
 namespace velmora {
 

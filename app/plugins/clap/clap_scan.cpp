@@ -6,7 +6,7 @@
 #include "app/model/utf8.h"
 #include "app/plugins/clap/clap_binary.h"
 #include "app/plugins/clap/clap_module.h"
-#include "app/shell/app_error.h"
+#include "app/core/app_error.h"
 
 namespace velmora {
 

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "app/plugins/module_choice.h"
-#include "app/shell/app_error.h"
-#include "app/shell/logging.h"
+#include "app/core/app_error.h"
+#include "app/core/logging.h"
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "engine/result.h"
+#include "app/core/result.h"
 
 namespace velmora {
 

@@ -7,8 +7,8 @@
 #include "app/model/utf8.h"
 #include "app/plugins/module_choice.h"
 #include "app/plugins/vst3/vst3_binary.h"
-#include "app/shell/app_error.h"
-#include "app/shell/logging.h"
+#include "app/core/app_error.h"
+#include "app/core/logging.h"
 
 namespace velmora {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/mix/plugin_instance.h"
+#include "app/plugins/plugin_instance.h"
 #include "app/plugins/dynamic_library.h"
 #include "app/plugins/plugin_param_info.h"
 #include "app/plugins/vst3/host_objects.h"

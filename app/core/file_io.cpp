@@ -1,0 +1,110 @@
+#include "app/core/file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+namespace velmora {
+
+namespace {
+
+std::string system_error_text(int error) { return std::system_category().message(error); }
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now so that a failing close (a delayed write error) is reported.
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A name no other writer in this process or another one is using.
+std::filesystem::path temporary_beside(const std::filesystem::path& path) {
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path temporary = path;
+    temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    return temporary;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return fail(system_error_text(errno));
+    std::vector<std::uint8_t> bytes;
+    std::array<std::uint8_t, 64 * 1024> buffer;
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return fail(system_error_text(errno));
+        }
+        if (count == 0) break;
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + count);
+    }
+    return bytes;
+}
+
+Result<void> write_file_atomically(const std::filesystem::path& link_or_path, std::span<const std::uint8_t> bytes) {
+    // A file kept as a link (as some users manage their configuration) stays a
+    // link: the file it points at is replaced, not the link.
+    std::error_code error;
+    std::filesystem::path path = link_or_path;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+        const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+        if (!error) path = target;
+    }
+    const std::filesystem::path temporary = temporary_beside(path);
+    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.get() < 0) return fail(system_error_text(errno));
+    auto give_up = [&](int error) {
+        file.close();
+        ::unlink(temporary.c_str());
+        return fail(system_error_text(error));
+    };
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return give_up(errno);
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (::fsync(file.get()) != 0) return give_up(errno);
+    if (file.close() != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return fail(system_error_text(error));
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return fail(system_error_text(error));
+    }
+    return {};
+}
+
+Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view text) {
+    return write_file_atomically(
+        path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+}  // namespace velmora

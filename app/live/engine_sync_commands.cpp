@@ -1,0 +1,84 @@
+// Pushes the project's tracks, mixer settings, meter layout, routes and loop
+// range to the engine, which never reads the project directly. Each shared
+// list is locked on its own and only while it is replaced or resized.
+
+#include <algorithm>
+
+#include "app/model/clip_location.h"
+#include "app/live/engine_tables.h"
+#include "app/live/loop_range.h"
+#include "app/live/performance_slot_sync.h"
+#include "app/project/project_repairs.h"
+#include "app/model/plugin_path_kinds.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+bool plays_quillsynth(const Track& track) {
+    return track.instrument_path && is_quillsynth_path(*track.instrument_path);
+}
+
+}  // namespace
+
+void DawApp::sync_tracks_to_engine() {
+    rebuild_all_track_notes();
+    for (Track& track : tracks) {
+        if (plays_quillsynth(track) && !track.quillsynth) track.quillsynth = default_quillsynth_state();
+    }
+    if (track_runtimes.size() == tracks.size()) {
+        // Same tracks: the live plug-in instances stay where they are.
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            const Track& track = tracks[i];
+            TrackRuntime& runtime = track_runtimes[i];
+            set_runtime_notes(runtime, track);
+            set_runtime_automation(runtime, track);
+            set_runtime_effect_bypass(runtime, track);
+            apply_quillsynth_state(runtime, track, plays_quillsynth(track), engine->audio_cache);
+        }
+    } else {
+        // The audio callback may still be processing the old instances, so
+        // they are retired rather than released with their handles.
+        for (SharedPluginInstance& instance : take_out_plugin_instances(track_runtimes)) {
+            retire_live_instance(std::move(instance));
+        }
+        track_runtimes.clear();
+        // Playback start fills the new handles' instrument and effect slots.
+        for (const Track& track : tracks) track_runtimes.push_back(new_track_runtime(track));
+    }
+    sync_engine_meter_slots();
+    publish_track_mix_settings();
+}
+
+void DawApp::sync_engine_meter_slots() {
+    engine->meter_slots.with([&](std::vector<TrackMeterSlot>& slots) { fit_meter_slots(slots, tracks); });
+}
+
+void DawApp::publish_track_mix_settings() {
+    engine->track_mix_settings.set(track_mix_settings_of(tracks));
+    reconcile_track_links();
+}
+
+void DawApp::reconcile_track_links() {
+    node_routes = prune_node_routes(node_routes, tracks);
+    performance_clip_settings = prune_performance_clip_settings(performance_clip_settings, tracks);
+    engine->performance_slots->with(
+        [&](std::vector<SharedPerformanceSlot>& slots) { sync_performance_slots(slots, tracks); });
+    if (performance_focus_clip && !velmora::find_clip_location(tracks, *performance_focus_clip)) {
+        performance_focus_clip.reset();
+    }
+    engine->routes.set(node_routes);
+}
+
+void DawApp::publish_loop_range() {
+    const LoopRangeSamples range = loop_range_samples(loop_start_beat, loop_end_beat, tempo_bpm, settings.sample_rate);
+    engine->loop_start_samples.store(range.start, std::memory_order_relaxed);
+    engine->loop_end_samples.store(range.end, std::memory_order_relaxed);
+}
+
+bool DawApp::song_follows_transport() const { return engine->song_playing.load(std::memory_order_relaxed); }
+
+MasterCompSettings DawApp::snapshot_master_settings() { return engine->master_settings.get(); }
+
+}  // namespace velmora

@@ -1,0 +1,16 @@
+#include "app/live/performance_slot_sync.h"
+
+#include "app/model/clip_location.h"
+
+namespace velmora {
+
+void sync_performance_slots(std::vector<SharedPerformanceSlot>& slots, const std::vector<Track>& tracks) {
+    slots.resize(tracks.size());
+    for (std::size_t t = 0; t < slots.size(); ++t) {
+        if (!slots[t]) continue;
+        const std::optional<ClipLocation> location = find_clip_location(tracks, slots[t]->clip.id);
+        if (!location || location->track != t) slots[t].reset();
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,21 @@
+// Copying every live instrument's state into its track, before the project
+// is saved or rendered. Effects are not captured.
+
+#include "app/model/plugin_path_kinds.h"
+#include "app/plugins/plugin_states.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+void DawApp::capture_plugin_states() {
+    for (std::size_t t = 0; t < tracks.size() && t < track_runtimes.size(); ++t) {
+        const std::optional<SharedPluginInstance>& instrument = track_runtimes[t].instrument;
+        if (!instrument) continue;
+        Track& track = tracks[t];
+        store_saved_plugin_state(track, save_shared_plugin_state(*instrument));
+        fill_values_from_instance(track, *instrument);
+        log_fm_ratio_params(t, "capture", track.params, track.param_ids, track.param_values);
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,88 @@
+#include "app/media/audio_clip_schedule_commands.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "app/media/audio_path_key.h"
+#include "app/model/clip_pitch.h"
+#include "app/media/audio_decode.h"
+#include "app/mix/beat_samples.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+// Every audio clip whose file resolves, track by track in track order and in
+// clip order within a track, scheduled; `only_track` keeps one track's clips
+// and numbers it 0.
+template <class Visit>
+void schedule_clips(const DawApp& app, std::uint32_t sample_rate, std::optional<std::size_t> only_track, Visit visit) {
+    for (std::size_t index = 0; index < app.tracks.size(); ++index) {
+        if (only_track && index != *only_track) continue;
+        const std::size_t scheduled_index = only_track ? 0 : index;
+        for (const Clip& clip : app.tracks[index].clips) {
+            if (clip.is_midi) continue;
+            const auto path = app.resolve_clip_audio_path(clip);
+            if (!path) continue;
+            visit(schedule_audio_clip(clip, audio_path_key(*path), scheduled_index, app.tempo_bpm, sample_rate,
+                                      app.project_key),
+                  *path);
+        }
+    }
+}
+
+}  // namespace
+
+ScheduledAudioClip schedule_audio_clip(const Clip& clip, std::string path, std::size_t track_index, float tempo_bpm,
+                                       std::uint32_t sample_rate, std::optional<std::uint8_t> project_key) {
+    const float pitch = effective_clip_pitch_in(clip, project_key);
+    ScheduledAudioClip scheduled;
+    scheduled.path = std::make_shared<const std::string>(std::move(path));
+    scheduled.clip_id = clip.id;
+    scheduled.track_index = track_index;
+    scheduled.start_sample = beats_to_samples(clip.start_beats, tempo_bpm, sample_rate);
+    // A clip of no length still occupies one sample.
+    scheduled.length_samples = std::max<std::uint64_t>(beats_to_samples(clip.length_beats, tempo_bpm, sample_rate), 1);
+    scheduled.offset_samples = beats_to_samples(clip.audio_offset_beats, tempo_bpm, sample_rate);
+    scheduled.gain = clip.audio_gain;
+    scheduled.time_factor = effective_time_factor(clip, pitch);
+    scheduled.pitch_semitones = pitch;
+    scheduled.stretch_mode = clip.audio_stretch_mode;
+    scheduled.formant_scale = clip.audio_formant_scale;
+    return scheduled;
+}
+
+std::vector<ScheduledAudioClip> DawApp::build_audio_clip_schedule(std::uint32_t sample_rate) const {
+    std::vector<ScheduledAudioClip> schedule;
+    schedule_clips(*this, sample_rate, std::nullopt,
+                   [&](ScheduledAudioClip clip, const std::filesystem::path&) { schedule.push_back(std::move(clip)); });
+    return schedule;
+}
+
+RenderAudioClips build_render_audio_clips(const DawApp& app, std::uint32_t sample_rate,
+                                          std::optional<std::size_t> track) {
+    RenderAudioClips render;
+    // A file that fails is not retried for the clips after it.
+    std::set<std::string> tried;
+    schedule_clips(app, sample_rate, track, [&](ScheduledAudioClip clip, const std::filesystem::path& path) {
+        const std::string& key = *clip.path;
+        if (tried.insert(key).second) {
+            if (SharedAudio audio = load_audio_file(path)) render.audio.emplace(key, std::move(audio));
+        }
+        render.clips.push_back(std::move(clip));
+    });
+    return render;
+}
+
+void DawApp::refresh_engine_audio_clips() {
+    if (!playing) return;
+    std::vector<ScheduledAudioClip> schedule = build_audio_clip_schedule(settings.sample_rate);
+    // The old list is released after the lock, keeping the audio side's
+    // chances of finding the lock free as high as possible.
+    std::swap(*engine->clip_schedule.lock(), schedule);
+}
+
+}  // namespace velmora

@@ -1,0 +1,39 @@
+#pragma once
+// The flat list of audio clips on the sample timeline that the engine and
+// the offline renderer read instead of the clips themselves.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/mix/scheduled_audio_clip.h"
+#include "app/media/audio_cache.h"
+#include "app/model/clip.h"
+
+namespace velmora {
+
+struct DawApp;
+
+// What a render job plays: its schedule, and its own decoded copy of each
+// distinct file of it by path text (files that could not be loaded are
+// absent, their clips stay silent).
+struct RenderAudioClips {
+    std::vector<ScheduledAudioClip> clips;
+    std::map<std::string, SharedAudio> audio;
+};
+
+// Where the clip the given file resolves to lies on the timeline at the
+// tempo and rate: start, length (at least 1 sample) and source offset, with
+// its gain, effective pitch and time factor and its stretch settings.
+ScheduledAudioClip schedule_audio_clip(const Clip& clip, std::string path, std::size_t track_index, float tempo_bpm,
+                                       std::uint32_t sample_rate, std::optional<std::uint8_t> project_key);
+
+// The schedule at the render's rate with the files decoded for the job
+// alone; with a track, only that track's clips, each on track 0 (a stem job
+// holds that one track).
+RenderAudioClips build_render_audio_clips(const DawApp& app, std::uint32_t sample_rate,
+                                          std::optional<std::size_t> track);
+
+}  // namespace velmora

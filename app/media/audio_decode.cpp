@@ -1,0 +1,132 @@
+#include "app/media/audio_decode.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "app/media/wav_reader.h"
+
+namespace velmora {
+
+namespace {
+
+struct SndfileCloser {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+constexpr std::size_t kChunkSamples = 16384;
+constexpr sf_count_t kChunkFrames = 4096;
+// Room reserved up front from the header's count, at most; a bogus header
+// must not make us ask for gigabytes before reading anything.
+constexpr std::uint64_t kMaxReservedSamples = std::uint64_t{1} << 26;
+
+void reserve_for(std::vector<float>& samples, std::uint64_t count) {
+    if (count <= kMaxReservedSamples) samples.reserve(static_cast<std::size_t>(count));
+}
+
+// Every sample of the data chunk, or none when any one cannot be read.
+// Integer samples are scaled by 2^-(bits - 1) for their container width, so
+// every depth reaches full scale at 1.0 (and the most negative value at -1).
+std::optional<DecodedAudio> decode_wav(const std::filesystem::path& path) {
+    auto reader = WavReader::open(path);
+    if (!reader) return std::nullopt;
+    const WavFileFormat& wav = reader->file_format();
+
+    DecodedAudio audio;
+    audio.channels = std::max<std::uint16_t>(wav.channels, 1);
+    audio.sample_rate = wav.sample_rate;
+    reserve_for(audio.samples, reader->sample_count());
+
+    if (wav.format == WavSampleFormat::Float) {
+        std::vector<float> chunk(kChunkSamples);
+        while (true) {
+            const auto got = reader->read_float_samples(chunk);
+            if (!got) return std::nullopt;
+            if (*got == 0) break;
+            audio.samples.insert(audio.samples.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*got));
+        }
+        return audio;
+    }
+
+    // A power of two: the product is exact wherever the float can hold it.
+    const float scale = std::ldexp(1.0f, 1 - static_cast<int>(wav.container_bits));
+    std::vector<std::int32_t> chunk(kChunkSamples);
+    while (true) {
+        const auto got = reader->read_int_samples(chunk);
+        if (!got) return std::nullopt;
+        if (*got == 0) break;
+        for (std::size_t i = 0; i < *got; ++i) audio.samples.push_back(static_cast<float>(chunk[i]) * scale);
+    }
+    return audio;
+}
+
+// The formats the general decoder recognises: WAV, FLAC, Ogg Vorbis and MP3.
+bool is_general_format(int format) {
+    const int major = format & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_OGG) return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
+    return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_FLAC || major == SF_FORMAT_MPEG;
+}
+
+// Any supported format recognised by content; samples as floats with full
+// scale at 1.0 (libsndfile's normalised float reading).
+std::optional<DecodedAudio> decode_general(const std::filesystem::path& path) {
+    SF_INFO info{};
+    SndfileHandle file(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file) return std::nullopt;
+    if (!is_general_format(info.format)) return std::nullopt;
+    if (info.channels > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
+
+    DecodedAudio audio;
+    audio.channels = static_cast<std::uint16_t>(std::max(info.channels, 1));
+    audio.sample_rate = info.samplerate > 0 ? static_cast<std::uint32_t>(info.samplerate) : 0;
+    if (info.frames > 0) reserve_for(audio.samples, static_cast<std::uint64_t>(info.frames) * audio.channels);
+
+    std::vector<float> chunk(static_cast<std::size_t>(kChunkFrames) * audio.channels);
+    while (true) {
+        const sf_count_t got = sf_readf_float(file.get(), chunk.data(), kChunkFrames);
+        if (got <= 0) break;
+        const auto count = static_cast<std::ptrdiff_t>(got) * audio.channels;
+        audio.samples.insert(audio.samples.end(), chunk.begin(), chunk.begin() + count);
+    }
+    if (sf_error(file.get()) != SF_ERR_NO_ERROR) return std::nullopt;
+    return audio;
+}
+
+}  // namespace
+
+bool is_wav_path(const std::filesystem::path& path) {
+    // extension() already gives none for a name whose only dot leads it.
+    const std::string extension = path.extension().string();
+    if (extension.size() != 4) return false;
+    const std::string_view wav = ".wav";
+    for (std::size_t i = 0; i < 4; ++i) {
+        char c = extension[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != wav[i]) return false;
+    }
+    return true;
+}
+
+std::optional<DecodedAudio> decode_audio_file(const std::filesystem::path& path) {
+    try {
+        return is_wav_path(path) ? decode_wav(path) : decode_general(path);
+    } catch (const std::exception&) {
+        // Out of memory for a huge file: the file is simply not decoded.
+        return std::nullopt;
+    }
+}
+
+SharedAudio load_audio_file(const std::filesystem::path& path) {
+    auto audio = decode_audio_file(path);
+    if (!audio || audio->channels == 0 || audio->sample_rate == 0) return nullptr;
+    return std::make_shared<const DecodedAudio>(std::move(*audio));
+}
+
+}  // namespace velmora

@@ -1,0 +1,27 @@
+#pragma once
+// Decoding audio files into interleaved 32-bit float samples at the file's
+// own rate and channel count.
+
+#include <filesystem>
+#include <optional>
+
+#include "app/media/audio_cache.h"
+
+namespace velmora {
+
+// True when the file name's extension is "wav", ignoring ASCII case (a name
+// whose only dot leads it has no extension).
+bool is_wav_path(const std::filesystem::path& path);
+
+// The whole file decoded; none when it cannot be opened, is not a format we
+// read, or is damaged (a WAV whose data ends early included). WAV paths must
+// hold WAV data, read by our own reader: integer samples at full scale 1.0
+// for every depth, float samples as stored. Other paths may hold WAV, FLAC,
+// Ogg Vorbis or MP3, recognised by content.
+std::optional<DecodedAudio> decode_audio_file(const std::filesystem::path& path);
+
+// decode_audio_file, shared; null also when the file has no channels or a
+// sample rate of 0.
+SharedAudio load_audio_file(const std::filesystem::path& path);
+
+}  // namespace velmora

@@ -1,0 +1,15 @@
+#include "app/model/clip_location.h"
+
+namespace velmora {
+
+std::optional<ClipLocation> find_clip_location(const std::vector<Track>& tracks, std::uint64_t clip_id) {
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        const std::vector<Clip>& clips = tracks[t].clips;
+        for (std::size_t c = 0; c < clips.size(); ++c) {
+            if (clips[c].id == clip_id) return ClipLocation{t, c};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace velmora

@@ -1,0 +1,68 @@
+#include "app/plugins/plugin_instance.h"
+
+#include "app/core/app_error.h"
+
+namespace velmora {
+
+namespace {
+constexpr const char* kLockFailed = "Plugin lock failed";
+}  // namespace
+
+Result<void> process_shared_instrument(const SharedPluginInstance& instance, std::span<float> output,
+                                       std::size_t channels, std::span<const MidiEvent> events,
+                                       const BlockTransport& transport) {
+    std::unique_lock lock(instance.shared_->mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return fail(plugin_error(kLockFailed));
+    return instance.shared_->instance->process_instrument(output, channels, events, transport);
+}
+
+Result<void> process_shared_effect(const SharedPluginInstance& instance, std::span<const float> input,
+                                   std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
+                                   const BlockTransport& transport) {
+    std::unique_lock lock(instance.shared_->mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return fail(plugin_error(kLockFailed));
+    return instance.shared_->instance->process_effect(input, output, channels, events, transport);
+}
+
+void set_shared_plugin_param(const SharedPluginInstance& instance, std::uint32_t id, double normalized) {
+    std::lock_guard lock(instance.shared_->mutex);
+    instance.shared_->instance->set_param(id, normalized);
+}
+
+std::pair<std::size_t, std::size_t> shared_plugin_channels(const SharedPluginInstance& instance) {
+    std::lock_guard lock(instance.shared_->mutex);
+    return instance.shared_->instance->channel_counts();
+}
+
+Result<void> load_shared_plugin_state(const SharedPluginInstance& instance, const std::optional<StateBlob>& component,
+                                      const std::optional<StateBlob>& controller) {
+    std::lock_guard lock(instance.shared_->mutex);
+    return instance.shared_->instance->load_state(component, controller);
+}
+
+std::pair<StateBlob, StateBlob> save_shared_plugin_state(const SharedPluginInstance& instance) {
+    std::lock_guard lock(instance.shared_->mutex);
+    return instance.shared_->instance->save_state();
+}
+
+std::vector<PluginParamInfo> list_shared_plugin_params(const SharedPluginInstance& instance) {
+    std::lock_guard lock(instance.shared_->mutex);
+    return instance.shared_->instance->list_params();
+}
+
+void unload_shared_plugin(const SharedPluginInstance& instance) {
+    std::lock_guard lock(instance.shared_->mutex);
+    instance.shared_->instance->prepare_unload();
+}
+
+bool shared_plugin_params_disabled(const SharedPluginInstance& instance) {
+    std::lock_guard lock(instance.shared_->mutex);
+    return instance.shared_->instance->params_disabled();
+}
+
+std::optional<double> shared_plugin_param_value(const SharedPluginInstance& instance, std::uint32_t id) {
+    std::lock_guard lock(instance.shared_->mutex);
+    return instance.shared_->instance->param_value(id);
+}
+
+}  // namespace velmora

@@ -1,0 +1,117 @@
+#pragma once
+// One interface over a loaded plug-in instance, whatever its format. The
+// VST3 and CLAP hosts each provide one implementation; callers never branch
+// on the format.
+//
+// `PluginInstance` is owned by exactly one render job. `SharedPluginInstance`
+// is a live instance that the UI and the audio thread use at once: it sits
+// behind its own lock, which the audio thread only tries when processing.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/plugins/midi_event.h"
+#include "app/plugins/plugin_param_info.h"
+#include "app/core/result.h"
+
+namespace velmora {
+
+using StateBlob = std::vector<std::uint8_t>;
+
+// Where the song stands at a block's first frame, for plug-ins that follow
+// the tempo or the transport.
+struct BlockTransport {
+    double sample_rate = 48000.0;
+    double tempo = 120.0;  // beats per minute
+    std::int64_t position_samples = 0;
+    bool playing = false;
+};
+
+class PluginInstance {
+public:
+    virtual ~PluginInstance() = default;
+
+    // Buffers are interleaved with `channels` channels; frames = size / channels.
+    virtual Result<void> process_instrument(std::span<float> output, std::size_t channels,
+                                            std::span<const MidiEvent> events, const BlockTransport& transport) = 0;
+    virtual Result<void> process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
+                                        std::span<const MidiEvent> events, const BlockTransport& transport) = 0;
+    virtual void set_param(std::uint32_t id, double normalized) = 0;
+    // Live restore of a saved state.
+    virtual Result<void> load_state(const std::optional<StateBlob>& component,
+                                    const std::optional<StateBlob>& controller) = 0;
+    // Restore before an offline render (a host may pause processing around it).
+    virtual Result<void> restore_state(const std::optional<StateBlob>& component,
+                                       const std::optional<StateBlob>& controller) {
+        return load_state(component, controller);
+    }
+    // (component, controller); a format with one state gives it as the component.
+    virtual std::pair<StateBlob, StateBlob> save_state() = 0;
+    virtual std::vector<PluginParamInfo> list_params() = 0;
+    // (input channels, output channels), fixed when the instance was set up.
+    virtual std::pair<std::size_t, std::size_t> channel_counts() const = 0;
+    // Stops processing and deactivates; the library goes with the last handle.
+    virtual void prepare_unload() = 0;
+    // Host-side parameter changes are switched off (a CLAP-only notion).
+    virtual bool params_disabled() const { return false; }
+    // The current normalised value of a parameter, where the format can tell.
+    virtual std::optional<double> param_value(std::uint32_t) const { return std::nullopt; }
+};
+
+class SharedPluginInstance {
+public:
+    explicit SharedPluginInstance(std::unique_ptr<PluginInstance> instance)
+        : shared_(std::make_shared<Shared>(std::move(instance))) {}
+
+private:
+    struct Shared {
+        explicit Shared(std::unique_ptr<PluginInstance> i) : instance(std::move(i)) {}
+        std::mutex mutex;
+        std::unique_ptr<PluginInstance> instance;
+    };
+    std::shared_ptr<Shared> shared_;
+
+    friend Result<void> process_shared_instrument(const SharedPluginInstance&, std::span<float>, std::size_t,
+                                                  std::span<const MidiEvent>, const BlockTransport&);
+    friend Result<void> process_shared_effect(const SharedPluginInstance&, std::span<const float>, std::span<float>,
+                                              std::size_t, std::span<const MidiEvent>, const BlockTransport&);
+    friend void set_shared_plugin_param(const SharedPluginInstance&, std::uint32_t, double);
+    friend Result<void> load_shared_plugin_state(const SharedPluginInstance&, const std::optional<StateBlob>&,
+                                                 const std::optional<StateBlob>&);
+    friend std::pair<StateBlob, StateBlob> save_shared_plugin_state(const SharedPluginInstance&);
+    friend std::vector<PluginParamInfo> list_shared_plugin_params(const SharedPluginInstance&);
+    friend std::pair<std::size_t, std::size_t> shared_plugin_channels(const SharedPluginInstance&);
+    friend void unload_shared_plugin(const SharedPluginInstance&);
+    friend bool shared_plugin_params_disabled(const SharedPluginInstance&);
+    friend std::optional<double> shared_plugin_param_value(const SharedPluginInstance&, std::uint32_t);
+};
+
+// The audio thread's calls: the lock is only tried; a busy lock gives
+// "Plugin error: Plugin lock failed" and the block goes on without it.
+Result<void> process_shared_instrument(const SharedPluginInstance& instance, std::span<float> output,
+                                       std::size_t channels, std::span<const MidiEvent> events,
+                                       const BlockTransport& transport = {});
+Result<void> process_shared_effect(const SharedPluginInstance& instance, std::span<const float> input,
+                                   std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
+                                   const BlockTransport& transport = {});
+
+// These wait for the lock, on every thread.
+void set_shared_plugin_param(const SharedPluginInstance& instance, std::uint32_t id, double normalized);
+std::pair<std::size_t, std::size_t> shared_plugin_channels(const SharedPluginInstance& instance);
+Result<void> load_shared_plugin_state(const SharedPluginInstance& instance, const std::optional<StateBlob>& component,
+                                      const std::optional<StateBlob>& controller);
+std::pair<StateBlob, StateBlob> save_shared_plugin_state(const SharedPluginInstance& instance);
+std::vector<PluginParamInfo> list_shared_plugin_params(const SharedPluginInstance& instance);
+void unload_shared_plugin(const SharedPluginInstance& instance);
+bool shared_plugin_params_disabled(const SharedPluginInstance& instance);
+std::optional<double> shared_plugin_param_value(const SharedPluginInstance& instance, std::uint32_t id);
+
+inline SharedPluginInstance clone_shared_plugin(const SharedPluginInstance& instance) { return instance; }
+
+}  // namespace velmora

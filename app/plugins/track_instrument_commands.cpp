@@ -1,0 +1,114 @@
+// Choosing a track's instrument, and giving the editor window the track's
+// live instrument instance, loading it first when the track has none.
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "app/model/track_labels.h"
+#include "app/plugins/plugin_loader.h"
+#include "app/plugins/plugin_paths.h"
+#include "app/project/project_repairs.h"
+#include "app/model/plugin_path_kinds.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+std::unique_ptr<PluginInstance> load_instrument(Track& track, PluginFormat format,
+                                                const std::filesystem::path& location, double sample_rate,
+                                                std::uint32_t buffer_size, std::size_t channels) {
+    PluginLoad loaded = load_plugin({.format = format,
+                                     .location = location,
+                                     .clap_id = track.instrument_clap_id,
+                                     .sample_rate = sample_rate,
+                                     .max_block = buffer_size,
+                                     .input_channels = 0,
+                                     .output_channels = std::max<std::size_t>(channels, 1)});
+    if (format == PluginFormat::Clap) {
+        if (!loaded.clap_id) return nullptr;
+        track.instrument_clap_id = loaded.clap_id;
+    }
+    return loaded.instance ? std::move(*loaded.instance) : nullptr;
+}
+
+}  // namespace
+
+void DawApp::change_track_instrument(std::size_t track_index, const std::string& path,
+                                     const std::optional<std::string>& clap_id) {
+    bool editor_was_open = false;
+    if (plugin_editor_window && plugin_editor_window->target == PluginEditorTarget::instrument(track_index)) {
+        editor_was_open = std::exchange(plugin_ui_open, false);
+        close_track_editors();
+    }
+
+    // The output stream ends before the old instance is unloaded.
+    const bool was_playing = playing;
+    if (was_playing) stop_playback();
+
+    TrackRuntime* runtime = track_index < track_runtimes.size() ? &track_runtimes[track_index] : nullptr;
+    if (track_index < tracks.size()) {
+        Track& track = tracks[track_index];
+        const bool sampler = is_quillsynth_path(path);
+        track.instrument_path = path;
+        track.instrument_clap_id = clap_id;
+        track.params = default_param_lane_names();
+        track.param_ids.clear();
+        track.param_values.clear();
+        track.plugin_state_component.reset();
+        track.plugin_state_controller.reset();
+        track.quillsynth = sampler ? std::optional(default_quillsynth_state()) : std::nullopt;
+        if (runtime) apply_quillsynth_state(*runtime, track, sampler, engine->audio_cache);
+    }
+
+    if (runtime && runtime->instrument) {
+        SharedPluginInstance old = std::move(*runtime->instrument);
+        runtime->instrument.reset();
+        retire_live_instance(std::move(old));
+    }
+
+    if (was_playing) {
+        active_track.reset();
+        status_text = "Instrument changed. Press Play to activate it safely.";
+        plugin_ui_open = false;
+        return;
+    }
+    if (editor_was_open) {
+        plugin_editor_target = PluginEditorTarget::instrument(track_index);
+        plugin_ui_hidden = false;
+        plugin_ui_open = true;
+    }
+    activate_selected_track(true);
+}
+
+std::optional<SharedPluginInstance> DawApp::load_track_plugin(std::size_t track_index, std::size_t channels) {
+    if (track_index >= tracks.size() || !tracks[track_index].instrument_path) return std::nullopt;
+    Track& track = tracks[track_index];
+    const std::string path = *track.instrument_path;
+
+    // Built-in instruments always resolve; a file is used only from the
+    // plug-in folders, so any other path counts as missing.
+    const std::optional<std::filesystem::path> location = resolve_plugin_location(path);
+    if (!location && !is_native_instrument_path(path)) {
+        clear_missing_instrument(track);
+        status_text = "Missing instrument cleared: " + instrument_display_name(path);
+        return std::nullopt;
+    }
+
+    if (track_index >= track_runtimes.size()) return std::nullopt;
+    TrackRuntime& runtime = track_runtimes[track_index];
+    if (runtime.instrument) return clone_shared_plugin(*runtime.instrument);
+
+    const PluginFormat format = plugin_format_of_path(path);
+    if (format == PluginFormat::Native || !location) return std::nullopt;
+    std::unique_ptr<PluginInstance> loaded = load_instrument(track, format, *location,
+                                                             static_cast<double>(settings.sample_rate),
+                                                             settings.buffer_size, channels);
+    if (!loaded) return std::nullopt;
+    runtime.instrument = SharedPluginInstance(std::move(loaded));
+    return clone_shared_plugin(*runtime.instrument);
+}
+
+}  // namespace velmora
