@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 
+#include "app/render/render_sink.h"
 #include "app/core/result.h"
 
 namespace velmora {
@@ -25,7 +26,7 @@ std::size_t flac_block_frames(std::size_t block_frames);
 // float and truncated toward zero, so it lies in -32767..32767. NaN gives 0.
 std::int32_t flac_sample(float x);
 
-class FlacSink {
+class FlacSink final : public RenderSink {
 public:
     // Checks the rate ("FLAC stream info error: ..."), creates the temporary
     // file and writes the stream header. Blocks become frames of
@@ -35,16 +36,16 @@ public:
 
     FlacSink(FlacSink&&) noexcept;
     FlacSink& operator=(FlacSink&&) noexcept;
-    ~FlacSink();
+    ~FlacSink() override;
 
     std::size_t block_frames() const;
 
     // Interleaved stereo samples, any count of whole frames.
-    Result<void> write(std::span<const float> interleaved);
+    Result<void> write(std::span<const float> interleaved) override;
 
     // Encodes what is left, completes STREAMINFO and renames the file over
     // the target.
-    Result<void> finish();
+    Result<void> finish() override;
 
 private:
     // libFLAC calls back into this state, so it stays put when the sink moves.

@@ -13,13 +13,6 @@ namespace velmora {
 
 namespace {
 
-Failure system_failure(int error) { return fail(std::strerror(error)); }
-
-std::filesystem::path folder_of(const std::filesystem::path& target) {
-    const std::filesystem::path parent = target.parent_path();
-    return parent.empty() ? std::filesystem::path(".") : parent;
-}
-
 // O_EXCL refuses any existing entry, a symbolic link included, so nothing is
 // ever written through a link; O_NOFOLLOW says so once more.
 int create_exclusive(int folder_fd, const std::string& name) {
@@ -33,6 +26,25 @@ void close_quietly(int& fd) {
 
 }  // namespace
 
+Failure system_failure(int error) { return fail(std::strerror(error)); }
+
+Result<void> write_fd(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return system_failure(errno);
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+std::filesystem::path output_folder_of(const std::filesystem::path& target) {
+    const std::filesystem::path parent = target.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
 std::filesystem::path temporary_output_path(const std::filesystem::path& target) {
     std::filesystem::path temporary = target;
     temporary += ".tmp";
@@ -41,7 +53,7 @@ std::filesystem::path temporary_output_path(const std::filesystem::path& target)
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& target) {
     if (target.filename().empty()) return fail("Output path names no file: " + target.string());
-    int folder_fd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder_fd = ::open(output_folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd < 0) return system_failure(errno);
 
     const std::string name = temporary_output_path(target).filename().string();
@@ -90,15 +102,7 @@ void OutputFile::discard() {
 
 Result<void> OutputFile::write(std::span<const std::uint8_t> bytes) {
     if (fd_ < 0) return fail("Output file is closed");
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return system_failure(errno);
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return {};
+    return write_fd(fd_, bytes);
 }
 
 Result<void> OutputFile::seek(std::uint64_t offset) {

@@ -16,6 +16,15 @@
 
 namespace velmora {
 
+// The system's text for an errno value.
+Failure system_failure(int error);
+
+// Writes every byte at the descriptor's position.
+Result<void> write_fd(int fd, std::span<const std::uint8_t> bytes);
+
+// The folder a target is written into ("." for a bare file name).
+std::filesystem::path output_folder_of(const std::filesystem::path& target);
+
 // The target's path with ".tmp" appended to the whole name.
 std::filesystem::path temporary_output_path(const std::filesystem::path& target);
 

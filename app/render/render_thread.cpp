@@ -4,33 +4,18 @@
 #include <string>
 #include <utility>
 
-#include "app/render/flac_export.h"
-#include "app/render/offline_loop.h"
-#include "app/render/ogg_render.h"
+#include "app/render/render_to_file.h"
 
 namespace velmora {
 
 namespace {
-
-Result<void> render_one(RenderJob job, ExportFormat format, RenderJobHandle& handle,
-                        std::vector<TrackRuntime>& runtimes, Locked<AudioCache>& cache) {
-    switch (format) {
-        case ExportFormat::Wav:
-            return render_wav(std::move(job), handle.done_frames, handle.total_frames, runtimes, cache);
-        case ExportFormat::Ogg:
-            return export_ogg(std::move(job), handle.done_frames, handle.total_frames, runtimes, cache);
-        default:
-            // Any other value renders as FLAC.
-            return export_flac(std::move(job), handle.done_frames, handle.total_frames, runtimes, cache);
-    }
-}
 
 // An exception escaping a writer would end the program from this thread;
 // it ends the render as a failure instead.
 Result<void> render_guarded(RenderJob job, ExportFormat format, RenderJobHandle& handle,
                             std::vector<TrackRuntime>& runtimes, Locked<AudioCache>& cache) {
     try {
-        return render_one(std::move(job), format, handle, runtimes, cache);
+        return render_to_file(std::move(job), format, handle.done_frames, handle.total_frames, runtimes, cache);
     } catch (const std::exception& error) {
         return fail(std::string("Render error: ") + error.what());
     } catch (...) {

@@ -1,6 +1,6 @@
 #pragma once
-// The render thread: renders a list of jobs one after another with the
-// writer of the chosen format and reports through a RenderJobHandle.
+// The render thread: renders a list of jobs one after another into files of
+// the chosen format and reports through a RenderJobHandle.
 
 #include <memory>
 #include <optional>

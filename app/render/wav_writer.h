@@ -11,6 +11,7 @@
 
 #include "app/render/output_file.h"
 #include "app/render/render_job.h"
+#include "app/render/render_sink.h"
 #include "app/core/result.h"
 
 namespace velmora {
@@ -39,7 +40,8 @@ std::vector<std::uint8_t> wav_header(const WavOutputFormat& wav, std::uint32_t d
 // is 32 bits, and the data ends on a whole frame.
 std::uint64_t wav_max_data_bytes(const WavOutputFormat& wav);
 
-class WavWriter {
+// Also the WAV export's render sink, made at the job's depth.
+class WavWriter final : public RenderSink {
 public:
     static constexpr std::size_t kFlushBytes = 256 * 1024;
 
@@ -49,10 +51,10 @@ public:
 
     // Appends interleaved samples in the writer's format. The bytes reach
     // the file in pieces of about kFlushBytes, the rest at `finish`.
-    Result<void> write(std::span<const float> interleaved);
+    Result<void> write(std::span<const float> interleaved) override;
 
     // Writes the two sizes and renames the file over the target.
-    Result<void> finish();
+    Result<void> finish() override;
 
 private:
     WavWriter(OutputFile file, const WavOutputFormat& wav) : file_(std::move(file)), format_(wav) {}

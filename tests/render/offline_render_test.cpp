@@ -7,13 +7,12 @@
 #include <memory>
 
 #include "app/mix/clip_playback.h"
-#include "app/render/flac_export.h"
-#include "app/render/offline_loop.h"
 #include "app/render/offline_render.h"
-#include "app/render/ogg_render.h"
 #include "app/render/render_range.h"
 #include "app/render/render_stream.h"
+#include "app/render/render_to_file.h"
 #include "render/flac_reader.h"
+#include "render/memory_sink.h"
 #include "render/render_fixture.h"
 #include "render/sound_file.h"
 
@@ -64,19 +63,17 @@ protected:
 TEST_F(RenderStream, HandsOnEveryBlockAndCountsFromTheBase) {
     RenderJob job = thousand_frames();
     ASSERT_EQ(render_range(job).total_frames, 1000u);
-    std::vector<std::size_t> frames;
-    std::vector<std::size_t> samples;
     std::vector<std::uint64_t> done;
-    auto result = render_stream(job, progress.done, 1000, runtimes, cache, [&](std::span<const float> block, std::size_t n) {
-        frames.push_back(n);
-        samples.push_back(block.size());
+    testing::MemorySink sink([&](std::span<const float>) {
         done.push_back(progress.done.load());
         return Result<void>();
     });
+    auto result = render_stream(job, progress.done, 1000, runtimes, cache, sink);
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(*result, 1000u);
-    EXPECT_EQ(frames, (std::vector<std::size_t>{256, 256, 256, 232}));
-    EXPECT_EQ(samples, (std::vector<std::size_t>{512, 512, 512, 464}));
+    // 256, 256, 256 and 232 stereo frames.
+    EXPECT_EQ(sink.block_sizes, (std::vector<std::size_t>{512, 512, 512, 464}));
+    EXPECT_FALSE(sink.finished) << "finishing is the caller's step";
     // Read inside the sink: the counter moves only after a block is accepted
     // (0 is the value the caller left).
     EXPECT_EQ(done, (std::vector<std::uint64_t>{0, 1256, 1512, 1768}));
@@ -87,9 +84,10 @@ TEST_F(RenderStream, HandsOnEveryBlockAndCountsFromTheBase) {
 TEST_F(RenderStream, StopsAtTheSinksErrorWithItsText) {
     RenderJob job = thousand_frames();
     int calls = 0;
-    auto result = render_stream(job, progress.done, 1000, runtimes, cache, [&](std::span<const float>, std::size_t) {
+    testing::MemorySink sink([&](std::span<const float>) {
         return ++calls == 3 ? Result<void>(fail("disk full")) : Result<void>();
     });
+    auto result = render_stream(job, progress.done, 1000, runtimes, cache, sink);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "disk full");
     EXPECT_EQ(calls, 3);
@@ -113,15 +111,14 @@ protected:
 };
 
 TEST_F(EmptyRange, EveryFormatWritesAValidFileWithoutSamples) {
-    using Export = Result<void> (*)(RenderJob, std::atomic<std::uint64_t>&, std::atomic<std::uint64_t>&,
-                                    std::vector<TrackRuntime>&, Locked<AudioCache>&);
-    const std::pair<const char*, Export> formats[] = {
-        {"mix.wav", &render_wav}, {"mix.ogg", &export_ogg}, {"mix.flac", &export_flac}};
+    const std::pair<const char*, ExportFormat> formats[] = {
+        {"mix.wav", ExportFormat::Wav}, {"mix.ogg", ExportFormat::Ogg}, {"mix.flac", ExportFormat::Flac}};
     ASSERT_EQ(render_range(empty_job("x")).total_frames, 0u);
-    for (const auto& [name, write] : formats) {
+    for (const auto& [name, format] : formats) {
         progress.done = 99;
         progress.total = 99;
-        const auto result = write(empty_job(out(name)), progress.done, progress.total, runtimes, cache);
+        const auto result =
+            render_to_file(empty_job(out(name)), format, progress.done, progress.total, runtimes, cache);
         ASSERT_TRUE(result) << name << ": " << result.error();
         const auto sound = testing::read_sound_file(out(name));
         ASSERT_TRUE(sound) << name;
@@ -139,14 +136,11 @@ TEST_F(EmptyRange, EveryFormatWritesAValidFileWithoutSamples) {
 }
 
 TEST_F(EmptyRange, StreamNeverCallsTheSinkAndSetsDoneToTheBase) {
-    int calls = 0;
-    auto result = render_stream(empty_job("x"), progress.done, 700, runtimes, cache, [&](std::span<const float>, std::size_t) {
-        ++calls;
-        return Result<void>();
-    });
+    testing::MemorySink sink;
+    auto result = render_stream(empty_job("x"), progress.done, 700, runtimes, cache, sink);
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, 0u);
-    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(sink.block_sizes.empty());
     EXPECT_EQ(progress.done.load(), 700u);
 }
 

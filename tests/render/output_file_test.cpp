@@ -6,6 +6,7 @@
 
 #include "app/render/flac_sink.h"
 #include "app/render/ogg_export.h"
+#include "app/render/ogg_sink.h"
 #include "app/render/output_file.h"
 #include "app/render/wav_writer.h"
 #include "render/file_size_limit.h"
@@ -102,6 +103,16 @@ protected:
         EXPECT_FALSE(fs::exists(temporary_output_path(target)));
     }
 
+    // Writes the mix and finishes with the disk full: the first failure is
+    // the system's text.
+    void expect_full_disk_failure(RenderSink& sink) {
+        testing::ScopedFileSizeLimit limit(4096);
+        Result<void> result = sink.write(mix_);
+        if (result.ok()) result = sink.finish();
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(), "File too large");
+    }
+
     fs::path target(const char* name) {
         fs::rename(temp_ / "old" / "mix", temp_ / name);
         return temp_ / name;
@@ -129,11 +140,17 @@ TEST_F(FullDisk, FlacSinkFailsAndCleansUp) {
     {
         auto sink = FlacSink::open(path, 48000, 4096);
         ASSERT_TRUE(sink.ok());
-        testing::ScopedFileSizeLimit limit(4096);
-        Result<void> result = sink->write(mix_);
-        if (result.ok()) result = sink->finish();
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error(), "File too large");
+        expect_full_disk_failure(*sink);
+    }
+    expect_untouched(path);
+}
+
+TEST_F(FullDisk, OggSinkFailsAndCleansUp) {
+    const fs::path path = target("mix.ogg");
+    {
+        auto sink = OggSink::open(path, 48000, 320);
+        ASSERT_TRUE(sink.ok());
+        expect_full_disk_failure(*sink);
     }
     expect_untouched(path);
 }

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "app/mix/clip_playback.h"
-#include "app/render/offline_loop.h"
 #include "app/render/offline_render.h"
+#include "app/render/render_to_file.h"
 #include "render/render_fixture.h"
 #include "render/sound_file.h"
 
@@ -52,7 +52,7 @@ protected:
         job.audio_data["loop.wav"] = audio;
         job.output_path = out("clip.wav");
         make_runtimes(job);
-        const auto result = render_wav(job, progress.done, progress.total, runtimes, cache);
+        const auto result = render_to_file(job, ExportFormat::Wav, progress.done, progress.total, runtimes, cache);
         EXPECT_TRUE(result) << result.error();
         const auto sound = testing::read_sound_file(out("clip.wav"));
         return sound ? sound->samples : std::vector<float>{};

@@ -5,10 +5,8 @@
 
 #include <cmath>
 
-#include "app/render/flac_export.h"
 #include "app/render/flac_sink.h"
-#include "app/render/offline_loop.h"
-#include "app/render/ogg_render.h"
+#include "app/render/render_to_file.h"
 #include "render/flac_reader.h"
 #include "render/render_fixture.h"
 #include "render/sound_file.h"
@@ -56,11 +54,15 @@ protected:
         return job;
     }
 
+    Result<void> render(RenderJob job, ExportFormat format) {
+        return render_to_file(std::move(job), format, progress.done, progress.total, runtimes, cache);
+    }
+
     std::string sample_path;
 };
 
 TEST_F(RenderFormats, WavHoldsTheSamplersMix) {
-    ASSERT_TRUE(render_wav(sampler_job(2.0f, "mix.wav"), progress.done, progress.total, runtimes, cache));
+    ASSERT_TRUE(render(sampler_job(2.0f, "mix.wav"), ExportFormat::Wav));
     const auto sound = testing::read_sound_file(out("mix.wav"));
     ASSERT_TRUE(sound);
     EXPECT_EQ(sound->channels, 2);
@@ -73,9 +75,9 @@ TEST_F(RenderFormats, WavHoldsTheSamplersMix) {
 
 TEST_F(RenderFormats, SameJobRendersTheSameAudioTwice) {
     RenderJob job = sampler_job(0.5f, "a.wav");
-    ASSERT_TRUE(render_wav(job, progress.done, progress.total, runtimes, cache));
+    ASSERT_TRUE(render(job, ExportFormat::Wav));
     job.output_path = out("b.wav");
-    ASSERT_TRUE(render_wav(job, progress.done, progress.total, runtimes, cache));
+    ASSERT_TRUE(render(job, ExportFormat::Wav));
     const auto a = testing::read_sound_file(out("a.wav"));
     const auto b = testing::read_sound_file(out("b.wav"));
     ASSERT_TRUE(a && b);
@@ -84,7 +86,7 @@ TEST_F(RenderFormats, SameJobRendersTheSameAudioTwice) {
 }
 
 TEST_F(RenderFormats, OggScalesALoudMixToTheCeiling) {
-    ASSERT_TRUE(export_ogg(sampler_job(2.0f, "mix.ogg"), progress.done, progress.total, runtimes, cache));
+    ASSERT_TRUE(render(sampler_job(2.0f, "mix.ogg"), ExportFormat::Ogg));
     const auto sound = testing::read_sound_file(out("mix.ogg"));
     ASSERT_TRUE(sound);
     EXPECT_EQ(sound->channels, 2);
@@ -95,9 +97,9 @@ TEST_F(RenderFormats, OggScalesALoudMixToTheCeiling) {
 }
 
 TEST_F(RenderFormats, FlacIsVerifiedAndEqualsTheWavRenderTruncated) {
-    ASSERT_TRUE(render_wav(sampler_job(2.0f, "mix.wav"), progress.done, progress.total, runtimes, cache));
+    ASSERT_TRUE(render(sampler_job(2.0f, "mix.wav"), ExportFormat::Wav));
     progress.done = 0;
-    ASSERT_TRUE(export_flac(sampler_job(2.0f, "mix.flac"), progress.done, progress.total, runtimes, cache));
+    ASSERT_TRUE(render(sampler_job(2.0f, "mix.flac"), ExportFormat::Flac));
     // One pass: the total is the range itself, not twice it.
     EXPECT_EQ(progress.total.load(), 12000u);
     EXPECT_EQ(progress.done.load(), 12000u);
@@ -123,23 +125,26 @@ TEST_F(RenderFormats, FlacIsVerifiedAndEqualsTheWavRenderTruncated) {
 TEST_F(RenderFormats, FlacRefusesRatesAboveNinetySixKilohertzBeforeRendering) {
     RenderJob job = sampler_job(1.0f, "mix.flac");
     job.sample_rate = 96001;
-    const auto result = export_flac(job, progress.done, progress.total, runtimes, cache);
+    const auto result = render(job, ExportFormat::Flac);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().rfind("FLAC stream info error: ", 0), 0u) << result.error();
     EXPECT_EQ(progress.done.load(), 0u);
     EXPECT_FALSE(std::filesystem::exists(out("mix.flac")));
 }
 
-TEST_F(RenderFormats, WavCreatesItsFolderAndReportsAFolderItCannotMake) {
-    RenderJob job = sampler_job(1.0f, "deeper/still/mix.wav");
-    ASSERT_TRUE(render_wav(job, progress.done, progress.total, runtimes, cache));
-    EXPECT_TRUE(std::filesystem::exists(out("deeper/still/mix.wav")));
-
+TEST_F(RenderFormats, EveryFormatCreatesItsFolderAndReportsAFolderItCannotMake) {
     testing::write_text(out("blocker"), "a file, not a folder");
-    job.output_path = out("blocker/mix.wav");
-    const auto result = render_wav(job, progress.done, progress.total, runtimes, cache);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().rfind("Render folder create failed: ", 0), 0u) << result.error();
+    for (const auto& [name, format] : {std::pair{"mix.wav", ExportFormat::Wav}, std::pair{"mix.ogg", ExportFormat::Ogg},
+                                       std::pair{"mix.flac", ExportFormat::Flac}}) {
+        RenderJob job = sampler_job(1.0f, std::string("deeper/still/") + name);
+        ASSERT_TRUE(render(job, format)) << name;
+        EXPECT_TRUE(testing::read_sound_file(out(std::string("deeper/still/") + name))) << name;
+
+        job.output_path = out(std::string("blocker/") + name);
+        const auto result = render(job, format);
+        ASSERT_FALSE(result) << name;
+        EXPECT_EQ(result.error().rfind("Render folder create failed: ", 0), 0u) << result.error();
+    }
 }
 
 }  // namespace

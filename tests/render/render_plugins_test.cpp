@@ -9,9 +9,10 @@
 #include <numbers>
 #include <sstream>
 
-#include "app/render/offline_loop.h"
-#include "app/render/ogg_render.h"
+#include "app/render/render_stream.h"
+#include "app/render/render_to_file.h"
 #include "app/core/logging.h"
+#include "render/memory_sink.h"
 #include "render/render_fixture.h"
 #include "render/sound_file.h"
 
@@ -75,7 +76,7 @@ TEST_F(RenderPlugins, ChainKeepsTheSlotOfAnEffectThatFailedToLoad) {
         logger->sinks().push_back(sink);
         RenderJob job = chain_job(c);
         make_runtimes(job);
-        const auto result = render_wav(job, progress.done, progress.total, runtimes, cache);
+        const auto result = render_to_file(job, ExportFormat::Wav, progress.done, progress.total, runtimes, cache);
         logger->sinks().pop_back();
         ASSERT_TRUE(result) << c.name << ": " << result.error();
 
@@ -106,8 +107,10 @@ TEST_F(RenderPlugins, MemoryRenderOfAReleaseJobMatchesTheWavRender) {
     job.tracks = {track};
     job.output_path = out("mix.wav");
     make_runtimes(job);
-    ASSERT_TRUE(render_wav(job, progress.done, progress.total, runtimes, cache));
-    const std::vector<float> memory = render_to_memory(job, progress.done, progress.total, runtimes, cache);
+    ASSERT_TRUE(render_to_file(job, ExportFormat::Wav, progress.done, progress.total, runtimes, cache));
+    testing::MemorySink sink;
+    ASSERT_TRUE(render_stream(job, progress.done, 0, runtimes, cache, sink));
+    const std::vector<float>& memory = sink.samples;
     const auto sound = testing::read_sound_file(out("mix.wav"));
     ASSERT_TRUE(sound);
     EXPECT_EQ(sound->samples, memory);
@@ -136,7 +139,7 @@ TEST_F(RenderPlugins, InstrumentAndEffectAutomationIsReadAtEachBlockStart) {
     job.tracks = {track};
     job.output_path = out("mix.wav");
     make_runtimes(job);
-    ASSERT_TRUE(render_wav(job, progress.done, progress.total, runtimes, cache));
+    ASSERT_TRUE(render_to_file(job, ExportFormat::Wav, progress.done, progress.total, runtimes, cache));
     const auto sound = testing::read_sound_file(out("mix.wav"));
     ASSERT_TRUE(sound);
     EXPECT_NEAR(sound->samples[2 * 100], synth_a440(100, 1.0, 1.0), 1e-6f);

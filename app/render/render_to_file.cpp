@@ -1,4 +1,4 @@
-#include "app/render/offline_loop.h"
+#include "app/render/render_to_file.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,7 +6,7 @@
 
 #include "app/render/render_range.h"
 #include "app/render/render_stream.h"
-#include "app/render/wav_writer.h"
+#include "app/render/sink_for_format.h"
 
 namespace velmora {
 
@@ -23,20 +23,19 @@ Result<void> create_output_folder(const std::filesystem::path& output_path) {
 
 }  // namespace
 
-Result<void> render_wav(RenderJob job, std::atomic<std::uint64_t>& done_frames,
-                        std::atomic<std::uint64_t>& total_frames, std::vector<TrackRuntime>& runtimes,
-                        Locked<AudioCache>& cache) {
+Result<void> render_to_file(RenderJob job, ExportFormat format, std::atomic<std::uint64_t>& done_frames,
+                            std::atomic<std::uint64_t>& total_frames, std::vector<TrackRuntime>& runtimes,
+                            Locked<AudioCache>& cache) {
+    job.block_frames = block_frames_for_format(format, job.block_frames);
     const std::uint64_t total = render_range(job).total_frames;
     total_frames.store(std::max<std::uint64_t>(total, 1), std::memory_order_relaxed);
 
     if (auto folder = create_output_folder(job.output_path); !folder) return folder;
-    auto writer = WavWriter::create(job.output_path, wav_output_format(job.sample_rate, 2, job.wav_depth));
-    if (!writer) return fail(writer.error());
-
-    auto rendered = render_stream(job, done_frames, 0, runtimes, cache,
-                                  [&](std::span<const float> block, std::size_t) { return write_wav_block(*writer, block); });
+    auto sink = open_sink_for_format(format, job);
+    if (!sink) return fail(sink.error());
+    auto rendered = render_stream(job, done_frames, 0, runtimes, cache, **sink);
     if (!rendered) return fail(rendered.error());
-    if (auto finished = writer->finish(); !finished) return finished;
+    if (auto finished = (*sink)->finish(); !finished) return finished;
     done_frames.store(total, std::memory_order_relaxed);
     return {};
 }
