@@ -121,9 +121,9 @@ struct BenchProject {
             return;
         }
         DawApp app;
-        app.project_name = "Bench";
-        app.tempo_bpm = 120.0f;
-        for (int t = 0; t < kTracks; ++t) app.tracks.push_back(bench_track(t, effects[t % 2]));
+        app.project.name = "Bench";
+        app.project.tempo_bpm = 120.0f;
+        for (int t = 0; t < kTracks; ++t) app.project.tracks.push_back(bench_track(t, effects[t % 2]));
         app.sync_tracks_to_engine();
         ready = app.save_project_to_folder(project.string()).ok();
     }

@@ -145,16 +145,16 @@ int make_demo(const fs::path& folder) {
         return 1;
     }
     DawApp app;
-    app.project_name = "Velmora Example";
-    app.tempo_bpm = 120.0f;
-    app.tracks = demo_tracks();
+    app.project.name = "Velmora Example";
+    app.project.tempo_bpm = 120.0f;
+    app.project.tracks = demo_tracks();
     // The kick ducks the pad.
     NodeRouteLink duck;
     duck.from_track = 0;
     duck.to_track = 3;
     duck.kind = NodeRouteKind::AudioSidechain;
     duck.enabled = true;
-    app.node_routes = {duck};
+    app.project.node_routes = {duck};
     app.sync_tracks_to_engine();
     if (auto saved = app.save_project_to_folder(folder.string()); !saved) {
         std::fprintf(stderr, "%s\n", saved.error().c_str());

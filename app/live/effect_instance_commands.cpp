@@ -21,8 +21,8 @@ bool effect_file_missing(const Track& track, std::size_t slot) {
 
 // The effect leaves the track's lists and, with its slot, the engine.
 void clear_missing_effect(DawApp& app, std::size_t track_index, std::size_t slot) {
-    const std::string path = app.tracks[track_index].effect_paths[slot];
-    remove_effect_entry(app.tracks[track_index], slot);
+    const std::string path = app.project.tracks[track_index].effect_paths[slot];
+    remove_effect_entry(app.project.tracks[track_index], slot);
     if (track_index < app.track_runtimes.size()) {
         std::vector<SharedPluginInstance>& effects = app.track_runtimes[track_index].effects;
         if (effects.size() > slot) {
@@ -51,13 +51,13 @@ void rebuild_effect_chain(DawApp& app, Track& track, TrackRuntime& runtime, std:
 std::optional<SharedPluginInstance> DawApp::resolve_effect_instance(std::size_t track_index, std::size_t slot,
                                                                     std::size_t channels) {
     finish_live_retirements();
-    if (track_index < tracks.size() && effect_file_missing(tracks[track_index], slot)) {
+    if (track_index < project.tracks.size() && effect_file_missing(project.tracks[track_index], slot)) {
         clear_missing_effect(*this, track_index, slot);
         return std::nullopt;
     }
-    if (track_index >= tracks.size() || track_index >= track_runtimes.size()) return std::nullopt;
+    if (track_index >= project.tracks.size() || track_index >= track_runtimes.size()) return std::nullopt;
 
-    Track& track = tracks[track_index];
+    Track& track = project.tracks[track_index];
     TrackRuntime& runtime = track_runtimes[track_index];
     if (runtime.effects.size() != track.effect_paths.size() &&
         runtime.short_effect_chain != effect_chain_key(track, channels)) {

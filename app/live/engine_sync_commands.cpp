@@ -24,13 +24,13 @@ bool plays_quillsynth(const Track& track) {
 
 void DawApp::sync_tracks_to_engine() {
     rebuild_all_track_notes();
-    for (Track& track : tracks) {
+    for (Track& track : project.tracks) {
         if (plays_quillsynth(track) && !track.quillsynth) track.quillsynth = default_quillsynth_state();
     }
-    if (track_runtimes.size() == tracks.size()) {
+    if (track_runtimes.size() == project.tracks.size()) {
         // Same tracks: the live plug-in instances stay where they are.
-        for (std::size_t i = 0; i < tracks.size(); ++i) {
-            const Track& track = tracks[i];
+        for (std::size_t i = 0; i < project.tracks.size(); ++i) {
+            const Track& track = project.tracks[i];
             TrackRuntime& runtime = track_runtimes[i];
             set_runtime_notes(runtime, track);
             set_runtime_automation(runtime, track);
@@ -45,34 +45,34 @@ void DawApp::sync_tracks_to_engine() {
         }
         track_runtimes.clear();
         // Playback start fills the new handles' instrument and effect slots.
-        for (const Track& track : tracks) track_runtimes.push_back(new_track_runtime(track));
+        for (const Track& track : project.tracks) track_runtimes.push_back(new_track_runtime(track));
     }
     sync_engine_meter_slots();
     publish_track_mix_settings();
 }
 
 void DawApp::sync_engine_meter_slots() {
-    engine->meter_slots.with([&](std::vector<TrackMeterSlot>& slots) { fit_meter_slots(slots, tracks); });
+    engine->meter_slots.with([&](std::vector<TrackMeterSlot>& slots) { fit_meter_slots(slots, project.tracks); });
 }
 
 void DawApp::publish_track_mix_settings() {
-    engine->track_mix_settings.set(track_mix_settings_of(tracks));
+    engine->track_mix_settings.set(track_mix_settings_of(project.tracks));
     reconcile_track_links();
 }
 
 void DawApp::reconcile_track_links() {
-    node_routes = prune_node_routes(node_routes, tracks);
-    performance_clip_settings = prune_performance_clip_settings(performance_clip_settings, tracks);
+    project.node_routes = prune_node_routes(project.node_routes, project.tracks);
+    project.performance_clip_settings = prune_performance_clip_settings(project.performance_clip_settings, project.tracks);
     engine->performance_slots->with(
-        [&](std::vector<SharedPerformanceSlot>& slots) { sync_performance_slots(slots, tracks); });
-    if (performance_focus_clip && !velmora::find_clip_location(tracks, *performance_focus_clip)) {
+        [&](std::vector<SharedPerformanceSlot>& slots) { sync_performance_slots(slots, project.tracks); });
+    if (performance_focus_clip && !velmora::find_clip_location(project.tracks, *performance_focus_clip)) {
         performance_focus_clip.reset();
     }
-    engine->routes.set(node_routes);
+    engine->routes.set(project.node_routes);
 }
 
 void DawApp::publish_loop_range() {
-    const LoopRangeSamples range = loop_range_samples(loop_start_beat, loop_end_beat, tempo_bpm, settings.sample_rate);
+    const LoopRangeSamples range = loop_range_samples(loop_start_beat, loop_end_beat, project.tempo_bpm, settings.sample_rate);
     engine->loop_start_samples.store(range.start, std::memory_order_relaxed);
     engine->loop_end_samples.store(range.end, std::memory_order_relaxed);
 }

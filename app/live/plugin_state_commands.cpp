@@ -8,10 +8,10 @@
 namespace velmora {
 
 void DawApp::capture_plugin_states() {
-    for (std::size_t t = 0; t < tracks.size() && t < track_runtimes.size(); ++t) {
+    for (std::size_t t = 0; t < project.tracks.size() && t < track_runtimes.size(); ++t) {
         const std::optional<SharedPluginInstance>& instrument = track_runtimes[t].instrument;
         if (!instrument) continue;
-        Track& track = tracks[t];
+        Track& track = project.tracks[t];
         store_saved_plugin_state(track, save_shared_plugin_state(*instrument));
         fill_values_from_instance(track, *instrument);
         log_fm_ratio_params(t, "capture", track.params, track.param_ids, track.param_values);

@@ -38,8 +38,8 @@ std::vector<AutomationLane> lanes_for_channels(const Track& track) {
 }  // namespace
 
 void DawApp::refresh_track(std::size_t track_index) {
-    if (track_index >= tracks.size()) return;
-    Track& track = tracks[track_index];
+    if (track_index >= project.tracks.size()) return;
+    Track& track = project.tracks[track_index];
     if (!track.instrument_path) {
         use_fallback_names(track, default_cc_lane_names());
         return;

@@ -12,21 +12,21 @@
 
 namespace velmora {
 
-std::uint64_t DawApp::next_clip_id() const { return next_clip_id_of(tracks); }
+std::uint64_t DawApp::next_clip_id() const { return next_clip_id_of(project.tracks); }
 
 void DawApp::rebuild_track_notes(std::size_t track_index) {
-    if (track_index >= tracks.size()) return;
-    tracks[track_index].midi_notes = flatten_track_notes(tracks[track_index]);
+    if (track_index >= project.tracks.size()) return;
+    project.tracks[track_index].midi_notes = flatten_track_notes(project.tracks[track_index]);
 }
 
 void DawApp::rebuild_all_track_notes() {
-    for (std::size_t i = 0; i < tracks.size(); ++i) rebuild_track_notes(i);
+    for (std::size_t i = 0; i < project.tracks.size(); ++i) rebuild_track_notes(i);
 }
 
 void DawApp::sync_track_notes(std::size_t track_index) {
     rebuild_track_notes(track_index);
-    if (track_index < tracks.size() && track_index < track_runtimes.size()) {
-        set_runtime_notes(track_runtimes[track_index], tracks[track_index]);
+    if (track_index < project.tracks.size() && track_index < track_runtimes.size()) {
+        set_runtime_notes(track_runtimes[track_index], project.tracks[track_index]);
     }
 }
 
@@ -34,9 +34,9 @@ void DawApp::shift_clip_notes(std::uint64_t clip_id, float delta) {
     // A drag that moved by less than float precision moved nothing; a delta
     // that is not a finite number would push every note to beat 0.
     if (!std::isfinite(delta) || std::fabs(delta) <= std::numeric_limits<float>::epsilon()) return;
-    const std::optional<ClipLocation> location = velmora::find_clip_location(tracks, clip_id);
+    const std::optional<ClipLocation> location = velmora::find_clip_location(project.tracks, clip_id);
     if (!location) return;
-    for (PianoRollNote& note : tracks[location->track].clips[location->clip].midi_notes) {
+    for (PianoRollNote& note : project.tracks[location->track].clips[location->clip].midi_notes) {
         note.start_beats = std::fmax(note.start_beats + delta, 0.0f);
     }
     sync_track_notes(location->track);

@@ -14,8 +14,8 @@
 namespace velmora {
 
 void DawApp::apply_track_plugin_params(std::size_t track_index) {
-    if (track_index >= tracks.size()) return;
-    Track& track = tracks[track_index];
+    if (track_index >= project.tracks.size()) return;
+    Track& track = project.tracks[track_index];
     if (!track.midi_program || !track.instrument_path) return;
     if (has_plugin_state(track.plugin_state_component, track.plugin_state_controller)) return;
     if (!is_pulsesynth_name(*track.instrument_path)) return;

@@ -19,14 +19,14 @@ constexpr float kShortestAudioBeats = 0.001f;
 }  // namespace
 
 std::uint64_t DawApp::beats_to_samples(float beats, std::uint32_t sample_rate) const {
-    return velmora::beats_to_samples(beats, tempo_bpm, sample_rate);
+    return velmora::beats_to_samples(beats, project.tempo_bpm, sample_rate);
 }
 
-float DawApp::effective_clip_pitch(const Clip& clip) const { return effective_clip_pitch_in(clip, project_key); }
+float DawApp::effective_clip_pitch(const Clip& clip) const { return effective_clip_pitch_in(clip, project.project_key); }
 
 std::optional<float> DawApp::clip_audio_beats(const Clip& clip) const {
     if (const auto seconds = cached_audio_duration_secs(clip)) {
-        return std::fmax(seconds_to_beats(*seconds, tempo_bpm), kShortestAudioBeats);
+        return std::fmax(seconds_to_beats(*seconds, project.tempo_bpm), kShortestAudioBeats);
     }
     if (clip.audio_source_beats) return std::fmax(*clip.audio_source_beats, kShortestAudioBeats);
     return std::nullopt;

@@ -25,7 +25,7 @@ void preload_file(Locked<AudioCache>& cache, const std::string& key, const std::
 }  // namespace
 
 void DawApp::preload_clip_audio(Locked<AudioCache>& cache) const {
-    for (const Track& track : tracks) {
+    for (const Track& track : project.tracks) {
         for (const Clip& clip : track.clips) {
             if (clip.is_midi) continue;
             const auto path = resolve_clip_audio_path(clip);

@@ -20,15 +20,15 @@ namespace {
 // and numbers it 0.
 template <class Visit>
 void schedule_clips(const DawApp& app, std::uint32_t sample_rate, std::optional<std::size_t> only_track, Visit visit) {
-    for (std::size_t index = 0; index < app.tracks.size(); ++index) {
+    for (std::size_t index = 0; index < app.project.tracks.size(); ++index) {
         if (only_track && index != *only_track) continue;
         const std::size_t scheduled_index = only_track ? 0 : index;
-        for (const Clip& clip : app.tracks[index].clips) {
+        for (const Clip& clip : app.project.tracks[index].clips) {
             if (clip.is_midi) continue;
             const auto path = app.resolve_clip_audio_path(clip);
             if (!path) continue;
-            visit(schedule_audio_clip(clip, audio_path_key(*path), scheduled_index, app.tempo_bpm, sample_rate,
-                                      app.project_key),
+            visit(schedule_audio_clip(clip, audio_path_key(*path), scheduled_index, app.project.tempo_bpm, sample_rate,
+                                      app.project.project_key),
                   *path);
         }
     }

@@ -49,8 +49,8 @@ void DawApp::change_track_instrument(std::size_t track_index, const std::string&
     if (was_playing) stop_playback();
 
     TrackRuntime* runtime = track_index < track_runtimes.size() ? &track_runtimes[track_index] : nullptr;
-    if (track_index < tracks.size()) {
-        Track& track = tracks[track_index];
+    if (track_index < project.tracks.size()) {
+        Track& track = project.tracks[track_index];
         const bool sampler = is_quillsynth_path(path);
         track.instrument_path = path;
         track.instrument_clap_id = clap_id;
@@ -84,8 +84,8 @@ void DawApp::change_track_instrument(std::size_t track_index, const std::string&
 }
 
 std::optional<SharedPluginInstance> DawApp::load_track_plugin(std::size_t track_index, std::size_t channels) {
-    if (track_index >= tracks.size() || !tracks[track_index].instrument_path) return std::nullopt;
-    Track& track = tracks[track_index];
+    if (track_index >= project.tracks.size() || !project.tracks[track_index].instrument_path) return std::nullopt;
+    Track& track = project.tracks[track_index];
     const std::string path = *track.instrument_path;
 
     // Built-in instruments always resolve; a file is used only from the

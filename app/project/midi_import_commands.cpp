@@ -39,7 +39,7 @@ void DawApp::apply_midi_import() {
     // Ids continue after the clips the project holds now, also when those are
     // about to be replaced.
     const std::uint64_t first_clip_id = next_clip_id();
-    const std::size_t base = append ? tracks.size() : 0;
+    const std::size_t base = append ? project.tracks.size() : 0;
     BuiltMidiImport built = build_imported_tracks(
         state, base, first_clip_id, [this](std::string_view name) { return find_plugin_by_name(name); });
 
@@ -47,24 +47,24 @@ void DawApp::apply_midi_import() {
         status_text = "No MIDI tracks imported";
     } else {
         if (append) {
-            for (Track& track : built.tracks) tracks.push_back(std::move(track));
+            for (Track& track : built.tracks) project.tracks.push_back(std::move(track));
         } else {
             // Only an import that brings tracks replaces the project; one
             // that brings none leaves it playable with its engine handles.
             reset_project_runtime();
-            tracks = std::move(built.tracks);
+            project.tracks = std::move(built.tracks);
             // Undo would otherwise bring the replaced tracks back.
             clear_undo_history();
             // The old routes and launch settings named the old tracks and
             // clips; the new tracks start from the default routing.
             clear_project_selection();
             performance_focus_clip.reset();
-            performance_clip_settings.clear();
-            node_routes = default_node_routes(tracks);
+            project.performance_clip_settings.clear();
+            project.node_routes = default_node_routes(project.tracks);
         }
         reconcile_track_links();
         selected_track = base;
-        selected_clip = tracks[base].clips.front().id;
+        selected_clip = project.tracks[base].clips.front().id;
         sync_tracks_to_engine();
         status_text = midi_import_status(append, built.missing_instruments);
     }
@@ -76,8 +76,8 @@ void DawApp::apply_midi_import() {
 Result<void> DawApp::export_midi_to(std::string_view path) {
     // Without a track there is nothing meaningful to write; an empty file
     // reported as a success would hide the mistake.
-    if (!selected_track || *selected_track >= tracks.size()) return fail("No track selected");
-    auto written = export_midi_file(std::filesystem::path(std::string(path)), tracks[*selected_track].midi_notes,
+    if (!selected_track || *selected_track >= project.tracks.size()) return fail("No track selected");
+    auto written = export_midi_file(std::filesystem::path(std::string(path)), project.tracks[*selected_track].midi_notes,
                                     kExportTicksPerQuarter);
     if (!written) return fail(written.error());
     status_text = "MIDI exported";

@@ -86,24 +86,11 @@ void remove_stale_midi_files(const fs::path& midi_folder, const std::set<std::st
 }  // namespace
 
 ProjectState DawApp::project_state_for_save() {
-    ProjectState state;
-    state.name = project_name;
-    state.artist = project_artist;
-    state.title = project_title;
-    state.album = project_album;
-    state.genre = project_genre;
-    state.year = project_year;
-    state.comment = project_comment;
-    state.project_key = project_key;
-    state.project_key_minor = project_key_minor;
-    state.tempo_bpm = tempo_bpm;
-    state.tracks = tracks;
+    ProjectState state = project;
     for (Track& track : state.tracks) {
         if (track.quillsynth) track.instrument_path = std::string(kQuillSynthPath);
     }
-    state.node_routes = node_routes;
-    state.performance_clip_settings = performance_clip_settings;
-    state.performance_launch_quantize_beats = saved_quantize(launch_quantize_beats);
+    state.performance_launch_quantize_beats = saved_quantize(project.performance_launch_quantize_beats);
     state.master_settings = snapshot_master_settings();
     return state;
 }
@@ -134,8 +121,8 @@ Result<void> DawApp::save_project_to_folder(std::string_view folder_text) {
     remove_stale_midi_files(folder / "midi", *midi_files);
 
     project_path = folder_string;
-    if (is_blank(project_name)) {
-        if (auto name = project_name_from_folder()) project_name = *name;
+    if (is_blank(project.name)) {
+        if (auto name = project_name_from_folder()) project.name = *name;
     }
     add_recent_project(folder_string);
     mark_clean();

@@ -23,18 +23,19 @@ Track first_empty_track() {
 }  // namespace
 
 void DawApp::new_project() {
-    ProjectState project;
-    project.name = "Untitled Project";
-    project.project_key = project_key;
-    project.project_key_minor = project_key_minor;
-    project.tempo_bpm = tempo_bpm;
-    project.performance_launch_quantize_beats = launch_quantize_beats;
-    project.tracks.push_back(first_empty_track());
-    project.node_routes = default_node_routes(project.tracks);
-    project.master_settings = default_master_comp_settings();
+    // A new project keeps the key, tempo and launch quantisation in use.
+    ProjectState fresh;
+    fresh.name = "Untitled Project";
+    fresh.project_key = project.project_key;
+    fresh.project_key_minor = project.project_key_minor;
+    fresh.tempo_bpm = project.tempo_bpm;
+    fresh.performance_launch_quantize_beats = project.performance_launch_quantize_beats;
+    fresh.tracks.push_back(first_empty_track());
+    fresh.node_routes = default_node_routes(fresh.tracks);
+    fresh.master_settings = default_master_comp_settings();
 
     reset_project_runtime();
-    install_project(std::move(project));
+    install_project(std::move(fresh));
     project_path.clear();
     selected_track = 0;
     cursor_beat = 0.0f;

@@ -7,7 +7,7 @@
 namespace velmora {
 
 void DawApp::begin_project_rename() {
-    rename_project_text = project_name;
+    rename_project_text = project.name;
     show_rename_project = true;
 }
 
@@ -15,7 +15,7 @@ void DawApp::apply_project_rename() {
     show_rename_project = false;
     const std::string_view name = trim_white(rename_project_text);
     if (name.empty()) return;
-    project_name = std::string(name);
+    project.name = std::string(name);
     mark_dirty();
     status_text = "Project renamed";
 }

@@ -37,7 +37,7 @@ bool exists_now(const fs::path& path) {
 
 }  // namespace
 
-std::optional<fs::path> DawApp::default_project_folder() const { return default_project_folder_for(project_name); }
+std::optional<fs::path> DawApp::default_project_folder() const { return default_project_folder_for(project.name); }
 
 Result<void> DawApp::save_project() {
     if (!is_blank(project_path)) {

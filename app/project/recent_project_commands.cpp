@@ -32,12 +32,12 @@ void DawApp::add_recent_project(std::string_view folder) {
 
 void DawApp::debug_log_all_track_params(std::string_view stage) const {
     if (!debug_params_enabled()) return;
-    for (std::size_t index = 0; index < tracks.size(); ++index) log_track_fm_params(index, stage);
+    for (std::size_t index = 0; index < project.tracks.size(); ++index) log_track_fm_params(index, stage);
 }
 
 void DawApp::log_track_fm_params(std::size_t track_index, std::string_view stage) const {
-    if (!debug_params_enabled() || track_index >= tracks.size()) return;
-    const Track& track = tracks[track_index];
+    if (!debug_params_enabled() || track_index >= project.tracks.size()) return;
+    const Track& track = project.tracks[track_index];
     log_fm_ratio_params(track_index, stage, track.params, track.param_ids, track.param_values);
 }
 

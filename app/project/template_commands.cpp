@@ -3,12 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/model/clip_ids.h"
-#include "app/model/note_flattening.h"
 #include "app/core/text.h"
 #include "app/project/path_texts.h"
 #include "app/project/project_folder.h"
-#include "app/project/project_midi_folder.h"
+#include "app/project/project_folder_read.h"
 #include "app/project/project_repairs.h"
 #include "app/shell/daw_app.h"
 
@@ -25,26 +23,19 @@ Result<void> DawApp::load_template(std::string_view template_path) {
     }
     if (!fs::exists(folder / kProjectFileName, error)) return fail("Template project.json missing");
 
-    auto project = read_project_file(folder);
-    if (!project) return fail(project.error());
-    repair_project_links(*project);
-
-    if (auto loaded = load_project_midi_folder(folder, project->tracks, next_clip_id_of(project->tracks)); !loaded) {
-        return loaded;
-    }
-    std::uint64_t next_id = next_clip_id_of(project->tracks);
-    for (const std::size_t changed : migrate_track_notes_to_clips(project->tracks, next_id)) {
-        project->tracks[changed].midi_notes = flatten_track_notes(project->tracks[changed]);
-    }
+    auto loaded = read_project_file(folder);
+    if (!loaded) return fail(loaded.error());
+    repair_project_links(*loaded);
+    if (auto notes = load_project_notes(folder, loaded->tracks); !notes) return notes;
 
     // A template that fails to read leaves the open project playable.
     reset_project_runtime();
-    install_project(std::move(*project));
+    install_project(std::move(*loaded));
     project_path.clear();
     sync_tracks_to_engine();
-    selected_track = tracks.empty() ? std::nullopt : std::optional<std::size_t>(0);
-    if (is_blank(project_name)) {
-        if (auto name = folder_display_name(folder)) project_name = *name;
+    selected_track = project.tracks.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    if (is_blank(project.name)) {
+        if (auto name = folder_display_name(folder)) project.name = *name;
     }
     mark_clean();
     status_text = "Template loaded";

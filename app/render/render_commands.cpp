@@ -62,11 +62,11 @@ Result<void> DawApp::start_render(const fs::path& folder) {
 
     ensure_synth_soundfont();
     capture_plugin_states();
-    for (Track& track : tracks) {
+    for (Track& track : project.tracks) {
         if (track.quillsynth) track.instrument_path = std::string(kQuillSynthPath);
     }
-    for (std::size_t i = 0; i < tracks.size() && i < track_runtimes.size(); ++i) {
-        apply_quillsynth_state(track_runtimes[i], tracks[i], tracks[i].quillsynth.has_value(), engine->audio_cache);
+    for (std::size_t i = 0; i < project.tracks.size() && i < track_runtimes.size(); ++i) {
+        apply_quillsynth_state(track_runtimes[i], project.tracks[i], project.tracks[i].quillsynth.has_value(), engine->audio_cache);
     }
 
     const fs::path base(strip_verbatim_prefix(folder));
@@ -78,15 +78,15 @@ Result<void> DawApp::start_render(const fs::path& folder) {
     const ExportFormat format = export_format;
     const std::string stem = render_file_stem();
     const BeatRange range = render_beat_range(project_end_beats(), render_start_beats, render_end_beats,
-                                              render_tail_mode, render_tail_seconds, tempo_bpm);
+                                              render_tail_mode, render_tail_seconds, project.tempo_bpm);
 
     std::vector<RenderJob> jobs;
     Result<fs::path> mix_path = check_render_output_path(base, mix_file_name(stem, format));
     if (!mix_path) return fail(mix_path.error());
     jobs.push_back(build_master_render_job(*mix_path, rate, range.start, range.end));
     if (split_tracks) {
-        for (std::size_t i = 0; i < tracks.size(); ++i) {
-            Result<fs::path> path = check_render_output_path(base, stem_file_name(stem, i + 1, tracks[i].name, format));
+        for (std::size_t i = 0; i < project.tracks.size(); ++i) {
+            Result<fs::path> path = check_render_output_path(base, stem_file_name(stem, i + 1, project.tracks[i].name, format));
             if (!path) return fail(path.error());
             jobs.push_back(build_track_render_job(i, *path, rate, range.start, range.end));
         }

@@ -25,7 +25,7 @@ RenderJob job_with_settings(const DawApp& app, const std::filesystem::path& outp
     job.output_path = output_path;
     job.sample_rate = std::max<std::uint32_t>(sample_rate, 1);
     job.block_frames = std::max<std::size_t>(app.settings.buffer_size, 64);
-    job.tempo_bpm = std::fmax(app.tempo_bpm, 1.0f);
+    job.tempo_bpm = std::fmax(app.project.tempo_bpm, 1.0f);
     store_range(job, start_beat, end_beat);
     job.ogg_kbps = app.ogg_kbps;
     job.wav_depth = app.wav_bit_depth;
@@ -76,15 +76,15 @@ RenderTrack build_render_track(bool any_soloed, std::size_t track_index, const T
 }
 
 std::string DawApp::render_file_stem() const {
-    return render_stem_from(project_name, project_artist, project_title);
+    return render_stem_from(project.name, project.artist, project.title);
 }
 
 RenderJob DawApp::build_master_render_job(const std::filesystem::path& output_path, std::uint32_t sample_rate,
                                           float start_beat, float end_beat) {
     RenderJob job = job_with_settings(*this, output_path, sample_rate, start_beat, end_beat);
-    const bool any_soloed = std::any_of(tracks.begin(), tracks.end(), [](const Track& t) { return t.solo; });
-    for (std::size_t i = 0; i < tracks.size(); ++i) job.tracks.push_back(build_render_track(any_soloed, i, tracks[i]));
-    job.routes = node_routes;
+    const bool any_soloed = std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& t) { return t.solo; });
+    for (std::size_t i = 0; i < project.tracks.size(); ++i) job.tracks.push_back(build_render_track(any_soloed, i, project.tracks[i]));
+    job.routes = project.node_routes;
     RenderAudioClips clips = build_render_audio_clips(*this, job.sample_rate, std::nullopt);
     job.audio_clips = std::move(clips.clips);
     job.audio_data = std::move(clips.audio);
@@ -96,7 +96,7 @@ RenderJob DawApp::build_track_render_job(std::size_t track_index, const std::fil
                                          std::uint32_t sample_rate, float start_beat, float end_beat) {
     RenderJob job = job_with_settings(*this, output_path, sample_rate, start_beat, end_beat);
     // A stem plays its track alone at full level, whatever mute and solo say.
-    RenderTrack track = track_index < tracks.size() ? build_render_track(false, track_index, tracks[track_index])
+    RenderTrack track = track_index < project.tracks.size() ? build_render_track(false, track_index, project.tracks[track_index])
                                                     : RenderTrack{};
     track.track_index = track_index;
     track.level = 1.0f;

@@ -10,7 +10,6 @@
 namespace velmora {
 
 DawApp::DawApp() {
-    tracks = demo_tracks();
     // The same path as every other replacement of the tracks, so the demo
     // clips' notes reach the tracks' flat lists and the engine.
     sync_tracks_to_engine();
@@ -51,7 +50,7 @@ void DawApp::mark_clean() {
 float DawApp::project_end_beats() const {
     // fmax keeps the other value when one is not a number.
     float end = 0.0f;
-    for (const Track& track : tracks) {
+    for (const Track& track : project.tracks) {
         for (const Clip& clip : track.clips) end = std::fmax(end, clip.start_beats + clip.length_beats);
         for (const PianoRollNote& note : track.midi_notes) end = std::fmax(end, note.start_beats + note.length_beats);
     }

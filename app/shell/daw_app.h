@@ -32,6 +32,7 @@
 #include "app/project/pending_project_action.h"
 #include "app/render/render_job.h"
 #include "app/shell/central_view_kind.h"
+#include "app/shell/demo_project.h"
 #include "app/shell/file_picker.h"
 #include "app/shell/plugin_editor_window.h"
 #include "app/core/result.h"
@@ -59,21 +60,9 @@ struct DawApp {
     std::optional<std::uint64_t> performance_focus_clip;
 
     // ---- the project ----
-    std::string project_name = "Velmora Demo";
+    // The one copy of the project being edited; saves write it as it stands.
+    ProjectState project = demo_project_state();
     std::string project_path;  // empty until saved or loaded
-    std::string project_artist;
-    std::string project_title;
-    std::string project_album;
-    std::string project_genre;
-    std::string project_year;
-    std::string project_comment;
-    std::vector<Track> tracks;
-    std::vector<NodeRouteLink> node_routes;
-    float tempo_bpm = 120.0f;
-    std::optional<std::uint8_t> project_key;
-    bool project_key_minor = false;
-    std::map<std::uint64_t, PerformanceClipSettings> performance_clip_settings;
-    float launch_quantize_beats = default_launch_quantize_beats();
 
     // ---- settings and status ----
     SettingsState settings = default_settings();
@@ -328,7 +317,7 @@ struct DawApp {
     // Spreads a loaded project into the application (name, metadata, key,
     // tempo, tracks, routes, launch settings, quantisation, master settings)
     // and clears the undo history, which would bring the old tracks back.
-    void install_project(ProjectState project);
+    void install_project(ProjectState loaded);
 
     // ---- settings file and recent projects (project/) ----
     const std::string& settings_file() const { return settings_path; }

@@ -41,4 +41,11 @@ std::vector<Track> demo_tracks() {
     return tracks;
 }
 
+ProjectState demo_project_state() {
+    ProjectState project;
+    project.name = "Velmora Demo";
+    project.tracks = demo_tracks();
+    return project;
+}
+
 }  // namespace velmora

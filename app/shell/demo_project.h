@@ -4,11 +4,14 @@
 
 #include <vector>
 
+#include "app/model/project.h"
 #include "app/model/track.h"
 
 namespace velmora {
 
 std::vector<PianoRollNote> demo_melody();
 std::vector<Track> demo_tracks();
+// "Velmora Demo" with the demo tracks, at 120 bpm.
+ProjectState demo_project_state();
 
 }  // namespace velmora

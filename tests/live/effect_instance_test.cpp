@@ -76,7 +76,7 @@ TEST_F(EffectInstances, BuildsTheChainOnceAndGivesEachSlot) {
     EXPECT_EQ(shared_plugin_channels(*first), (std::pair<std::size_t, std::size_t>{2, 2}));
     EXPECT_EQ(shared_plugin_channels(*second), (std::pair<std::size_t, std::size_t>{2, 2}));
     // A CLAP effect stored without an id gets its file's first plug-in id.
-    EXPECT_EQ(app->tracks[0].effect_clap_ids, (std::vector<std::optional<std::string>>{std::nullopt, kGainClapId}));
+    EXPECT_EQ(app->project.tracks[0].effect_clap_ids, (std::vector<std::optional<std::string>>{std::nullopt, kGainClapId}));
     EXPECT_TRUE(app->retired_plugins.empty());
     EXPECT_FALSE(app->resolve_effect_instance(0, 2, 2).has_value());
 }
@@ -88,7 +88,7 @@ TEST_F(EffectInstances, ClapIdsArePaddedUpToTheEffectCount) {
 
     ASSERT_TRUE(app->resolve_effect_instance(0, 0, 2).has_value());
 
-    EXPECT_EQ(app->tracks[0].effect_clap_ids, (std::vector<std::optional<std::string>>{kGainClapId, std::nullopt}));
+    EXPECT_EQ(app->project.tracks[0].effect_clap_ids, (std::vector<std::optional<std::string>>{kGainClapId, std::nullopt}));
 }
 
 TEST_F(EffectInstances, MissingEffectFileIsClearedFromTrackAndEngine) {
@@ -107,7 +107,7 @@ TEST_F(EffectInstances, MissingEffectFileIsClearedFromTrackAndEngine) {
 
     EXPECT_FALSE(app->resolve_effect_instance(0, 2, 2).has_value());
 
-    const Track& track = app->tracks[0];
+    const Track& track = app->project.tracks[0];
     EXPECT_EQ(track.effect_paths, (std::vector<std::string>{vst3, clap}));
     EXPECT_EQ(track.effect_clap_ids, (std::vector<std::optional<std::string>>{std::nullopt, kGainClapId}));
     EXPECT_EQ(track.effect_bypass, (std::vector<bool>{false, true}));
@@ -131,7 +131,7 @@ TEST_F(EffectInstances, EffectOutsideThePluginFoldersIsClearedWithoutBeingOpened
 
     EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
 
-    EXPECT_TRUE(app->tracks[0].effect_paths.empty());
+    EXPECT_TRUE(app->project.tracks[0].effect_paths.empty());
     EXPECT_EQ(app->status_text, "Missing effect cleared: VelmoraProbe");
     EXPECT_TRUE(probe_log().empty());
 }
@@ -156,7 +156,7 @@ TEST_F(EffectInstances, FailingEffectLeavesItsSlotOutAndIsNotLoadedAgain) {
     EXPECT_TRUE(app->retired_plugins.empty());
 
     // A changed effect list is a new chain: it is loaded (and fails) once more.
-    app->tracks[0].effect_paths.push_back("native:sampler");
+    app->project.tracks[0].effect_paths.push_back("native:sampler");
     for (int frame = 0; frame < 3; ++frame) app->resolve_effect_instance(0, 0, 2);
     EXPECT_EQ(probe_count("plugin.init"), 2u);
     EXPECT_EQ(app->retired_plugins.size(), 1u);
@@ -173,7 +173,7 @@ TEST_F(EffectInstances, BuiltInEffectGetsNoSlotAndDoesNotCauseReloads) {
     }
 
     EXPECT_EQ(probe_count("plugin.init"), 1u);
-    EXPECT_EQ(app->tracks[0].effect_paths.size(), 2u);
+    EXPECT_EQ(app->project.tracks[0].effect_paths.size(), 2u);
 }
 
 TEST_F(EffectInstances, NewTrackHandlesTryAShortChainAgain) {
@@ -183,7 +183,7 @@ TEST_F(EffectInstances, NewTrackHandlesTryAShortChainAgain) {
     app->resolve_effect_instance(0, 0, 2);
     ASSERT_EQ(probe_count("plugin.init"), 1u);
 
-    app->track_runtimes[0] = new_track_runtime(app->tracks[0]);
+    app->track_runtimes[0] = new_track_runtime(app->project.tracks[0]);
     app->resolve_effect_instance(0, 0, 2);
 
     EXPECT_EQ(probe_count("plugin.init"), 2u);
@@ -195,7 +195,7 @@ TEST_F(EffectInstances, ChangedChainIsRetiredAtOnceWhileStopped) {
     ASSERT_TRUE(probe.has_value());
     run_block(*probe);
 
-    app->tracks[0] = effects_track({install(VELMORA_TEST_GAIN_VST3), "native:sampler"});
+    app->project.tracks[0] = effects_track({install(VELMORA_TEST_GAIN_VST3), "native:sampler"});
     ASSERT_TRUE(app->resolve_effect_instance(0, 0, 2).has_value());
 
     EXPECT_EQ(probe_count("plugin.stop_processing"), 1u);
@@ -215,7 +215,7 @@ TEST_F(EffectInstances, ChainChangedWhilePlayingIsUnloadedOnlyAfterTheOutputStop
     app->output_stream = std::make_unique<testing::RecordingConnection>(journal, "output");
     app->playing = true;
 
-    app->tracks[0] = effects_track({install(VELMORA_TEST_GAIN_VST3), "native:sampler"});
+    app->project.tracks[0] = effects_track({install(VELMORA_TEST_GAIN_VST3), "native:sampler"});
     const std::optional<SharedPluginInstance> gain = app->resolve_effect_instance(0, 0, 2);
 
     ASSERT_TRUE(gain.has_value());
@@ -262,7 +262,7 @@ TEST_F(EffectInstances, UnknownTrackOrSlotGivesNothing) {
     EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
 
     app->track_runtimes.clear();  // a track without engine handles
-    app->tracks[0].effect_paths.push_back(install(VELMORA_TEST_GAIN_VST3));
+    app->project.tracks[0].effect_paths.push_back(install(VELMORA_TEST_GAIN_VST3));
     EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
     EXPECT_EQ(app->status_text, "untouched");
 }

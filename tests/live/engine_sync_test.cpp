@@ -19,16 +19,16 @@ using EngineSync = testing::SandboxedApp;
 
 TEST_F(EngineSync, SameTrackCountRefreshesInPlaceAndKeepsInstances) {
     app.track_runtimes[1].instrument = recording_instance(journal, "synth").shared;
-    app.tracks[1].clips[0].midi_notes = {new_piano_roll_note(1.0f, 1.0f, 60, 90)};
-    app.tracks[1].level = 0.25f;
-    app.tracks[1].solo = true;
+    app.project.tracks[1].clips[0].midi_notes = {new_piano_roll_note(1.0f, 1.0f, 60, 90)};
+    app.project.tracks[1].level = 0.25f;
+    app.project.tracks[1].solo = true;
 
     app.sync_tracks_to_engine();
 
     ASSERT_EQ(app.track_runtimes.size(), 6u);
     EXPECT_TRUE(app.track_runtimes[1].instrument.has_value());
-    EXPECT_EQ(**app.track_runtimes[1].state->notes.lock(), app.tracks[1].midi_notes);
-    EXPECT_EQ(app.tracks[1].midi_notes.size(), 1u);
+    EXPECT_EQ(**app.track_runtimes[1].state->notes.lock(), app.project.tracks[1].midi_notes);
+    EXPECT_EQ(app.project.tracks[1].midi_notes.size(), 1u);
     EXPECT_EQ(app.engine->track_mix_settings.get()[1], (TrackMixSettings{0.25f, false, true}));
     EXPECT_TRUE(journal->empty());
 }
@@ -39,7 +39,7 @@ TEST_F(EngineSync, ANewTrackCountRebuildsEveryHandleEmpty) {
     extra.name = "Extra";
     extra.level = 0.5f;
     extra.effect_paths = {"a.vst3", "b.vst3"};
-    app.tracks.push_back(extra);
+    app.project.tracks.push_back(extra);
 
     app.sync_tracks_to_engine();
 
@@ -93,7 +93,7 @@ TEST_F(EngineSync, NewProjectRetiresTheOldInstancesAndMatchesTheEngineToOneTrack
 
     app.new_project();
 
-    ASSERT_EQ(app.tracks.size(), 1u);
+    ASSERT_EQ(app.project.tracks.size(), 1u);
     EXPECT_EQ(app.track_runtimes.size(), 1u);
     EXPECT_EQ(app.engine->track_mix_settings.get(), (std::vector<TrackMixSettings>{{0.8f, false, false}}));
     EXPECT_EQ(app.engine->meter_slots.get().size(), 1u);
@@ -105,7 +105,7 @@ TEST_F(EngineSync, ANewTrackCountRetiresTheOldInstancesInsteadOfReleasingThem) {
     // The audio callback may still hold the old handles' instances.
     app.track_runtimes[0].instrument = recording_instance(journal, "synth").shared;
     app.track_runtimes[4].effects.push_back(recording_instance(journal, "fx").shared);
-    app.tracks.pop_back();
+    app.project.tracks.pop_back();
 
     app.sync_tracks_to_engine();
 
@@ -116,20 +116,20 @@ TEST_F(EngineSync, ANewTrackCountRetiresTheOldInstancesInsteadOfReleasingThem) {
 }
 
 TEST_F(EngineSync, SameTrackCountPushesLanesBypassAndSamplerState) {
-    app.tracks[0].automation_lanes.push_back({"Gain", 1, AutomationTarget::instrument(), {{0, 0.5f}}});
-    app.tracks[0].effect_bypass = {true, false};
-    app.tracks[3].instrument_path = std::string(kQuillSynthPath);
-    app.tracks[3].quillsynth.reset();
+    app.project.tracks[0].automation_lanes.push_back({"Gain", 1, AutomationTarget::instrument(), {{0, 0.5f}}});
+    app.project.tracks[0].effect_bypass = {true, false};
+    app.project.tracks[3].instrument_path = std::string(kQuillSynthPath);
+    app.project.tracks[3].quillsynth.reset();
 
     app.sync_tracks_to_engine();
 
-    EXPECT_EQ(**app.track_runtimes[0].state->automation_lanes.lock(), app.tracks[0].automation_lanes);
+    EXPECT_EQ(**app.track_runtimes[0].state->automation_lanes.lock(), app.project.tracks[0].automation_lanes);
     EXPECT_EQ(*app.track_runtimes[0].state->effect_bypass.lock(), (std::vector<bool>{true, false}));
-    ASSERT_TRUE(app.tracks[3].quillsynth.has_value());  // a sampler track without state gets the default
-    EXPECT_EQ(*app.tracks[3].quillsynth, default_quillsynth_state());
+    ASSERT_TRUE(app.project.tracks[3].quillsynth.has_value());  // a sampler track without state gets the default
+    EXPECT_EQ(*app.project.tracks[3].quillsynth, default_quillsynth_state());
     EXPECT_TRUE(app.track_runtimes[3].state->sampler_enabled.load());
     EXPECT_FALSE(app.track_runtimes[2].state->sampler_enabled.load());
-    EXPECT_FALSE(app.tracks[2].quillsynth.has_value());
+    EXPECT_FALSE(app.project.tracks[2].quillsynth.has_value());
 }
 
 TEST_F(EngineSync, MeterSlotsFollowTheTrackCountAndEffectCounts) {
@@ -138,7 +138,7 @@ TEST_F(EngineSync, MeterSlotsFollowTheTrackCountAndEffectCounts) {
         slots[0].effect_in = {0.4f, 0.5f, 0.6f};
         slots[0].effect_out = {0.1f};
     });
-    app.tracks[0].effect_paths = {"a.vst3", "b.vst3"};
+    app.project.tracks[0].effect_paths = {"a.vst3", "b.vst3"};
 
     app.sync_engine_meter_slots();
 
@@ -158,22 +158,22 @@ SharedPerformanceSlot launched(const Clip& clip, std::size_t track) {
 
 TEST_F(EngineSync, MixSettingsThenRoutesAndPerformanceStateFollowTheTracks) {
     // Demo: clip id i + 1 on track i. Track 5 goes away; clip 2 moves to track 3.
-    const Clip on_track_0 = app.tracks[0].clips[0];
-    const Clip moving = app.tracks[1].clips[0];
-    const Clip on_removed_track = app.tracks[5].clips[0];
+    const Clip on_track_0 = app.project.tracks[0].clips[0];
+    const Clip moving = app.project.tracks[1].clips[0];
+    const Clip on_removed_track = app.project.tracks[5].clips[0];
     app.engine->performance_slots->set({launched(on_track_0, 0), launched(moving, 1), nullptr, nullptr, nullptr,
                                         launched(on_removed_track, 5)});
-    app.tracks[3].clips.push_back(moving);
-    app.tracks[1].clips.clear();
-    app.tracks.pop_back();
-    app.tracks[2].muted = true;
-    app.tracks[4].level = 0.3f;
+    app.project.tracks[3].clips.push_back(moving);
+    app.project.tracks[1].clips.clear();
+    app.project.tracks.pop_back();
+    app.project.tracks[2].muted = true;
+    app.project.tracks[4].level = 0.3f;
     NodeRouteLink kept;
     kept.to_track = 4;
     NodeRouteLink dangling;
     dangling.from_track = 5;
-    app.node_routes = {kept, dangling};
-    app.performance_clip_settings = {{1, {}}, {6, {}}};
+    app.project.node_routes = {kept, dangling};
+    app.project.performance_clip_settings = {{1, {}}, {6, {}}};
     app.performance_focus_clip = 6;
 
     app.publish_track_mix_settings();
@@ -182,10 +182,10 @@ TEST_F(EngineSync, MixSettingsThenRoutesAndPerformanceStateFollowTheTracks) {
               (std::vector<TrackMixSettings>{
                   {0.8f, false, false}, {0.8f, false, false}, {0.8f, true, false}, {0.8f, false, false},
                   {0.3f, false, false}}));
-    EXPECT_EQ(app.node_routes, (std::vector<NodeRouteLink>{kept}));
-    EXPECT_EQ(app.engine->routes.get(), app.node_routes);
-    EXPECT_EQ(app.performance_clip_settings.size(), 1u);
-    EXPECT_TRUE(app.performance_clip_settings.contains(1));
+    EXPECT_EQ(app.project.node_routes, (std::vector<NodeRouteLink>{kept}));
+    EXPECT_EQ(app.engine->routes.get(), app.project.node_routes);
+    EXPECT_EQ(app.project.performance_clip_settings.size(), 1u);
+    EXPECT_TRUE(app.project.performance_clip_settings.contains(1));
     EXPECT_FALSE(app.performance_focus_clip.has_value());
     const std::vector<SharedPerformanceSlot> slots = app.engine->performance_slots->get();
     ASSERT_EQ(slots.size(), 5u);
@@ -217,7 +217,7 @@ TEST_F(EngineSync, LoopRangeIsPublishedInSamples) {
         {"an end without a start: no loop", std::nullopt, 4.0f, 0, 0},
         {"a start without an end: no loop", 4.0f, std::nullopt, 0, 0},
     };
-    app.tempo_bpm = 120.0f;
+    app.project.tempo_bpm = 120.0f;
     app.settings.sample_rate = 48000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,15 +272,15 @@ TEST_F(EngineSync, SilencingAgainBeforeTheNextBlockQueuesNothingMore) {
 }
 
 TEST_F(EngineSync, SyncTrackNotesHandsTheFlattenedNotesToTheEngine) {
-    Clip& clip = app.tracks[4].clips[0];  // 8 beats from beat 0, looping every 8
+    Clip& clip = app.project.tracks[4].clips[0];  // 8 beats from beat 0, looping every 8
     clip.midi_source_beats = 2.0f;
     clip.midi_notes = {new_piano_roll_note(0.5f, 0.25f, 64, 90)};
 
     app.sync_track_notes(4);
     app.sync_track_notes(40);  // no such track: nothing
 
-    ASSERT_EQ(app.tracks[4].midi_notes.size(), 4u);
-    EXPECT_EQ(**app.track_runtimes[4].state->notes.lock(), app.tracks[4].midi_notes);
+    ASSERT_EQ(app.project.tracks[4].midi_notes.size(), 4u);
+    EXPECT_EQ(**app.track_runtimes[4].state->notes.lock(), app.project.tracks[4].midi_notes);
 }
 
 std::vector<float> note_starts(const std::vector<PianoRollNote>& notes) {
@@ -290,7 +290,7 @@ std::vector<float> note_starts(const std::vector<PianoRollNote>& notes) {
 }
 
 TEST_F(EngineSync, ShiftingClipNotesMovesThemNotBeforeBeatZero) {
-    Clip& clip = app.tracks[3].clips[0];  // id 4
+    Clip& clip = app.project.tracks[3].clips[0];  // id 4
     clip.midi_notes = {new_piano_roll_note(1.0f, 0.5f, 60, 90), new_piano_roll_note(3.0f, 0.5f, 62, 90)};
 
     struct Case {
@@ -307,15 +307,15 @@ TEST_F(EngineSync, ShiftingClipNotesMovesThemNotBeforeBeatZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         app.shift_clip_notes(4, c.delta);
-        EXPECT_EQ(note_starts(app.tracks[3].clips[0].midi_notes), c.expected);
-        EXPECT_EQ(**app.track_runtimes[3].state->notes.lock(), app.tracks[3].midi_notes);
+        EXPECT_EQ(note_starts(app.project.tracks[3].clips[0].midi_notes), c.expected);
+        EXPECT_EQ(**app.track_runtimes[3].state->notes.lock(), app.project.tracks[3].midi_notes);
     }
-    EXPECT_EQ(app.tracks[3].clips[0].start_beats, 0.0f);  // the clip stays
-    EXPECT_EQ(app.tracks[3].clips[0].midi_notes[1].length_beats, 0.5f);
+    EXPECT_EQ(app.project.tracks[3].clips[0].start_beats, 0.0f);  // the clip stays
+    EXPECT_EQ(app.project.tracks[3].clips[0].midi_notes[1].length_beats, 0.5f);
 
-    const std::vector<Track> before = app.tracks;
+    const std::vector<Track> before = app.project.tracks;
     app.shift_clip_notes(99, 1.0f);  // no clip has this id
-    EXPECT_EQ(app.tracks, before);
+    EXPECT_EQ(app.project.tracks, before);
 }
 
 }  // namespace

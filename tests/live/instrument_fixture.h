@@ -51,9 +51,9 @@ protected:
 
     // Replaces the demo project; track 0 is selected, none is active.
     void use_tracks(std::vector<Track> tracks) {
-        app->tracks = std::move(tracks);
+        app->project.tracks = std::move(tracks);
         app->track_runtimes.clear();
-        for (const Track& track : app->tracks) app->track_runtimes.push_back(new_track_runtime(track));
+        for (const Track& track : app->project.tracks) app->track_runtimes.push_back(new_track_runtime(track));
         app->selected_track = 0;
         app->active_track.reset();
     }

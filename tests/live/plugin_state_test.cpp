@@ -57,7 +57,7 @@ protected:
         std::optional<SharedPluginInstance> instance = app->load_track_plugin(t, 2);
         EXPECT_TRUE(instance.has_value()) << "track " << t;
         app->refresh_track(t);
-        EXPECT_EQ(app->tracks[t].param_ids.size(), 3u);
+        EXPECT_EQ(app->project.tracks[t].param_ids.size(), 3u);
         return *instance;
     }
 
@@ -96,8 +96,8 @@ TEST_F(PluginStates, ClapInstrumentStateBecomesTheComponentBlobAndTheControllerG
 
     app->capture_plugin_states();
 
-    EXPECT_EQ(app->tracks[0].plugin_state_component, expected);
-    EXPECT_FALSE(app->tracks[0].plugin_state_controller.has_value());
+    EXPECT_EQ(app->project.tracks[0].plugin_state_component, expected);
+    EXPECT_FALSE(app->project.tracks[0].plugin_state_controller.has_value());
 }
 
 TEST_F(PluginStates, Vst3InstrumentStoresBothBlobsAsTheInstanceSavesThem) {
@@ -108,8 +108,8 @@ TEST_F(PluginStates, Vst3InstrumentStoresBothBlobsAsTheInstanceSavesThem) {
 
     app->capture_plugin_states();
 
-    EXPECT_EQ(app->tracks[0].plugin_state_component, component);
-    EXPECT_EQ(app->tracks[0].plugin_state_controller,
+    EXPECT_EQ(app->project.tracks[0].plugin_state_component, component);
+    EXPECT_EQ(app->project.tracks[0].plugin_state_controller,
               controller.empty() ? std::nullopt : std::optional<StateBlob>(controller));
 }
 
@@ -124,13 +124,13 @@ TEST_F(PluginStates, CapturedStateRestoresTheSameSoundInAFreshInstance) {
         const SharedPluginInstance source = make_live(0);
         const SharedPluginInstance restored = make_live(1);
         const SharedPluginInstance untouched = make_live(2);
-        const std::vector<std::uint32_t> ids = app->tracks[0].param_ids;
+        const std::vector<std::uint32_t> ids = app->project.tracks[0].param_ids;
         set_shared_plugin_param(source, ids[kLevel], 0.25);
         set_shared_plugin_param(source, ids[kGainDb], 0.5);  // -6 dB
         run_block(source);
 
         app->capture_plugin_states();
-        const Track& captured = app->tracks[0];
+        const Track& captured = app->project.tracks[0];
         ASSERT_TRUE(captured.plugin_state_component.has_value());
         ASSERT_TRUE(load_shared_plugin_state(restored, captured.plugin_state_component,
                                              captured.plugin_state_controller)
@@ -159,7 +159,7 @@ TEST_F(PluginStates, FailedSaveKeepsTheStoredBlobsAndValues) {
 
         app->capture_plugin_states();
 
-        EXPECT_EQ(app->tracks[0], track);
+        EXPECT_EQ(app->project.tracks[0], track);
     }
     EXPECT_EQ(saves_, 2);
 }
@@ -189,9 +189,9 @@ TEST_F(PluginStates, EmptyStateFillsMissingValuesFromTheInstance) {
 
         app->capture_plugin_states();
 
-        EXPECT_EQ(app->tracks[0].param_values, c.expected) << c.what;
-        EXPECT_FALSE(app->tracks[0].plugin_state_component.has_value()) << c.what;
-        EXPECT_FALSE(app->tracks[0].plugin_state_controller.has_value()) << c.what;
+        EXPECT_EQ(app->project.tracks[0].param_values, c.expected) << c.what;
+        EXPECT_FALSE(app->project.tracks[0].plugin_state_component.has_value()) << c.what;
+        EXPECT_FALSE(app->project.tracks[0].plugin_state_controller.has_value()) << c.what;
     }
 }
 
@@ -206,8 +206,8 @@ TEST_F(PluginStates, OnlyLiveInstrumentsAreCaptured) {
 
     app->capture_plugin_states();
 
-    EXPECT_EQ(app->tracks[0], without_instance);
-    EXPECT_EQ(app->tracks[1], effect_only);
+    EXPECT_EQ(app->project.tracks[0], without_instance);
+    EXPECT_EQ(app->project.tracks[1], effect_only);
     EXPECT_EQ(saves_, 0);
 }
 
@@ -246,12 +246,12 @@ protected:
     Track live_track(const std::string& path, std::optional<std::uint8_t> program) {
         use_tracks({instrument_track(path)});
         instrument_ = make_live(0);
-        app->tracks[0].midi_program = program;
-        return app->tracks[0];
+        app->project.tracks[0].midi_program = program;
+        return app->project.tracks[0];
     }
 
     std::optional<double> live_program() const {
-        return shared_plugin_param_value(*instrument_, app->tracks[0].param_ids[kProgram]);
+        return shared_plugin_param_value(*instrument_, app->project.tracks[0].param_ids[kProgram]);
     }
 
     std::optional<SharedPluginInstance> instrument_;
@@ -262,13 +262,13 @@ TEST_F(TrackProgram, PulseSynthGetsTheProgramSetLiveAndEveryValueReadBack) {
     for (std::uint8_t program : {std::uint8_t{0}, std::uint8_t{64}, std::uint8_t{127}}) {
         SCOPED_TRACE(int{program});
         live_track(path, program);
-        const std::vector<std::uint32_t> ids = app->tracks[0].param_ids;
-        app->tracks[0].param_values = {0.9f, 0.9f};  // stale, and shorter than the ids
+        const std::vector<std::uint32_t> ids = app->project.tracks[0].param_ids;
+        app->project.tracks[0].param_values = {0.9f, 0.9f};  // stale, and shorter than the ids
 
         app->apply_track_plugin_params(0);
 
         // Every entry is what the instance tells at once, not what was stored.
-        const std::vector<float>& values = app->tracks[0].param_values;
+        const std::vector<float>& values = app->project.tracks[0].param_values;
         ASSERT_EQ(values.size(), 3u);
         for (std::size_t j = 0; j < ids.size(); ++j) {
             EXPECT_EQ(values[j], static_cast<float>(*shared_plugin_param_value(*instrument_, ids[j]))) << j;
@@ -282,11 +282,11 @@ TEST_F(TrackProgram, PulseSynthGetsTheProgramSetLiveAndEveryValueReadBack) {
 
 TEST_F(TrackProgram, ClapPulseSynthChangesOnlyTheProgramEntry) {
     live_track(synth(VELMORA_TEST_SYNTH_CLAP, true), 64);
-    app->tracks[0].param_values = {0.1f, 0.2f, 0.3f};
+    app->project.tracks[0].param_values = {0.1f, 0.2f, 0.3f};
 
     app->apply_track_plugin_params(0);
 
-    EXPECT_EQ(app->tracks[0].param_values, (std::vector<float>{0.1f, 0.2f, static_cast<float>(64.0 / 127.0)}));
+    EXPECT_EQ(app->project.tracks[0].param_values, (std::vector<float>{0.1f, 0.2f, static_cast<float>(64.0 / 127.0)}));
 }
 
 TEST_F(TrackProgram, WithoutLiveInstanceOnlyTheStoredValueIsWritten) {
@@ -299,7 +299,7 @@ TEST_F(TrackProgram, WithoutLiveInstanceOnlyTheStoredValueIsWritten) {
     app->apply_track_plugin_params(0);
 
     // The first name with "patch", "program" or "preset" is the program parameter.
-    EXPECT_EQ(app->tracks[0].param_values, (std::vector<float>{0.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(app->project.tracks[0].param_values, (std::vector<float>{0.0f, 1.0f, 0.0f}));
     EXPECT_FALSE(app->track_runtimes[0].instrument.has_value());
 }
 
@@ -324,11 +324,11 @@ TEST_F(TrackProgram, LeavesTrackAndInstanceAloneWhenAConditionFails) {
         Track track = live_track(c.pulsesynth ? pulse : other, c.program);
         track.param_values = {0.1f};
         c.change(track);
-        app->tracks[0] = track;
+        app->project.tracks[0] = track;
 
         app->apply_track_plugin_params(0);
 
-        EXPECT_EQ(app->tracks[0], track) << c.what;
+        EXPECT_EQ(app->project.tracks[0], track) << c.what;
         run_block(*instrument_);  // a program set would have arrived by now
         EXPECT_EQ(live_program(), 0.0) << c.what;
     }
@@ -337,7 +337,7 @@ TEST_F(TrackProgram, LeavesTrackAndInstanceAloneWhenAConditionFails) {
 TEST_F(TrackProgram, MissingTrackIsIgnored) {
     use_tracks({});
     app->apply_track_plugin_params(0);
-    EXPECT_TRUE(app->tracks.empty());
+    EXPECT_TRUE(app->project.tracks.empty());
 }
 
 }  // namespace

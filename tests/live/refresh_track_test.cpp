@@ -41,9 +41,9 @@ TEST_F(RefreshTrack, TrackWithoutInstrumentGetsTheControllerLaneNames) {
 
     app->refresh_track(0);
 
-    EXPECT_EQ(app->tracks[0].params, default_cc_lane_names());
-    EXPECT_TRUE(app->tracks[0].param_ids.empty());
-    EXPECT_TRUE(app->tracks[0].param_values.empty());
+    EXPECT_EQ(app->project.tracks[0].params, default_cc_lane_names());
+    EXPECT_TRUE(app->project.tracks[0].param_ids.empty());
+    EXPECT_TRUE(app->project.tracks[0].param_values.empty());
     EXPECT_EQ(app->status_text, "untouched");
 }
 
@@ -59,7 +59,7 @@ TEST_F(RefreshTrack, ReadsTheFileCarriesStoredValuesAndAppliesTheProgram) {
 
     app->refresh_track(0);
 
-    const Track& refreshed = app->tracks[0];
+    const Track& refreshed = app->project.tracks[0];
     EXPECT_EQ(refreshed.params, kSynthNames);
     EXPECT_EQ(refreshed.param_ids, (std::vector<std::uint32_t>{expected[0].id, expected[1].id, expected[2].id}));
     EXPECT_EQ(refreshed.param_values,
@@ -76,8 +76,8 @@ TEST_F(RefreshTrack, PrefersTheLiveInstanceToTheFile) {
 
     app->refresh_track(0);
 
-    EXPECT_EQ(app->tracks[0].params, kSynthNames);
-    EXPECT_EQ(app->tracks[0].param_values.size(), 3u);
+    EXPECT_EQ(app->project.tracks[0].params, kSynthNames);
+    EXPECT_EQ(app->project.tracks[0].param_values.size(), 3u);
     EXPECT_EQ(app->status_text, "untouched");
 }
 
@@ -86,9 +86,9 @@ TEST_F(RefreshTrack, ClapTrackWithoutIdGetsItsFilesFirstPluginId) {
 
     app->refresh_track(0);
 
-    EXPECT_EQ(app->tracks[0].instrument_clap_id, "org.velmora.tests.synth");
-    EXPECT_EQ(app->tracks[0].params, kSynthNames);
-    EXPECT_EQ(app->tracks[0].param_ids.size(), 3u);
+    EXPECT_EQ(app->project.tracks[0].instrument_clap_id, "org.velmora.tests.synth");
+    EXPECT_EQ(app->project.tracks[0].params, kSynthNames);
+    EXPECT_EQ(app->project.tracks[0].param_ids.size(), 3u);
     EXPECT_EQ(app->status_text, "untouched");
 }
 
@@ -100,12 +100,12 @@ TEST_F(RefreshTrack, PluginWithoutParametersGivesDefaultNamesSilently) {
     use_tracks({instrument_track(probe), instrument_track(probe)});
     ASSERT_TRUE(app->load_track_plugin(1, 2).has_value());
     for (std::size_t t : {0u, 1u}) {
-        app->tracks[t].param_ids = {1};
-        app->tracks[t].param_values = {0.5f};
+        app->project.tracks[t].param_ids = {1};
+        app->project.tracks[t].param_values = {0.5f};
         app->refresh_track(t);
-        EXPECT_EQ(app->tracks[t].params, default_param_lane_names()) << t;
-        EXPECT_TRUE(app->tracks[t].param_ids.empty()) << t;
-        EXPECT_TRUE(app->tracks[t].param_values.empty()) << t;
+        EXPECT_EQ(app->project.tracks[t].params, default_param_lane_names()) << t;
+        EXPECT_TRUE(app->project.tracks[t].param_ids.empty()) << t;
+        EXPECT_TRUE(app->project.tracks[t].param_values.empty()) << t;
     }
     EXPECT_EQ(app->status_text, "untouched");
 }
@@ -113,7 +113,7 @@ TEST_F(RefreshTrack, PluginWithoutParametersGivesDefaultNamesSilently) {
 TEST_F(RefreshTrack, BuiltInSamplerHasNoPluginParameters) {
     use_tracks({instrument_track("native:quillsynth")});
     app->refresh_track(0);
-    EXPECT_EQ(app->tracks[0].params, default_param_lane_names());
+    EXPECT_EQ(app->project.tracks[0].params, default_param_lane_names());
     EXPECT_EQ(app->status_text, "untouched");
 }
 
@@ -147,9 +147,9 @@ TEST_F(RefreshTrack, FailureFallsBackToDefaultNamesAndReportsTheError) {
 
         app->refresh_track(0);
 
-        EXPECT_EQ(app->tracks[0].params, default_param_lane_names()) << c.path;
-        EXPECT_TRUE(app->tracks[0].param_ids.empty()) << c.path;
-        EXPECT_TRUE(app->tracks[0].param_values.empty()) << c.path;
+        EXPECT_EQ(app->project.tracks[0].params, default_param_lane_names()) << c.path;
+        EXPECT_TRUE(app->project.tracks[0].param_ids.empty()) << c.path;
+        EXPECT_TRUE(app->project.tracks[0].param_values.empty()) << c.path;
         EXPECT_TRUE(app->status_text.starts_with(c.status_start)) << c.path << ": " << app->status_text;
         EXPECT_GT(app->status_text.size(), std::string("Plugin params unavailable: ").size()) << c.path;
     }
@@ -162,7 +162,7 @@ TEST_F(RefreshTrack, DerivesLanesForStoredChannelNamesThatMatchExactly) {
 
     app->refresh_track(0);
 
-    const Track& refreshed = app->tracks[0];
+    const Track& refreshed = app->project.tracks[0];
     ASSERT_EQ(refreshed.automation_lanes.size(), 1u);
     EXPECT_EQ(refreshed.automation_lanes[0],
               (AutomationLane{.name = "Level",
@@ -180,14 +180,14 @@ TEST_F(RefreshTrack, KeepsLanesThatAlreadyExist) {
 
     app->refresh_track(0);
 
-    EXPECT_EQ(app->tracks[0].automation_lanes, lanes);
+    EXPECT_EQ(app->project.tracks[0].automation_lanes, lanes);
 }
 
 TEST_F(RefreshTrack, TrackThatDoesNotExistChangesNothing) {
     use_tracks({instrument_track(synth_vst3_)});
-    const std::vector<Track> before = app->tracks;
+    const std::vector<Track> before = app->project.tracks;
     app->refresh_track(1);
-    EXPECT_EQ(app->tracks, before);
+    EXPECT_EQ(app->project.tracks, before);
     EXPECT_EQ(app->status_text, "untouched");
 }
 

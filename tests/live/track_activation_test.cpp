@@ -52,7 +52,7 @@ protected:
 
     std::vector<MidiEvent> live_input(std::size_t t) { return app->track_runtimes[t].state->live_midi.get(); }
     std::vector<PianoRollNote> engine_notes(std::size_t t) { return *app->track_runtimes[t].state->notes.get(); }
-    bool refreshed(std::size_t t) const { return app->tracks[t].params == default_cc_lane_names(); }
+    bool refreshed(std::size_t t) const { return app->project.tracks[t].params == default_cc_lane_names(); }
 };
 
 TEST_F(TrackActivation, ResetSilencesTheSelectedTrackAndResyncsItsNotes) {
@@ -63,9 +63,9 @@ TEST_F(TrackActivation, ResetSilencesTheSelectedTrackAndResyncsItsNotes) {
     EXPECT_FALSE(app->engine->test_tone_on);
     EXPECT_EQ(live_input(1), all_keys_off());
     EXPECT_EQ(live_input(0), std::vector<MidiEvent>{kStrayNote});
-    const std::vector<PianoRollNote> flattened = flatten_track_notes(app->tracks[1]);
+    const std::vector<PianoRollNote> flattened = flatten_track_notes(app->project.tracks[1]);
     ASSERT_EQ(flattened.size(), 1u);
-    EXPECT_EQ(app->tracks[1].midi_notes, flattened);
+    EXPECT_EQ(app->project.tracks[1].midi_notes, flattened);
     EXPECT_EQ(engine_notes(1), flattened);
 }
 
@@ -77,7 +77,7 @@ TEST_F(TrackActivation, ResetWithoutSelectionOnlyEndsTheTestTone) {
     EXPECT_FALSE(app->engine->test_tone_on);
     EXPECT_EQ(live_input(0), std::vector<MidiEvent>{kStrayNote});
     EXPECT_EQ(live_input(1), std::vector<MidiEvent>{kStrayNote});
-    EXPECT_TRUE(app->tracks[0].midi_notes.empty());
+    EXPECT_TRUE(app->project.tracks[0].midi_notes.empty());
 }
 
 TEST_F(TrackActivation, ResetOfATrackWithoutEngineHandleStillRebuildsItsNotes) {
@@ -86,7 +86,7 @@ TEST_F(TrackActivation, ResetOfATrackWithoutEngineHandleStillRebuildsItsNotes) {
 
     app->reset_selected_track_input();
 
-    EXPECT_EQ(app->tracks[1].midi_notes.size(), 1u);
+    EXPECT_EQ(app->project.tracks[1].midi_notes.size(), 1u);
     EXPECT_EQ(live_input(0), std::vector<MidiEvent>{kStrayNote});
 }
 

@@ -66,7 +66,7 @@ protected:
 
     void launch_clip_on(std::size_t track) {
         auto slots = app.engine->performance_slots->lock();
-        slots->resize(app.tracks.size());
+        slots->resize(app.project.tracks.size());
         (*slots)[track] = std::make_shared<const PerformanceSlot>();
     }
 
@@ -91,7 +91,7 @@ TEST_F(TransportTest, SeekMovesCursorAndPlayheadAndForgetsTheInterpolation) {
     app.seek_to_beat(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(app.cursor_beat, 0.0f);
 
-    app.tempo_bpm = 0.0f;
+    app.project.tempo_bpm = 0.0f;
     app.seek_to_beat(1.0f);
     EXPECT_EQ(playhead(), 2880000u);
 }

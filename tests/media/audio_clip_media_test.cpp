@@ -52,11 +52,11 @@ protected:
     fs::path default_folder = music / "Velmora" / "Velmora Demo";
 
     void use_tracks(std::vector<std::vector<Clip>> clips_per_track) {
-        app.tracks.clear();
+        app.project.tracks.clear();
         for (auto& clips : clips_per_track) {
             Track track;
             track.clips = std::move(clips);
-            app.tracks.push_back(std::move(track));
+            app.project.tracks.push_back(std::move(track));
         }
     }
 };
@@ -236,7 +236,7 @@ TEST_F(AudioClipMedia, PreloadDecodesEachMissingFileOnceIntoTheSharedCache) {
     sampler.samples.push_back(kick_sample);
     use_tracks({{audio_clip(1, "shared.wav"), midi_clip(2), audio_clip(3, "missing.wav")},
                 {audio_clip(4, shared_key)}});
-    app.tracks[1].quillsynth = sampler;
+    app.project.tracks[1].quillsynth = sampler;
 
     Locked<AudioCache> cache{new_audio_cache(kAppCacheBytes, kAppCacheEntries)};
     app.preload_clip_audio(cache);
@@ -277,8 +277,8 @@ TEST_F(AudioClipMedia, ForgettingAPathDropsItFromEveryPathCache) {
     write_wav(temp / "gone.wav", 800);
     write_wav(temp / "kept.wav", 800);
     use_tracks({{audio_clip(1, "gone.wav"), audio_clip(2, "kept.wav")}});
-    ASSERT_TRUE(app.cached_audio_duration_secs(app.tracks[0].clips[0]));
-    ASSERT_TRUE(app.cached_audio_duration_secs(app.tracks[0].clips[1]));
+    ASSERT_TRUE(app.cached_audio_duration_secs(app.project.tracks[0].clips[0]));
+    ASSERT_TRUE(app.cached_audio_duration_secs(app.project.tracks[0].clips[1]));
     app.preload_clip_audio(app.engine->audio_cache);
     const std::string gone = (temp / "gone.wav").string();
     const std::string kept = (temp / "kept.wav").string();

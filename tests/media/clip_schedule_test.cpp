@@ -85,16 +85,16 @@ protected:
     void SetUp() override {
         fs::create_directories(song);
         app.project_path = song.string();
-        app.tempo_bpm = 120.0f;
-        app.project_key.reset();
+        app.project.tempo_bpm = 120.0f;
+        app.project.project_key.reset();
     }
 
     void use_tracks(std::vector<std::vector<Clip>> clips_per_track) {
-        app.tracks.clear();
+        app.project.tracks.clear();
         for (auto& clips : clips_per_track) {
             Track track;
             track.clips = std::move(clips);
-            app.tracks.push_back(std::move(track));
+            app.project.tracks.push_back(std::move(track));
         }
     }
 
@@ -130,8 +130,8 @@ TEST_F(ClipSchedule, ListsAudioClipsTrackByTrackInClipOrder) {
 }
 
 TEST_F(ClipSchedule, UsesTheProjectTempoAndKey) {
-    app.tempo_bpm = 60.0f;
-    app.project_key = 7;
+    app.project.tempo_bpm = 60.0f;
+    app.project.project_key = 7;
     Clip clip = audio_clip(1, "a.wav", 1.0f);
     clip.audio_key_source = 0;
     use_tracks({{clip}});
@@ -219,7 +219,7 @@ TEST_F(ClipSchedule, ClipLengthsComeFromTheFileElseTheStoredSourceLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        app.tempo_bpm = c.tempo;
+        app.project.tempo_bpm = c.tempo;
         Clip clip;
         clip.audio_path = c.file;
         clip.audio_source_beats = c.source_beats;

@@ -153,19 +153,19 @@ using WriteAutomationPoint = testing::SandboxedApp;
 TEST_F(WriteAutomationPoint, CopiesTheTracksLanesToItsEngineHandle) {
     app.write_automation_point(2, AutomationTarget::instrument(), 1, 4.0f, 0.3f);
 
-    ASSERT_EQ(app.tracks[2].automation_lanes.size(), 1u);
-    EXPECT_EQ(**app.track_runtimes[2].state->automation_lanes.lock(), app.tracks[2].automation_lanes);
+    ASSERT_EQ(app.project.tracks[2].automation_lanes.size(), 1u);
+    EXPECT_EQ(**app.track_runtimes[2].state->automation_lanes.lock(), app.project.tracks[2].automation_lanes);
     EXPECT_TRUE((*app.track_runtimes[1].state->automation_lanes.lock())->empty());
 }
 
 TEST_F(WriteAutomationPoint, ATrackWithoutAnEngineHandleIsWrittenAlone) {
-    app.tracks.push_back(Track{});
+    app.project.tracks.push_back(Track{});
     app.write_automation_point(6, AutomationTarget::instrument(), 1, 4.0f, 0.3f);
-    EXPECT_EQ(app.tracks[6].automation_lanes.size(), 1u);
+    EXPECT_EQ(app.project.tracks[6].automation_lanes.size(), 1u);
 
-    const std::vector<Track> before = app.tracks;
+    const std::vector<Track> before = app.project.tracks;
     app.write_automation_point(7, AutomationTarget::instrument(), 1, 4.0f, 0.3f);  // no such track
-    EXPECT_EQ(app.tracks, before);
+    EXPECT_EQ(app.project.tracks, before);
 }
 
 }  // namespace

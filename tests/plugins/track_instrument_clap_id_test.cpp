@@ -32,7 +32,7 @@ TEST_F(TrackInstrumentClapId, AMissingOrEmptyIdLoadsTheFirstPluginAndStoresItsId
         const bool loaded = app->load_track_plugin(0, 2).has_value();
         ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(loaded) << c.name;
-        EXPECT_EQ(app->tracks[0].instrument_clap_id, kSynthId) << c.name;
+        EXPECT_EQ(app->project.tracks[0].instrument_clap_id, kSynthId) << c.name;
         app->unload_all_plugins();
     }
 }

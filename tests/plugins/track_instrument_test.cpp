@@ -58,7 +58,7 @@ TEST_F(TrackInstrument, ChangeWhilePlayingStopsRetiresTheOldInstanceAndKeepsTheE
     EXPECT_FALSE(app->plugin_editor_window.has_value());
     EXPECT_FALSE(app->active_track.has_value());
 
-    const Track& track = app->tracks[0];
+    const Track& track = app->project.tracks[0];
     EXPECT_EQ(track.instrument_path, synth);
     EXPECT_EQ(track.instrument_clap_id, std::nullopt);
     EXPECT_EQ(track.params, (std::vector<std::string>{"Gain", "Cutoff", "Resonance", "Attack", "Release"}));
@@ -83,8 +83,8 @@ TEST_F(TrackInstrument, ChangeWhileStoppedReopensAnOpenEditorAndActivatesTheTrac
     EXPECT_FALSE(app->plugin_ui_hidden);
     EXPECT_TRUE(app->plugin_ui_open);
     EXPECT_EQ(app->active_track, 0u);
-    EXPECT_EQ(app->tracks[0].params, kSynthNames);
-    EXPECT_EQ(app->tracks[0].param_ids.size(), 3u);
+    EXPECT_EQ(app->project.tracks[0].params, kSynthNames);
+    EXPECT_EQ(app->project.tracks[0].param_ids.size(), 3u);
     EXPECT_EQ(app->status_text, "before");
 }
 
@@ -122,24 +122,24 @@ TEST_F(TrackInstrument, TheBuiltInSamplerBringsItsDefaultStateAndTakesItAway) {
     use_tracks({track});
 
     app->change_track_instrument(0, "native:quillsynth", std::nullopt);
-    EXPECT_EQ(app->tracks[0].quillsynth, default_quillsynth_state());
+    EXPECT_EQ(app->project.tracks[0].quillsynth, default_quillsynth_state());
     EXPECT_TRUE(sampler_enabled(0));
     EXPECT_NE(app->track_runtimes[0].state->sampler_state.get(), nullptr);
 
     app->change_track_instrument(0, synth, std::nullopt);
-    EXPECT_FALSE(app->tracks[0].quillsynth.has_value());
+    EXPECT_FALSE(app->project.tracks[0].quillsynth.has_value());
     EXPECT_FALSE(sampler_enabled(0));
 }
 
 TEST_F(TrackInstrument, ChangingATrackThatDoesNotExistOnlyStopsPlayback) {
     use_tracks({instrument_track(std::nullopt)});
     app->playing = true;
-    const std::vector<Track> before = app->tracks;
+    const std::vector<Track> before = app->project.tracks;
 
     app->change_track_instrument(5, "native:quillsynth", std::nullopt);
 
     EXPECT_FALSE(app->playing);
-    EXPECT_EQ(app->tracks, before);
+    EXPECT_EQ(app->project.tracks, before);
 }
 
 // ---- load_track_plugin ----
@@ -151,7 +151,7 @@ TEST_F(TrackInstrument, DeletedInstrumentFileIsClearedFromTheTrack) {
 
     EXPECT_FALSE(app->load_track_plugin(0, 2).has_value());
 
-    const Track& track = app->tracks[0];
+    const Track& track = app->project.tracks[0];
     EXPECT_FALSE(track.instrument_path.has_value());
     EXPECT_FALSE(track.instrument_clap_id.has_value());
     EXPECT_FALSE(track.plugin_state_component.has_value());
@@ -169,7 +169,7 @@ TEST_F(TrackInstrument, PluginOutsideThePluginFoldersIsTreatedAsMissing) {
 
     EXPECT_FALSE(app->load_track_plugin(0, 2).has_value());
 
-    EXPECT_FALSE(app->tracks[0].instrument_path.has_value());
+    EXPECT_FALSE(app->project.tracks[0].instrument_path.has_value());
     EXPECT_FALSE(app->track_runtimes[0].instrument.has_value());
     EXPECT_EQ(app->status_text, "Missing instrument cleared: VelmoraTestSynth");
 }
@@ -201,7 +201,7 @@ TEST_F(TrackInstrument, ClapWithoutStoredIdLoadsAndStoresTheFirstPluginId) {
     const auto instance = app->load_track_plugin(0, 2);
 
     ASSERT_TRUE(instance.has_value());
-    EXPECT_EQ(app->tracks[0].instrument_clap_id, "org.velmora.tests.synth");
+    EXPECT_EQ(app->project.tracks[0].instrument_clap_id, "org.velmora.tests.synth");
 }
 
 TEST_F(TrackInstrument, ClapOutputsAreAtLeastOneAndAtMostSixteen) {
@@ -221,7 +221,7 @@ TEST_F(TrackInstrument, LoadFailureGivesNothingAndNoMessage) {
     EXPECT_FALSE(app->load_track_plugin(0, 2).has_value());
 
     EXPECT_FALSE(app->track_runtimes[0].instrument.has_value());
-    EXPECT_EQ(app->tracks[0].instrument_clap_id, "org.velmora.tests.nothing");
+    EXPECT_EQ(app->project.tracks[0].instrument_clap_id, "org.velmora.tests.nothing");
     EXPECT_EQ(app->status_text, "before");
 }
 
@@ -236,8 +236,8 @@ TEST_F(TrackInstrument, GivesNothingWithoutALoadableInstrument) {
     EXPECT_FALSE(app->load_track_plugin(2, 2).has_value());
     EXPECT_FALSE(app->load_track_plugin(3, 2).has_value());
 
-    EXPECT_EQ(app->tracks[1].instrument_path, "native:quillsynth");
-    EXPECT_EQ(app->tracks[2].instrument_path, synth);
+    EXPECT_EQ(app->project.tracks[1].instrument_path, "native:quillsynth");
+    EXPECT_EQ(app->project.tracks[2].instrument_path, synth);
     EXPECT_EQ(app->status_text, "before");
 }
 

@@ -51,7 +51,7 @@ TEST_F(Autosave, SavesAtTheFirstFrameAfterTheIntervalThenCountsFromThatSave) {
 
     // A change at 5:30 is saved at 10:00, not at 10:30.
     frame_at(5min + 30s);
-    app->project_name = "Second";
+    app->project.name = "Second";
     app->mark_dirty();
     frame_at(9min + 59s);
     EXPECT_EQ(saved_file().find("Second"), std::string::npos);
@@ -67,7 +67,7 @@ TEST_F(Autosave, AManualSaveStartsTheCountAfresh) {
     frame_at(4min);
     ASSERT_TRUE(app->save_project().ok());
     frame_at(4min + 30s);
-    app->project_name = "Second";
+    app->project.name = "Second";
     app->mark_dirty();
     frame_at(9min);
     EXPECT_EQ(saved_file().find("Second"), std::string::npos);
@@ -121,7 +121,7 @@ TEST_F(Autosave, FailureIsShownAndRetriedOncePerInterval) {
 }
 
 TEST_F(Autosave, ProjectWithoutFolderIsSavedIntoTheDefaultFolder) {
-    app->project_name = "Sketch";
+    app->project.name = "Sketch";
     app->settings.recent_projects = {"/songs/a"};
     frame_at(0s);
     app->mark_dirty();

@@ -80,8 +80,8 @@ TEST_F(MidiCommands, ChosenFileReceivesTheSelectedTracksNotes) {
     auto tracks = import_midi_tracks(file);
     ASSERT_TRUE(tracks.ok());
     ASSERT_EQ(tracks->size(), 1u);
-    EXPECT_EQ((*tracks)[0].notes.size(), app->tracks[0].midi_notes.size());
-    EXPECT_FALSE(app->tracks[0].midi_notes.empty());
+    EXPECT_EQ((*tracks)[0].notes.size(), app->project.tracks[0].midi_notes.size());
+    EXPECT_FALSE(app->project.tracks[0].midi_notes.empty());
 }
 
 TEST_F(MidiCommands, ExportFailureIsReturned) {

@@ -299,7 +299,7 @@ TEST_F(MidiImportApp, PrepareOpensTheWindowWithTheFileTracks) {
     EXPECT_EQ(app.midi_import->tracks.size(), 3u);
     EXPECT_EQ(app.midi_import->use_patch, (std::vector<bool>{true, true, false}));
     EXPECT_FALSE(app.midi_import->append_at_beat.has_value());
-    EXPECT_TRUE(app.tracks.empty());  // nothing is built before "Import"
+    EXPECT_TRUE(app.project.tracks.empty());  // nothing is built before "Import"
 
     // A second preparation replaces the first state.
     ASSERT_TRUE(app.prepare_midi_import(path.string(), 4.0f).ok());
@@ -338,13 +338,13 @@ TEST_F(MidiImportApp, DefaultImportBuildsOneTrackPerFileTrack) {
     app.plugin_list = default_instruments();
     import_file(three_track_file());
 
-    ASSERT_EQ(app.tracks.size(), 3u);
+    ASSERT_EQ(app.project.tracks.size(), 3u);
     const char* names[] = {"Acoustic Grand Piano", "Standard Kit", "Track 3"};
     const char* instruments[] = {"/plugins/RippleSynth.vst3", "/plugins/AmberSynth.vst3", "/plugins/RippleSynth.vst3"};
     const std::optional<std::uint8_t> programs[] = {0, 0, std::nullopt};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const Track& track = app.tracks[i];
+        const Track& track = app.project.tracks[i];
         EXPECT_EQ(track.name, names[i]);
         EXPECT_EQ(track.instrument_path, instruments[i]);
         EXPECT_EQ(track.midi_program, programs[i]);
@@ -372,10 +372,10 @@ TEST_F(MidiImportApp, DefaultImportBuildsOneTrackPerFileTrack) {
         // The engine sync rebuilt the track's own notes from the clip.
         EXPECT_EQ(track.midi_notes, clip.midi_notes);
     }
-    EXPECT_EQ(app.tracks[0].clips[0].length_beats, 4.0f);
-    EXPECT_EQ(app.tracks[1].clips[0].length_beats, 1.5f);
-    EXPECT_EQ(app.tracks[2].clips[0].length_beats, 3.0f);
-    EXPECT_EQ(app.tracks[0].clips[0].midi_notes[1], new_piano_roll_note(2.0f, 2.0f, 64, 100));
+    EXPECT_EQ(app.project.tracks[0].clips[0].length_beats, 4.0f);
+    EXPECT_EQ(app.project.tracks[1].clips[0].length_beats, 1.5f);
+    EXPECT_EQ(app.project.tracks[2].clips[0].length_beats, 3.0f);
+    EXPECT_EQ(app.project.tracks[0].clips[0].midi_notes[1], new_piano_roll_note(2.0f, 2.0f, 64, 100));
 
     EXPECT_EQ(app.status_text, "MIDI imported");
     EXPECT_EQ(app.selected_track, 0u);
@@ -392,12 +392,12 @@ TEST_F(MidiImportApp, DrumLabelsFollowTheFilePositionAndTheProgram) {
     write_midi(path, {TrackBuilder().tempo_bpm(120), TrackBuilder().note(9, 36, 0, ticks(1)),
                       TrackBuilder().program(9, 1).note(9, 38, 0, ticks(1))});
     import_file(path);
-    ASSERT_EQ(app.tracks.size(), 2u);
-    EXPECT_EQ(app.tracks[0].name, "Track 2");
-    EXPECT_EQ(app.tracks[0].clips[0].name, "Track 2");
-    EXPECT_EQ(app.tracks[1].name, "Drum Kit");
-    EXPECT_EQ(app.tracks[1].clips[0].name, "Track 3");
-    for (const Track& track : app.tracks) EXPECT_EQ(track.instrument_path, "/plugins/AmberSynth.vst3");
+    ASSERT_EQ(app.project.tracks.size(), 2u);
+    EXPECT_EQ(app.project.tracks[0].name, "Track 2");
+    EXPECT_EQ(app.project.tracks[0].clips[0].name, "Track 2");
+    EXPECT_EQ(app.project.tracks[1].name, "Drum Kit");
+    EXPECT_EQ(app.project.tracks[1].clips[0].name, "Track 3");
+    for (const Track& track : app.project.tracks) EXPECT_EQ(track.instrument_path, "/plugins/AmberSynth.vst3");
 }
 
 TEST_F(MidiImportApp, ClipIsAtLeastOneBeatAndEndsWithTheLastNote) {
@@ -406,18 +406,18 @@ TEST_F(MidiImportApp, ClipIsAtLeastOneBeatAndEndsWithTheLastNote) {
     write_midi(path, {TrackBuilder().note(0, 60, 0, ticks(0.25)),
                       TrackBuilder().note(0, 60, ticks(30), ticks(37.5)).note(0, 62, 0, ticks(2))});
     import_file(path);
-    ASSERT_EQ(app.tracks.size(), 2u);
-    EXPECT_EQ(app.tracks[0].clips[0].length_beats, 1.0f);
-    EXPECT_EQ(app.tracks[0].clips[0].midi_source_beats, 1.0f);
-    EXPECT_EQ(app.tracks[1].clips[0].length_beats, 37.5f);
-    EXPECT_EQ(app.tracks[1].clips[0].midi_source_beats, 37.5f);
+    ASSERT_EQ(app.project.tracks.size(), 2u);
+    EXPECT_EQ(app.project.tracks[0].clips[0].length_beats, 1.0f);
+    EXPECT_EQ(app.project.tracks[0].clips[0].midi_source_beats, 1.0f);
+    EXPECT_EQ(app.project.tracks[1].clips[0].length_beats, 37.5f);
+    EXPECT_EQ(app.project.tracks[1].clips[0].midi_source_beats, 37.5f);
 }
 
 TEST_F(MidiImportApp, DropAtABeatAppendsShiftedTracks) {
     app.plugin_list = default_instruments();
-    app.tracks = {existing_track("Bass", 7, 0)};
-    app.node_routes = default_node_routes(app.tracks);
-    const std::vector<Track> before = app.tracks;
+    app.project.tracks = {existing_track("Bass", 7, 0)};
+    app.project.node_routes = default_node_routes(app.project.tracks);
+    const std::vector<Track> before = app.project.tracks;
     const auto path = file("drop.mid");
     write_midi(path, {TrackBuilder()
                           .program(0, 24)
@@ -429,26 +429,26 @@ TEST_F(MidiImportApp, DropAtABeatAppendsShiftedTracks) {
 
     import_file(path, 16.0f);
 
-    ASSERT_EQ(app.tracks.size(), 3u);
-    EXPECT_EQ(app.tracks[0], before[0]);  // the old track is kept as it was (its notes rebuilt from its clip)
-    const Clip& clip = app.tracks[1].clips[0];
+    ASSERT_EQ(app.project.tracks.size(), 3u);
+    EXPECT_EQ(app.project.tracks[0], before[0]);  // the old track is kept as it was (its notes rebuilt from its clip)
+    const Clip& clip = app.project.tracks[1].clips[0];
     EXPECT_EQ(clip.id, 8u);  // after the existing clip's id
     EXPECT_EQ(clip.track, 1u);
     EXPECT_EQ(clip.start_beats, 16.0f);
     EXPECT_EQ(clip.length_beats, 3.0f);  // from the file positions, not the shifted ones
     EXPECT_EQ(clip.midi_notes, (std::vector<PianoRollNote>{new_piano_roll_note(17.0f, 2.0f, 60, 100)}));
-    ASSERT_EQ(app.tracks[1].midi_cc_lanes.size(), 1u);
-    EXPECT_EQ(app.tracks[1].midi_cc_lanes[0],
+    ASSERT_EQ(app.project.tracks[1].midi_cc_lanes.size(), 1u);
+    EXPECT_EQ(app.project.tracks[1].midi_cc_lanes[0],
               (MidiCcLane{65, {AutomationPoint{16.5f, 1.0f}, AutomationPoint{18.0f, 0.0f}}}));
-    EXPECT_EQ(app.tracks[2].clips[0].id, 9u);
-    EXPECT_EQ(app.tracks[2].clips[0].track, 2u);
-    EXPECT_EQ(app.tracks[2].clips[0].start_beats, 16.0f);
+    EXPECT_EQ(app.project.tracks[2].clips[0].id, 9u);
+    EXPECT_EQ(app.project.tracks[2].clips[0].track, 2u);
+    EXPECT_EQ(app.project.tracks[2].clips[0].start_beats, 16.0f);
 
     EXPECT_EQ(app.status_text, "MIDI imported (appended)");
     EXPECT_EQ(app.selected_track, 1u);
     EXPECT_EQ(app.selected_clip, 8u);
     // Appending keeps the routes of the tracks that stay.
-    EXPECT_EQ(app.node_routes, default_node_routes(before));
+    EXPECT_EQ(app.project.node_routes, default_node_routes(before));
 }
 
 TEST_F(MidiImportApp, DropBeforeBeatZeroStartsAtZero) {
@@ -457,10 +457,10 @@ TEST_F(MidiImportApp, DropBeforeBeatZeroStartsAtZero) {
     write_midi(path, {TrackBuilder().controller(0, 65, 127, ticks(1)).note(0, 60, ticks(1), ticks(2))});
     for (const float beat : {-8.0f, std::numeric_limits<float>::quiet_NaN()}) {
         SCOPED_TRACE(beat);
-        app.tracks = {existing_track("Keep", 1, 0)};
+        app.project.tracks = {existing_track("Keep", 1, 0)};
         import_file(path, beat);
-        ASSERT_EQ(app.tracks.size(), 2u);  // still appended
-        const Track& track = app.tracks[1];
+        ASSERT_EQ(app.project.tracks.size(), 2u);  // still appended
+        const Track& track = app.project.tracks[1];
         EXPECT_EQ(track.clips[0].start_beats, 0.0f);
         EXPECT_EQ(track.clips[0].midi_notes[0].start_beats, 1.0f);
         ASSERT_EQ(track.midi_cc_lanes.size(), 1u);
@@ -474,9 +474,9 @@ TEST_F(MidiImportApp, FileTempoIsNotUsed) {
     const auto path = file("slow.mid");
     write_midi(path, {TrackBuilder().tempo_bpm(90).note(0, 60, ticks(4), ticks(5))});
     import_file(path);
-    EXPECT_EQ(app.tempo_bpm, 120.0f);
-    ASSERT_EQ(app.tracks.size(), 1u);
-    EXPECT_EQ(app.tracks[0].clips[0].midi_notes[0].start_beats, 4.0f);
+    EXPECT_EQ(app.project.tempo_bpm, 120.0f);
+    ASSERT_EQ(app.project.tracks.size(), 1u);
+    EXPECT_EQ(app.project.tracks[0].clips[0].midi_notes[0].start_beats, 4.0f);
 }
 
 TEST_F(MidiImportApp, UntickedUsePatchKeepsTheNameButNotTheProgram) {
@@ -485,11 +485,11 @@ TEST_F(MidiImportApp, UntickedUsePatchKeepsTheNameButNotTheProgram) {
     write_midi(path, {TrackBuilder().program(0, 24).note(0, 60, 0, ticks(1)),
                       TrackBuilder().program(1, 24).note(1, 62, 0, ticks(1))});
     import_file(path, std::nullopt, [](MidiImportDialogState& state) { state.use_patch[0] = false; });
-    ASSERT_EQ(app.tracks.size(), 2u);
-    EXPECT_EQ(app.tracks[0].name, "Acoustic Guitar (nylon)");
-    EXPECT_FALSE(app.tracks[0].midi_program.has_value());
-    EXPECT_EQ(app.tracks[1].midi_program, 24);
-    EXPECT_EQ(tracks_for_gm_presets(app.tracks, 0), (std::vector<std::size_t>{1}));
+    ASSERT_EQ(app.project.tracks.size(), 2u);
+    EXPECT_EQ(app.project.tracks[0].name, "Acoustic Guitar (nylon)");
+    EXPECT_FALSE(app.project.tracks[0].midi_program.has_value());
+    EXPECT_EQ(app.project.tracks[1].midi_program, 24);
+    EXPECT_EQ(tracks_for_gm_presets(app.project.tracks, 0), (std::vector<std::size_t>{1}));
 }
 
 TEST_F(MidiImportApp, MissingInstrumentsAreListedSortedAndLeaveTracksWithoutInstrument) {
@@ -508,14 +508,14 @@ TEST_F(MidiImportApp, MissingInstrumentsAreListedSortedAndLeaveTracksWithoutInst
         app.plugin_list = c.plugins;
         import_file(three_track_file());
         EXPECT_EQ(app.status_text, c.status);
-        ASSERT_EQ(app.tracks.size(), 3u);
+        ASSERT_EQ(app.project.tracks.size(), 3u);
         for (const std::size_t i : {0, 2}) {
-            EXPECT_FALSE(app.tracks[i].instrument_path.has_value());
-            EXPECT_EQ(app.tracks[i].params, default_cc_lane_names());
+            EXPECT_FALSE(app.project.tracks[i].instrument_path.has_value());
+            EXPECT_EQ(app.project.tracks[i].params, default_cc_lane_names());
         }
         // A program without an instrument gets no preset.
-        EXPECT_EQ(app.tracks[0].midi_program, 0);
-        EXPECT_EQ(tracks_for_gm_presets(app.tracks, 0), c.preset_tracks);
+        EXPECT_EQ(app.project.tracks[0].midi_program, 0);
+        EXPECT_EQ(tracks_for_gm_presets(app.project.tracks, 0), c.preset_tracks);
     }
 }
 
@@ -526,8 +526,8 @@ TEST_F(MidiImportApp, NoneChoosersImportWithoutInstrumentsAndMissNothing) {
         state.drum_instrument = "None";
     });
     EXPECT_EQ(app.status_text, "MIDI imported");
-    ASSERT_EQ(app.tracks.size(), 3u);
-    for (const Track& track : app.tracks) {
+    ASSERT_EQ(app.project.tracks.size(), 3u);
+    for (const Track& track : app.project.tracks) {
         EXPECT_FALSE(track.instrument_path.has_value());
         EXPECT_EQ(track.params, default_cc_lane_names());
     }
@@ -540,82 +540,82 @@ TEST_F(MidiImportApp, PortamentoLanesFollowTheOption) {
                       TrackBuilder().controller(0, 64, 127, 0).note(0, 62, 0, ticks(2))});
 
     import_file(path);
-    ASSERT_EQ(app.tracks.size(), 2u);
-    ASSERT_EQ(app.tracks[0].midi_cc_lanes.size(), 1u);
-    EXPECT_EQ(app.tracks[0].midi_cc_lanes[0],
+    ASSERT_EQ(app.project.tracks.size(), 2u);
+    ASSERT_EQ(app.project.tracks[0].midi_cc_lanes.size(), 1u);
+    EXPECT_EQ(app.project.tracks[0].midi_cc_lanes[0],
               (MidiCcLane{65, {AutomationPoint{0.0f, 1.0f}, AutomationPoint{1.0f, 64.0f / 127.0f}}}));
-    EXPECT_TRUE(app.tracks[1].midi_cc_lanes.empty());  // only controller 65 makes a lane
+    EXPECT_TRUE(app.project.tracks[1].midi_cc_lanes.empty());  // only controller 65 makes a lane
 
     import_file(path, std::nullopt, [](MidiImportDialogState& state) { state.import_portamento = false; });
-    ASSERT_EQ(app.tracks.size(), 2u);
-    EXPECT_TRUE(app.tracks[0].midi_cc_lanes.empty());
-    EXPECT_TRUE(app.tracks[1].midi_cc_lanes.empty());
+    ASSERT_EQ(app.project.tracks.size(), 2u);
+    EXPECT_TRUE(app.project.tracks[0].midi_cc_lanes.empty());
+    EXPECT_TRUE(app.project.tracks[1].midi_cc_lanes.empty());
 }
 
 TEST_F(MidiImportApp, ReplacingGivesNewIdsDefaultRoutesAndNoOldLaunchSettings) {
     app.plugin_list = default_instruments();
-    app.tracks = {existing_track("A", 40, 0), existing_track("B", 41, 1), existing_track("C", 12, 2)};
-    app.tracks[2].effect_paths = {"/plugins/Echo.vst3"};
+    app.project.tracks = {existing_track("A", 40, 0), existing_track("B", 41, 1), existing_track("C", 12, 2)};
+    app.project.tracks[2].effect_paths = {"/plugins/Echo.vst3"};
     NodeRouteLink sidechain;
     sidechain.from_track = 2;
     sidechain.to_track = 1;
     sidechain.kind = NodeRouteKind::AudioSidechain;
     sidechain.enabled = true;
-    app.node_routes = {sidechain};
+    app.project.node_routes = {sidechain};
     // 42 belonged to a clip deleted earlier; the first new clip takes that id.
-    app.performance_clip_settings[41].loop_enabled = true;
-    app.performance_clip_settings[42].auto_follow = true;
+    app.project.performance_clip_settings[41].loop_enabled = true;
+    app.project.performance_clip_settings[42].auto_follow = true;
     app.performance_focus_clip = 41;
     app.selected_clips = {40, 41};
 
     import_file(three_track_file());
 
-    ASSERT_EQ(app.tracks.size(), 3u);
-    EXPECT_EQ(app.tracks[0].name, "Acoustic Grand Piano");
-    EXPECT_EQ(app.tracks[0].clips[0].id, 42u);  // after the largest id of the replaced tracks
-    EXPECT_EQ(app.tracks[2].clips[0].id, 44u);
-    EXPECT_EQ(app.tracks[2].clips[0].track, 2u);
-    EXPECT_EQ(app.node_routes, default_node_routes(app.tracks));
-    EXPECT_EQ(app.engine->routes.get(), app.node_routes);
-    EXPECT_TRUE(app.performance_clip_settings.empty());
+    ASSERT_EQ(app.project.tracks.size(), 3u);
+    EXPECT_EQ(app.project.tracks[0].name, "Acoustic Grand Piano");
+    EXPECT_EQ(app.project.tracks[0].clips[0].id, 42u);  // after the largest id of the replaced tracks
+    EXPECT_EQ(app.project.tracks[2].clips[0].id, 44u);
+    EXPECT_EQ(app.project.tracks[2].clips[0].track, 2u);
+    EXPECT_EQ(app.project.node_routes, default_node_routes(app.project.tracks));
+    EXPECT_EQ(app.engine->routes.get(), app.project.node_routes);
+    EXPECT_TRUE(app.project.performance_clip_settings.empty());
     EXPECT_FALSE(app.performance_focus_clip.has_value());
     EXPECT_TRUE(app.selected_clips.empty());
     EXPECT_EQ(app.selected_track, 0u);
     EXPECT_EQ(app.selected_clip, 42u);
     EXPECT_EQ(app.status_text, "MIDI imported");
     // The new tracks' programs are all eligible for a preset after a replace.
-    EXPECT_EQ(tracks_for_gm_presets(app.tracks, 0), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(tracks_for_gm_presets(app.project.tracks, 0), (std::vector<std::size_t>{0, 1}));
 }
 
 TEST_F(MidiImportApp, AppendingPresetsOnlyTheNewTracks) {
     app.plugin_list = default_instruments();
-    app.tracks = {existing_track("Old", 3, 0)};  // has an instrument and a program
+    app.project.tracks = {existing_track("Old", 3, 0)};  // has an instrument and a program
     import_file(three_track_file(), 8.0f);
-    ASSERT_EQ(app.tracks.size(), 4u);
+    ASSERT_EQ(app.project.tracks.size(), 4u);
     ASSERT_TRUE(app.selected_track.has_value());
-    EXPECT_EQ(tracks_for_gm_presets(app.tracks, *app.selected_track), (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(tracks_for_gm_presets(app.project.tracks, *app.selected_track), (std::vector<std::size_t>{1, 2}));
 }
 
 TEST_F(MidiImportApp, ExcludingEveryTrackKeepsTheProjectButMarksItChanged) {
     app.plugin_list = default_instruments();
     for (const std::optional<float> beat : {std::optional<float>{}, std::optional<float>{4.0f}}) {
         SCOPED_TRACE(beat ? "append" : "replace");
-        app.tracks = {existing_track("Keep", 5, 0)};
-        app.node_routes = default_node_routes(app.tracks);
-        app.performance_clip_settings[5].loop_enabled = true;
+        app.project.tracks = {existing_track("Keep", 5, 0)};
+        app.project.node_routes = default_node_routes(app.project.tracks);
+        app.project.performance_clip_settings[5].loop_enabled = true;
         app.selected_track = 0;
         app.selected_clip = 5;
         app.dirty = false;
-        const std::vector<Track> before = app.tracks;
+        const std::vector<Track> before = app.project.tracks;
 
         import_file(three_track_file(), beat, [](MidiImportDialogState& state) {
             state.include.assign(state.include.size(), false);
         });
 
         EXPECT_EQ(app.status_text, "No MIDI tracks imported");
-        EXPECT_EQ(app.tracks, before);
-        EXPECT_EQ(app.node_routes, default_node_routes(before));
-        EXPECT_EQ(app.performance_clip_settings.size(), 1u);
+        EXPECT_EQ(app.project.tracks, before);
+        EXPECT_EQ(app.project.node_routes, default_node_routes(before));
+        EXPECT_EQ(app.project.performance_clip_settings.size(), 1u);
         EXPECT_EQ(app.selected_track, 0u);
         EXPECT_EQ(app.selected_clip, 5u);
         EXPECT_TRUE(app.dirty);
@@ -626,7 +626,7 @@ TEST_F(MidiImportApp, ExcludingEveryTrackKeepsTheProjectButMarksItChanged) {
 
 TEST_F(MidiImportApp, ApplyWithoutStateDoesNothing) {
     app.apply_midi_import();
-    EXPECT_TRUE(app.tracks.empty());
+    EXPECT_TRUE(app.project.tracks.empty());
     EXPECT_FALSE(app.dirty);
     EXPECT_EQ(app.status_text, "Ready");
 }
@@ -634,7 +634,7 @@ TEST_F(MidiImportApp, ApplyWithoutStateDoesNothing) {
 TEST_F(MidiImportApp, ExportWritesTheSelectedTracksNotes) {
     Track track;
     track.midi_notes = {new_piano_roll_note(1.0f, 0.5f, 60, 90), new_piano_roll_note(2.25f, 1.0f, 67, 110)};
-    app.tracks = {Track{}, track};
+    app.project.tracks = {Track{}, track};
     app.selected_track = 1;
     const auto path = file("out.mid");
 
@@ -649,8 +649,8 @@ TEST_F(MidiImportApp, ExportWritesTheSelectedTracksNotes) {
 }
 
 TEST_F(MidiImportApp, ExportWithoutASelectedTrackFailsAndWritesNothing) {
-    app.tracks = {Track{}};
-    app.tracks[0].midi_notes = {new_piano_roll_note(0.0f, 1.0f, 60, 100)};
+    app.project.tracks = {Track{}};
+    app.project.tracks[0].midi_notes = {new_piano_roll_note(0.0f, 1.0f, 60, 100)};
     const auto path = file("none.mid");
     for (const std::optional<std::size_t> selection : {std::optional<std::size_t>{}, std::optional<std::size_t>{1}}) {
         app.selected_track = selection;
@@ -663,7 +663,7 @@ TEST_F(MidiImportApp, ExportWithoutASelectedTrackFailsAndWritesNothing) {
 }
 
 TEST_F(MidiImportApp, ExportToAnUnwritablePlaceReportsTheSystemError) {
-    app.tracks = {Track{}};
+    app.project.tracks = {Track{}};
     app.selected_track = 0;
     auto exported = app.export_midi_to((temp / "no-such-folder" / "out.mid").string());
     ASSERT_FALSE(exported.ok());
@@ -703,10 +703,10 @@ TEST_F(MidiImportApp, FindPluginByNameFindsInstalledVst3Bundles) {
 TEST_F(MidiImportApp, ImportUsesTheScannedInstruments) {
     std::filesystem::create_directories(temp / "work" / "synths" / "RippleSynth" / "RippleSynth.vst3");
     import_file(three_track_file());
-    ASSERT_EQ(app.tracks.size(), 3u);
-    ASSERT_TRUE(app.tracks[0].instrument_path.has_value());
-    EXPECT_EQ(std::filesystem::path(*app.tracks[0].instrument_path).filename(), "RippleSynth.vst3");
-    EXPECT_FALSE(app.tracks[1].instrument_path.has_value());
+    ASSERT_EQ(app.project.tracks.size(), 3u);
+    ASSERT_TRUE(app.project.tracks[0].instrument_path.has_value());
+    EXPECT_EQ(std::filesystem::path(*app.project.tracks[0].instrument_path).filename(), "RippleSynth.vst3");
+    EXPECT_FALSE(app.project.tracks[1].instrument_path.has_value());
     EXPECT_EQ(app.status_text, "MIDI imported (missing: Ambersynth)");
 }
 

@@ -42,7 +42,7 @@ protected:
         return (folder("blocker") / "Song").string();
     }
 
-    bool still_demo() const { return app->tracks.size() == 6 && app->project_name == "Velmora Demo"; }
+    bool still_demo() const { return app->project.tracks.size() == 6 && app->project.name == "Velmora Demo"; }
 
     ScopedEnv music_{"XDG_MUSIC_DIR", (temp_ / "music").string()};
     ScopedEnv config_{"XDG_CONFIG_HOME", (temp_ / "config").string()};
@@ -57,7 +57,7 @@ TEST_F(PendingActions, CleanProjectRunsTheRequestInTheFrameStepWithoutPrompt) {
 
     app->run_pending_project_action();
     EXPECT_FALSE(app->pending_project_action);
-    EXPECT_EQ(app->project_name, "Untitled Project");
+    EXPECT_EQ(app->project.name, "Untitled Project");
     EXPECT_TRUE(app->focus_requested);
     EXPECT_EQ(app->repaint_countdown, 12);
 
@@ -91,7 +91,7 @@ TEST_F(PendingActions, SaveAndContinueSavesThenRunsTheAction) {
     EXPECT_TRUE(fs::exists(folder("Current") / "project.json"));
     EXPECT_FALSE(app->show_unsaved_dialog);
     EXPECT_FALSE(app->pending_project_action);
-    EXPECT_EQ(app->project_name, "Untitled Project");
+    EXPECT_EQ(app->project.name, "Untitled Project");
     EXPECT_EQ(app->status_text, "New project");
     EXPECT_FALSE(app->dirty);
     EXPECT_FALSE(app->exit_confirmed);
@@ -121,9 +121,9 @@ TEST_F(PendingActions, DiscardRunsTheActionWithoutSaving) {
     EXPECT_FALSE(fs::exists(folder("Current")));
     EXPECT_FALSE(app->show_unsaved_dialog);
     EXPECT_FALSE(app->pending_project_action);
-    EXPECT_EQ(app->project_name, "Untitled Project");
-    ASSERT_EQ(app->tracks.size(), 1u);
-    EXPECT_EQ(app->tracks[0].name, "Track 1");
+    EXPECT_EQ(app->project.name, "Untitled Project");
+    ASSERT_EQ(app->project.tracks.size(), 1u);
+    EXPECT_EQ(app->project.tracks[0].name, "Track 1");
     EXPECT_EQ(app->status_text, "New project");
     EXPECT_FALSE(app->dirty);
 }
@@ -149,8 +149,8 @@ TEST_F(PendingActions, ASecondRequestReplacesTheFirstAndKeepsThePromptOpen) {
 
     app->unsaved_prompt_discard();
     EXPECT_EQ(app->project_path, other.string());
-    ASSERT_EQ(app->tracks.size(), 1u);
-    EXPECT_EQ(app->tracks[0].name, "Bass");
+    ASSERT_EQ(app->project.tracks.size(), 1u);
+    EXPECT_EQ(app->project.tracks[0].name, "Bass");
 }
 
 TEST_F(PendingActions, DiscardThenCancelledPickerKeepsTheChangesProtected) {

@@ -69,9 +69,9 @@ TEST_F(ProjectLoad, NotesInTheProjectFileAreKeptOverTheMidiFolder) {
     write_channel_file(folder("song/midi/01_Bass_clip3.mid"), {{0, 0.0f}, {0, 1.0f}});
 
     ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
-    ASSERT_EQ(app->tracks[0].clips[0].midi_notes.size(), 2u);
-    EXPECT_EQ(app->tracks[0].clips[0].midi_notes[0], shaped);
-    EXPECT_EQ(app->tracks[0].clips[0].midi_notes[1], outside);
+    ASSERT_EQ(app->project.tracks[0].clips[0].midi_notes.size(), 2u);
+    EXPECT_EQ(app->project.tracks[0].clips[0].midi_notes[0], shaped);
+    EXPECT_EQ(app->project.tracks[0].clips[0].midi_notes[1], outside);
 }
 
 TEST_F(ProjectLoad, ClipFilesFillClipsWithoutNotes) {
@@ -81,10 +81,10 @@ TEST_F(ProjectLoad, ClipFilesFillClipsWithoutNotes) {
     write_channel_file(folder("song/midi/01_Bass_clip3.mid"), {{0, 0.0f}, {0, 1.0f}});
 
     ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
-    const Clip& clip = app->tracks[0].clips[0];
+    const Clip& clip = app->project.tracks[0].clips[0];
     EXPECT_EQ(starts(clip.midi_notes), (std::vector<float>{16.0f, 17.0f}));
     EXPECT_EQ(clip.midi_source_beats, 8.0f);
-    EXPECT_EQ(starts(app->tracks[0].midi_notes), (std::vector<float>{16.0f, 17.0f}));
+    EXPECT_EQ(starts(app->project.tracks[0].midi_notes), (std::vector<float>{16.0f, 17.0f}));
 }
 
 TEST_F(ProjectLoad, LaterFileWinsAndOnlyTheLowestChannelCounts) {
@@ -96,8 +96,8 @@ TEST_F(ProjectLoad, LaterFileWinsAndOnlyTheLowestChannelCounts) {
     write_channel_file(folder("song/midi/01_C_clip4.mid"), {{5, 0.0f}, {2, 3.0f}});
 
     ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
-    EXPECT_EQ(starts(app->tracks[0].clips[0].midi_notes), (std::vector<float>{2.0f}));
-    EXPECT_EQ(starts(app->tracks[0].clips[1].midi_notes), (std::vector<float>{11.0f}));
+    EXPECT_EQ(starts(app->project.tracks[0].clips[0].midi_notes), (std::vector<float>{2.0f}));
+    EXPECT_EQ(starts(app->project.tracks[0].clips[1].midi_notes), (std::vector<float>{11.0f}));
 }
 
 TEST_F(ProjectLoad, FilesThatNameNoTrackAreIgnored) {
@@ -105,7 +105,7 @@ TEST_F(ProjectLoad, FilesThatNameNoTrackAreIgnored) {
     for (const char* name : {"Bass.mid", "00_Bass.mid", "05_x.mid"}) write_channel_file(folder("song/midi") / name, {{0, 0.0f}});
     write_text(folder("song/midi/01_x.txt"), "not MIDI");
     ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
-    for (const Track& track : app->tracks) EXPECT_TRUE(track.clips.empty());
+    for (const Track& track : app->project.tracks) EXPECT_TRUE(track.clips.empty());
 }
 
 TEST_F(ProjectLoad, TrackFileGivesATrackWithoutClipsAClip) {
@@ -114,8 +114,8 @@ TEST_F(ProjectLoad, TrackFileGivesATrackWithoutClipsAClip) {
     write_project(folder("song"), project_with({track_named("Pad"), other}));
     write_channel_file(folder("song/midi/01_Pad.mid"), {{0, 0.0f}, {0, 2.0f}});
     ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
-    ASSERT_EQ(app->tracks[0].clips.size(), 1u);
-    const Clip& made = app->tracks[0].clips[0];
+    ASSERT_EQ(app->project.tracks[0].clips.size(), 1u);
+    const Clip& made = app->project.tracks[0].clips[0];
     EXPECT_EQ(made.name, "MIDI");
     EXPECT_EQ(made.id, 10u);
     EXPECT_EQ(made.start_beats, 0.0f);
@@ -139,13 +139,13 @@ TEST_F(ProjectLoad, TrackNotesMoveIntoClipsWithoutAMidiFolder) {
     write_project(folder("song"), project_with({lone, audio_only, ranged}));
 
     ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
-    ASSERT_EQ(app->tracks[0].clips.size(), 1u);
-    EXPECT_EQ(app->tracks[0].clips[0].length_beats, 1.0f);
-    EXPECT_EQ(starts(app->tracks[0].clips[0].midi_notes), (std::vector<float>{0.5f}));
-    ASSERT_EQ(app->tracks[1].clips.size(), 2u);
-    EXPECT_TRUE(app->tracks[1].clips[1].is_midi);
-    EXPECT_EQ(starts(app->tracks[2].clips[0].midi_notes), (std::vector<float>{5.0f}));
-    EXPECT_EQ(app->tracks[2].clips[0].midi_source_beats, 4.0f);
+    ASSERT_EQ(app->project.tracks[0].clips.size(), 1u);
+    EXPECT_EQ(app->project.tracks[0].clips[0].length_beats, 1.0f);
+    EXPECT_EQ(starts(app->project.tracks[0].clips[0].midi_notes), (std::vector<float>{0.5f}));
+    ASSERT_EQ(app->project.tracks[1].clips.size(), 2u);
+    EXPECT_TRUE(app->project.tracks[1].clips[1].is_midi);
+    EXPECT_EQ(starts(app->project.tracks[2].clips[0].midi_notes), (std::vector<float>{5.0f}));
+    EXPECT_EQ(app->project.tracks[2].clips[0].midi_source_beats, 4.0f);
 }
 
 TEST_F(ProjectLoad, RoutesAndLaunchSettingsAreRepaired) {
@@ -158,16 +158,16 @@ TEST_F(ProjectLoad, RoutesAndLaunchSettingsAreRepaired) {
     project.performance_clip_settings[99].loop_enabled = true;
     write_project(folder("defaults"), project);
     ASSERT_TRUE(app->load_project_folder(folder("defaults").string()).ok());
-    ASSERT_EQ(app->node_routes.size(), 4u);
-    EXPECT_EQ(app->node_routes[0].to_fx, std::nullopt);
+    ASSERT_EQ(app->project.node_routes.size(), 4u);
+    EXPECT_EQ(app->project.node_routes[0].to_fx, std::nullopt);
     for (std::size_t slot = 0; slot < 3; ++slot) {
-        EXPECT_EQ(app->node_routes[slot + 1].from_track, 1u);
-        EXPECT_EQ(app->node_routes[slot + 1].to_fx, slot);
-        EXPECT_EQ(app->node_routes[slot + 1].kind, NodeRouteKind::AudioSend);
-        EXPECT_TRUE(app->node_routes[slot + 1].enabled);
+        EXPECT_EQ(app->project.node_routes[slot + 1].from_track, 1u);
+        EXPECT_EQ(app->project.node_routes[slot + 1].to_fx, slot);
+        EXPECT_EQ(app->project.node_routes[slot + 1].kind, NodeRouteKind::AudioSend);
+        EXPECT_TRUE(app->project.node_routes[slot + 1].enabled);
     }
-    EXPECT_EQ(app->performance_clip_settings.size(), 1u);
-    EXPECT_TRUE(app->performance_clip_settings.contains(5));
+    EXPECT_EQ(app->project.performance_clip_settings.size(), 1u);
+    EXPECT_TRUE(app->project.performance_clip_settings.contains(5));
 
     NodeRouteLink from_missing;
     from_missing.from_track = 5;
@@ -181,10 +181,10 @@ TEST_F(ProjectLoad, RoutesAndLaunchSettingsAreRepaired) {
     project.node_routes = {from_missing, wide_pair};
     write_project(folder("pruned"), project);
     ASSERT_TRUE(app->load_project_folder(folder("pruned").string()).ok());
-    ASSERT_EQ(app->node_routes.size(), 1u);
-    EXPECT_EQ(app->node_routes[0].source_output_pair, 7u);
-    EXPECT_EQ(app->node_routes[0].to_fx, std::nullopt);
-    EXPECT_EQ(app->engine->routes.get(), app->node_routes);
+    ASSERT_EQ(app->project.node_routes.size(), 1u);
+    EXPECT_EQ(app->project.node_routes[0].source_output_pair, 7u);
+    EXPECT_EQ(app->project.node_routes[0].to_fx, std::nullopt);
+    EXPECT_EQ(app->engine->routes.get(), app->project.node_routes);
 }
 
 TEST_F(ProjectLoad, MissingInstrumentIsClearedAndReported) {
@@ -203,15 +203,15 @@ TEST_F(ProjectLoad, MissingInstrumentIsClearedAndReported) {
     write_project(folder("song"), project_with({gone, sampler, installed}));
 
     ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
-    const Track& cleared = app->tracks[0];
+    const Track& cleared = app->project.tracks[0];
     EXPECT_EQ(cleared.instrument_path, std::nullopt);
     EXPECT_EQ(cleared.instrument_clap_id, std::nullopt);
     EXPECT_EQ(cleared.plugin_state_component, std::nullopt);
     EXPECT_EQ(cleared.params, default_cc_lane_names());
     EXPECT_TRUE(cleared.param_ids.empty() && cleared.param_values.empty());
     EXPECT_EQ(cleared.midi_program, 5);
-    EXPECT_EQ(app->tracks[1].instrument_path, "Native:QuillSynth");  // the sampler in any letter case stays
-    EXPECT_EQ(app->tracks[2].instrument_path, installed.instrument_path);
+    EXPECT_EQ(app->project.tracks[1].instrument_path, "Native:QuillSynth");  // the sampler in any letter case stays
+    EXPECT_EQ(app->project.tracks[2].instrument_path, installed.instrument_path);
     EXPECT_EQ(app->status_text,
               "Loaded " + folder("song").string() + " | cleared 1 missing instrument(s), 0 missing effect(s)");
     EXPECT_TRUE(app->dirty);
@@ -223,7 +223,7 @@ TEST_F(ProjectLoad, InstrumentOutsideThePluginFoldersCountsAsMissing) {
     track.instrument_path = folder("elsewhere/Evil.vst3").string();
     write_project(folder("song"), project_with({track}));
     ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
-    EXPECT_EQ(app->tracks[0].instrument_path, std::nullopt);
+    EXPECT_EQ(app->project.tracks[0].instrument_path, std::nullopt);
 }
 
 TEST_F(ProjectLoad, DroppedEffectsRenumberWhatNamesTheirSlots) {
@@ -251,7 +251,7 @@ TEST_F(ProjectLoad, DroppedEffectsRenumberWhatNamesTheirSlots) {
     write_project(folder("song"), project);
 
     ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
-    const Track& loaded = app->tracks[0];
+    const Track& loaded = app->project.tracks[0];
     EXPECT_EQ(loaded.effect_paths, (std::vector<std::string>{chain.effect_paths[1], chain.effect_paths[3]}));
     EXPECT_EQ(loaded.effect_bypass, (std::vector<bool>{true, true}));
     EXPECT_EQ(loaded.effect_params, (std::vector<std::vector<std::string>>{{"b"}, {"d"}}));
@@ -260,11 +260,11 @@ TEST_F(ProjectLoad, DroppedEffectsRenumberWhatNamesTheirSlots) {
     EXPECT_EQ(loaded.automation_lanes[0].target, AutomationTarget::effect(0));
     EXPECT_EQ(loaded.automation_lanes[1].target, AutomationTarget::effect(1));
     EXPECT_EQ(loaded.automation_lanes[2].target, AutomationTarget::instrument());
-    ASSERT_EQ(app->node_routes.size(), 3u);
-    EXPECT_EQ(app->node_routes[0].to_fx, 0u);
-    EXPECT_EQ(app->node_routes[1].to_fx, 1u);
-    EXPECT_EQ(app->node_routes[2].to_track, 1u);
-    EXPECT_EQ(app->node_routes[2].to_fx, 3u);
+    ASSERT_EQ(app->project.node_routes.size(), 3u);
+    EXPECT_EQ(app->project.node_routes[0].to_fx, 0u);
+    EXPECT_EQ(app->project.node_routes[1].to_fx, 1u);
+    EXPECT_EQ(app->project.node_routes[2].to_track, 1u);
+    EXPECT_EQ(app->project.node_routes[2].to_fx, 3u);
     EXPECT_NE(app->status_text.find("cleared 0 missing instrument(s), 2 missing effect(s)"), std::string::npos);
 }
 
@@ -277,8 +277,8 @@ TEST_F(ProjectLoad, SamplerTracksGetTheSamplerPathAndAbsoluteSamples) {
                                    {"/abs/hat.wav", "hat", 42, 1, 0, 0, 1, {1, 2, 3}}};
     write_project(folder("kit"), project_with({sampler}));
     ASSERT_TRUE(app->load_project_folder(folder("kit").string()).ok());
-    const QuillSynthState& state = *app->tracks[0].quillsynth;
-    EXPECT_EQ(app->tracks[0].instrument_path, "native:quillsynth");
+    const QuillSynthState& state = *app->project.tracks[0].quillsynth;
+    EXPECT_EQ(app->project.tracks[0].instrument_path, "native:quillsynth");
     EXPECT_EQ(state.folder, (folder("kit") / "samples").string());
     EXPECT_EQ(state.samples[0].path, (folder("kit") / "samples/kick.wav").string());
     EXPECT_EQ(state.samples[1].path, (folder("kit") / "samples/snare.wav").string());
@@ -296,11 +296,11 @@ TEST_F(ProjectLoad, LoadSetsPathNameSelectionAndStatus) {
     app->selected_clips = {4};
     app->engine->master_comp_state.set(0.3f);
     ASSERT_TRUE(app->load_project_folder(folder("Demo_Song").string()).ok());
-    EXPECT_EQ(app->project_name, "Demo Song");
+    EXPECT_EQ(app->project.name, "Demo Song");
     EXPECT_EQ(app->project_path, folder("Demo_Song").string());
     EXPECT_EQ(app->selected_track, 0u);
     EXPECT_TRUE(app->selected_clips.empty());
-    EXPECT_EQ(app->launch_quantize_beats, 0.0f);
+    EXPECT_EQ(app->project.performance_launch_quantize_beats, 0.0f);
     EXPECT_EQ(app->engine->master_settings.get().ratio, 6.0f);
     EXPECT_EQ(app->engine->master_comp_state.get(), 1.0f);
     EXPECT_FALSE(app->dirty);
@@ -309,11 +309,11 @@ TEST_F(ProjectLoad, LoadSetsPathNameSelectionAndStatus) {
 }
 
 TEST_F(ProjectLoad, FailedLoadLeavesTheOpenProjectUntouched) {
-    app->tracks = {track_named("Open")};
-    app->project_name = "Open Song";
+    app->project.tracks = {track_named("Open")};
+    app->project.name = "Open Song";
     app->project_path = "/somewhere";
     app->status_text = "Ready";
-    const std::vector<Track> before = app->tracks;
+    const std::vector<Track> before = app->project.tracks;
 
     write_text(folder("broken/project.json"), R"({"name": "x", "tracks": []})");
     const auto not_a_project = app->load_project_folder(folder("broken").string());
@@ -329,8 +329,8 @@ TEST_F(ProjectLoad, FailedLoadLeavesTheOpenProjectUntouched) {
     EXPECT_EQ(bad_midi.error().rfind("midi parse error: ", 0), 0u) << bad_midi.error();
 
     EXPECT_FALSE(app->load_project_folder(folder("nothing").string()).ok());
-    EXPECT_EQ(app->tracks, before);
-    EXPECT_EQ(app->project_name, "Open Song");
+    EXPECT_EQ(app->project.tracks, before);
+    EXPECT_EQ(app->project.name, "Open Song");
     EXPECT_EQ(app->project_path, "/somewhere");
     EXPECT_EQ(app->status_text, "Ready");
 }

@@ -34,7 +34,7 @@ protected:
     void fill_history() {
         UndoSnapshot snapshot;
         snapshot.project_name = "Old";
-        snapshot.tracks = app->tracks;
+        snapshot.tracks = app->project.tracks;
         app->undo_stack = {snapshot, snapshot};
         app->redo_stack = {snapshot};
     }
@@ -69,22 +69,22 @@ protected:
 
 TEST_F(ReplacingCommands, NewProjectGivesOneEmptyTrackAndKeepsTempoKeyAndSettings) {
     app->project_path = folder("Old").string();
-    app->project_artist = "Artist";
-    app->project_title = "Title";
-    app->project_album = "Album";
-    app->project_genre = "Genre";
-    app->project_year = "1999";
-    app->project_comment = "Comment";
-    app->tempo_bpm = 140.0f;
-    app->project_key = 4;
-    app->project_key_minor = true;
-    app->launch_quantize_beats = 0.5f;
+    app->project.artist = "Artist";
+    app->project.title = "Title";
+    app->project.album = "Album";
+    app->project.genre = "Genre";
+    app->project.year = "1999";
+    app->project.comment = "Comment";
+    app->project.tempo_bpm = 140.0f;
+    app->project.project_key = 4;
+    app->project.project_key_minor = true;
+    app->project.performance_launch_quantize_beats = 0.5f;
     app->settings.recent_projects = {"/songs/a"};
     app->selected_track = 3;
     app->selected_clip = 2;
     app->selected_clips = {1, 2};
     app->cursor_beat = 17.0f;
-    app->performance_clip_settings[1] = {};
+    app->project.performance_clip_settings[1] = {};
     app->performance_focus_clip = 1;
     MasterCompSettings loud = default_master_comp_settings();
     loud.enabled = !loud.enabled;
@@ -99,30 +99,30 @@ TEST_F(ReplacingCommands, NewProjectGivesOneEmptyTrackAndKeepsTempoKeyAndSetting
     expected.name = "Track 1";
     expected.level = 0.8f;
     expected.params = default_cc_lane_names();
-    ASSERT_EQ(app->tracks.size(), 1u);
-    EXPECT_EQ(app->tracks[0], expected);
-    EXPECT_EQ(app->tracks[0].params.size(), 5u);
-    EXPECT_EQ(app->project_name, "Untitled Project");
+    ASSERT_EQ(app->project.tracks.size(), 1u);
+    EXPECT_EQ(app->project.tracks[0], expected);
+    EXPECT_EQ(app->project.tracks[0].params.size(), 5u);
+    EXPECT_EQ(app->project.name, "Untitled Project");
     EXPECT_EQ(app->project_path, "");
-    for (const std::string* text : {&app->project_artist, &app->project_title, &app->project_album,
-                                    &app->project_genre, &app->project_year, &app->project_comment}) {
+    for (const std::string* text : {&app->project.artist, &app->project.title, &app->project.album,
+                                    &app->project.genre, &app->project.year, &app->project.comment}) {
         EXPECT_EQ(*text, "");
     }
     EXPECT_EQ(app->selected_track, 0u);
     EXPECT_FALSE(app->selected_clip);
     EXPECT_TRUE(app->selected_clips.empty());
     EXPECT_EQ(app->cursor_beat, 0.0f);
-    EXPECT_TRUE(app->performance_clip_settings.empty());
+    EXPECT_TRUE(app->project.performance_clip_settings.empty());
     EXPECT_FALSE(app->performance_focus_clip);
-    EXPECT_EQ(app->node_routes, default_node_routes(app->tracks));
-    EXPECT_EQ(app->engine->routes.get(), app->node_routes);
+    EXPECT_EQ(app->project.node_routes, default_node_routes(app->project.tracks));
+    EXPECT_EQ(app->engine->routes.get(), app->project.node_routes);
     EXPECT_EQ(app->engine->master_settings.get(), default_master_comp_settings());
     EXPECT_EQ(app->engine->master_comp_state.get(), 1.0f);
 
-    EXPECT_EQ(app->tempo_bpm, 140.0f);
-    EXPECT_EQ(app->project_key, 4);
-    EXPECT_TRUE(app->project_key_minor);
-    EXPECT_EQ(app->launch_quantize_beats, 0.5f);
+    EXPECT_EQ(app->project.tempo_bpm, 140.0f);
+    EXPECT_EQ(app->project.project_key, 4);
+    EXPECT_TRUE(app->project.project_key_minor);
+    EXPECT_EQ(app->project.performance_launch_quantize_beats, 0.5f);
     EXPECT_EQ(app->settings.recent_projects, std::vector<std::string>{"/songs/a"});
 
     EXPECT_FALSE(app->dirty);
@@ -219,13 +219,13 @@ TEST_F(ReplacingCommands, ReplacementsThatFailKeepTheOpenProjectsEngineHandles) 
         app = std::make_unique<DawApp>();
         app->audio_duration_cache["audio/loop.wav"] = 2.0f;
         app->engine->clip_schedule.lock()->push_back(ScheduledAudioClip{});
-        const std::vector<Track> tracks_before = app->tracks;
+        const std::vector<Track> tracks_before = app->project.tracks;
         const std::vector<const TrackEngineState*> states_before = engine_states();
 
         c.run();
 
-        EXPECT_EQ(app->tracks, tracks_before);
-        EXPECT_EQ(app->track_runtimes.size(), app->tracks.size());
+        EXPECT_EQ(app->project.tracks, tracks_before);
+        EXPECT_EQ(app->track_runtimes.size(), app->project.tracks.size());
         EXPECT_EQ(engine_states(), states_before) << "the open tracks keep their engine handles";
         EXPECT_EQ(app->audio_duration_cache.count("audio/loop.wav"), 1u);
         EXPECT_EQ(app->engine->clip_schedule.lock()->size(), 1u);

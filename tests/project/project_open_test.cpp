@@ -42,7 +42,7 @@ TEST_F(OpenCommands, CancelledPickerChangesNothing) {
     EXPECT_TRUE(app->open_project_dialog().ok());
     ASSERT_EQ(picker->questions().size(), 1u);
     EXPECT_EQ(picker->questions()[0].kind, ScriptedFilePicker::Kind::Folder);
-    EXPECT_EQ(app->tracks.size(), 6u);
+    EXPECT_EQ(app->project.tracks.size(), 6u);
     EXPECT_EQ(app->project_path, "");
     EXPECT_EQ(app->status_text, "before");
     EXPECT_TRUE(app->dirty);
@@ -55,9 +55,9 @@ TEST_F(OpenCommands, ChosenFolderIsLoaded) {
 
     ASSERT_TRUE(app->open_project_dialog().ok());
     EXPECT_EQ(app->project_path, song.string());
-    EXPECT_EQ(app->project_name, "Song");
-    ASSERT_EQ(app->tracks.size(), 1u);
-    EXPECT_EQ(app->tracks[0].name, "Loaded");
+    EXPECT_EQ(app->project.name, "Song");
+    ASSERT_EQ(app->project.tracks.size(), 1u);
+    EXPECT_EQ(app->project.tracks[0].name, "Loaded");
     EXPECT_EQ(app->settings.recent_projects.front(), song.string());
     EXPECT_EQ(app->status_text, "Loaded " + song.string());
     EXPECT_FALSE(app->dirty);
@@ -90,7 +90,7 @@ TEST_F(OpenCommands, OpenPathOfAVanishedFolderForgetsItAndSavesTheSettings) {
     EXPECT_EQ(app->settings.recent_projects, expected);
     EXPECT_EQ(settings_on_disk().recent_projects, expected);
     EXPECT_EQ(app->project_path, kept.string());
-    EXPECT_EQ(app->tracks.size(), 6u);
+    EXPECT_EQ(app->project.tracks.size(), 6u);
     EXPECT_TRUE(app->dirty);
 }
 

@@ -24,7 +24,7 @@ TEST_F(ProjectRename, ApplyTakesTheTrimmedNameAndMarksTheProjectChanged) {
     app->rename_project_text = "  Demo \t";
     app->apply_project_rename();
 
-    EXPECT_EQ(app->project_name, "Demo");
+    EXPECT_EQ(app->project.name, "Demo");
     EXPECT_TRUE(app->dirty);
     EXPECT_EQ(app->status_text, "Project renamed");
     EXPECT_FALSE(app->show_rename_project);
@@ -42,7 +42,7 @@ TEST_F(ProjectRename, BlankNameDoesNothing) {
         app->rename_project_text = blank;
         app->status_text = "before";
         app->apply_project_rename();
-        EXPECT_EQ(app->project_name, "Velmora Demo") << '"' << blank << '"';
+        EXPECT_EQ(app->project.name, "Velmora Demo") << '"' << blank << '"';
         EXPECT_EQ(app->status_text, "before");
         EXPECT_FALSE(app->dirty);
     }

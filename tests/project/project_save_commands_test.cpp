@@ -58,7 +58,7 @@ TEST_F(SaveCommands, ProjectWithoutFolderSavesIntoTheDefaultFolderNamedAfterIt) 
         {"My Song", "My Song"}, {"  A/B  ", "A_B"}, {"   ", "VelmoraProject"}};
     for (const auto& [name, expected_folder] : cases) {
         app = std::make_unique<DawApp>();
-        app->project_name = name;
+        app->project.name = name;
         app->mark_dirty();
         const fs::path expected = projects_home() / expected_folder;
         EXPECT_EQ(app->default_project_folder(), expected) << name;
@@ -79,7 +79,7 @@ TEST_F(SaveCommands, ProjectWithoutFolderNeverOverwritesAnotherOfTheSameName) {
     write_text(projects_home() / "Song 2", "a file named like the next candidate");
     const auto before = folder_contents(other);
 
-    app->project_name = "Song";
+    app->project.name = "Song";
     ASSERT_TRUE(app->save_project_command().ok());
 
     EXPECT_EQ(folder_contents(other), before);
@@ -94,7 +94,7 @@ TEST_F(SaveCommands, ProjectWithoutFolderNeverOverwritesAnotherOfTheSameName) {
 }
 
 TEST_F(SaveCommands, TheFolderADialogMadeForTheProjectIsTheOneItSavesInto) {
-    app->project_name = "Song";
+    app->project.name = "Song";
     const auto start = app->dialog_start_folder();
     ASSERT_EQ(start, projects_home() / "Song");
     write_text(*start / "renders/Song.wav", "RIFF rendered before the first save");
@@ -200,7 +200,7 @@ TEST_F(SaveCommands, SaveNewVersionFailuresLeaveTheProjectAsItWas) {
 }
 
 TEST_F(SaveCommands, DialogStartsInTheProjectFolderElseTheDefaultFolderElseMusic) {
-    app->project_name = "Song";
+    app->project.name = "Song";
     // No project folder: the default folder is made for it.
     EXPECT_EQ(app->dialog_start_folder(), projects_home() / "Song");
     EXPECT_TRUE(fs::is_directory(projects_home() / "Song"));

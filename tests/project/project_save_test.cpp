@@ -19,11 +19,11 @@ protected:
     // A project with MIDI and audio clips, routes, automation, launch
     // settings and a sampler track.
     void build_song() {
-        app->project_name = "Song";
-        app->project_artist = "Artist";
-        app->project_key = 9;
-        app->project_key_minor = true;
-        app->tempo_bpm = 97.0f;
+        app->project.name = "Song";
+        app->project.artist = "Artist";
+        app->project.project_key = 9;
+        app->project.project_key_minor = true;
+        app->project.tempo_bpm = 97.0f;
         Track keys;
         keys.name = "Keys";
         keys.level = 0.8f;
@@ -67,16 +67,16 @@ protected:
         drums.quillsynth = default_quillsynth_state();
         drums.quillsynth->samples = {{"/kits/kick.wav", "kick", 36, 1, 0, 0, 1, {9, 8, 7}}};
         drums.clips = {midi_clip(3, 4, 4, {new_piano_roll_note(4, 0.25f, 36, 127)})};
-        app->tracks = {keys, vocals, drums};
+        app->project.tracks = {keys, vocals, drums};
         NodeRouteLink duck;
         duck.from_track = 2;
         duck.to_track = 0;
         duck.kind = NodeRouteKind::AudioSidechain;
         duck.enabled = true;
         duck.sidechain_amount = 0.4f;
-        app->node_routes = {duck};
-        app->performance_clip_settings[1] = {PerformanceTriggerMode::Loop, true, false, std::nullopt};
-        app->launch_quantize_beats = 0.5f;
+        app->project.node_routes = {duck};
+        app->project.performance_clip_settings[1] = {PerformanceTriggerMode::Loop, true, false, std::nullopt};
+        app->project.performance_launch_quantize_beats = 0.5f;
         MasterCompSettings master = default_master_comp_settings();
         master.enabled = true;
         master.threshold_db = -12.0f;
@@ -111,7 +111,7 @@ TEST_F(ProjectSave, WritesOneMidiFilePerClipRelativeToItsStart) {
                              {new_piano_roll_note(7, 1, 60, 100), new_piano_roll_note(12, 1, 61, 100),
                               new_piano_roll_note(12.5f, 1, 62, 100), new_piano_roll_note(6, 4, 63, 100)})};
     track.clips[0].name = "Fill 1";
-    app->tracks = {track};
+    app->project.tracks = {track};
     ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
     const auto channels = import_midi_channels(folder("s/midi/01_Drums_Perc_ A__Fill 1_clip7.mid"));
     ASSERT_TRUE(channels.ok()) << channels.error();
@@ -129,7 +129,7 @@ TEST_F(ProjectSave, TrackNotesFileWhenNoClipFileWasWritten) {
     track.midi_notes = {new_piano_roll_note(5, 1, 60, 100)};
     Track empty;
     empty.name = "Empty";
-    app->tracks = {track, empty};
+    app->project.tracks = {track, empty};
     ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(folder("s/midi"))) files.push_back(entry.path().filename().string());
@@ -143,10 +143,10 @@ TEST_F(ProjectSave, StaleMidiFilesOfEarlierSavesAreRemoved) {
     Track track;
     track.name = "Bass";
     track.clips = {midi_clip(3, 0, 4, {new_piano_roll_note(0, 1, 40, 100)})};
-    app->tracks = {track};
+    app->project.tracks = {track};
     ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
     write_text(folder("s/midi/notes.txt"), "the user's own file");
-    app->tracks[0].name = "Low Bass";
+    app->project.tracks[0].name = "Low Bass";
     ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
     EXPECT_FALSE(fs::exists(folder("s/midi/01_Bass_clip3.mid")));
     EXPECT_TRUE(fs::exists(folder("s/midi/01_Low Bass_clip3.mid")));
@@ -154,9 +154,9 @@ TEST_F(ProjectSave, StaleMidiFilesOfEarlierSavesAreRemoved) {
 }
 
 TEST_F(ProjectSave, BlankNameIsWrittenBlankAndShownFromTheFolder) {
-    app->project_name = "";
+    app->project.name = "";
     ASSERT_TRUE(app->save_project_to_folder(folder("My_Song").string()).ok());
-    EXPECT_EQ(app->project_name, "My Song");
+    EXPECT_EQ(app->project.name, "My Song");
     EXPECT_NE(read_text(folder("My_Song/project.json")).find("\"name\": \"\""), std::string::npos);
 }
 
@@ -196,13 +196,13 @@ TEST_F(ProjectSave, MediaThatFailsToCopyFailsTheSave) {
 
 TEST_F(ProjectSave, FolderThatCannotBeCreatedChangesNothing) {
     write_text(folder("file"), "a file, not a folder");
-    app->project_name = "";
+    app->project.name = "";
     app->mark_dirty();
     const auto saved = app->save_project_to_folder((folder("file") / "Song").string());
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), "Not a directory");
     EXPECT_EQ(app->project_path, "");
-    EXPECT_EQ(app->project_name, "");
+    EXPECT_EQ(app->project.name, "");
     EXPECT_TRUE(app->dirty);
     EXPECT_EQ(app->status_text, "Ready");
 }
@@ -211,14 +211,14 @@ TEST_F(ProjectSave, SamplerTracksAreWrittenWithTheSamplerPath) {
     Track sampler;
     sampler.name = "Kit";
     sampler.quillsynth = default_quillsynth_state();
-    app->tracks = {sampler};
-    app->launch_quantize_beats = std::numeric_limits<float>::quiet_NaN();
+    app->project.tracks = {sampler};
+    app->project.performance_launch_quantize_beats = std::numeric_limits<float>::quiet_NaN();
     ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
     const auto written = json::from_json<ProjectState>(read_text(folder("s/project.json")));
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(written->tracks[0].instrument_path, "native:quillsynth");
     EXPECT_EQ(written->performance_launch_quantize_beats, 0.0f);
-    EXPECT_EQ(app->tracks[0].instrument_path, std::nullopt);  // memory is unchanged
+    EXPECT_EQ(app->project.tracks[0].instrument_path, std::nullopt);  // memory is unchanged
 }
 
 }  // namespace

@@ -336,11 +336,11 @@ TEST(DebugParams, OnOnlyForOneTrueOrYesIgnoringAsciiCase) {
 TEST(DebugParams, TrackParameterLogsFollowTheSwitch) {
     SettingsHome home;
     DawApp app;
-    app.tracks.resize(2);
-    app.tracks[0].params = {"FM Ratio", "Cutoff"};
-    app.tracks[0].param_ids = {7};
-    app.tracks[0].param_values = {0.5f, 0.25f};
-    app.tracks[1].params = {"Gain"};
+    app.project.tracks.resize(2);
+    app.project.tracks[0].params = {"FM Ratio", "Cutoff"};
+    app.project.tracks[0].param_ids = {7};
+    app.project.tracks[0].param_values = {0.5f, 0.25f};
+    app.project.tracks[1].params = {"Gain"};
 
     {
         ScopedEnv env("VELMO_DEBUG_PARAMS", "yes");

@@ -49,40 +49,40 @@ TEST_F(Templates, LoadingStartsAnUnsavedUnchangedProject) {
     app->project_path = "/old";
     app->mark_dirty();
     ASSERT_TRUE(app->load_template((templates() / "Lo_Fi").string()).ok());
-    EXPECT_EQ(app->project_name, "Lo Fi");
+    EXPECT_EQ(app->project.name, "Lo Fi");
     EXPECT_EQ(app->project_path, "");
     EXPECT_FALSE(app->dirty);
     EXPECT_EQ(app->status_text, "Template loaded");
     EXPECT_TRUE(app->settings.recent_projects.empty());
-    EXPECT_EQ(app->tracks[0].instrument_path, "synths/Missing/Missing.vst3");  // kept, not cleared
-    EXPECT_EQ(app->node_routes.size(), 1u);  // the default routes
-    ASSERT_EQ(app->tracks[0].clips.size(), 1u);  // track notes moved into a clip
-    EXPECT_EQ(app->tempo_bpm, 100.0f);
+    EXPECT_EQ(app->project.tracks[0].instrument_path, "synths/Missing/Missing.vst3");  // kept, not cleared
+    EXPECT_EQ(app->project.node_routes.size(), 1u);  // the default routes
+    ASSERT_EQ(app->project.tracks[0].clips.size(), 1u);  // track notes moved into a clip
+    EXPECT_EQ(app->project.tempo_bpm, 100.0f);
 }
 
 TEST_F(Templates, PathOfTheProjectFileWorksToo) {
     add_template("Named", small_project("Named Song"));
     ASSERT_TRUE(app->load_template((templates() / "Named/project.json").string()).ok());
-    EXPECT_EQ(app->project_name, "Named Song");
+    EXPECT_EQ(app->project.name, "Named Song");
 }
 
 TEST_F(Templates, FailuresLeaveTheOpenProjectAlone) {
-    app->project_name = "Open";
+    app->project.name = "Open";
     fs::create_directories(templates() / "Empty");
     const auto missing = app->load_template((templates() / "Empty").string());
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "Template project.json missing");
     write_text(templates() / "Broken/project.json", "{");
     EXPECT_FALSE(app->load_template((templates() / "Broken").string()).ok());
-    EXPECT_EQ(app->project_name, "Open");
+    EXPECT_EQ(app->project.name, "Open");
 }
 
 TEST_F(Templates, ShippedTemplateLoads) {
     const fs::path shipped = fs::path(VELMORA_SOURCE_DIR) / "assets/templates/Starter_Song";
     ASSERT_TRUE(app->load_template(shipped.string()).ok()) << app->status_text;
-    EXPECT_EQ(app->project_name, "Starter Song");
-    EXPECT_EQ(app->tracks.size(), 2u);
-    EXPECT_FALSE(app->tracks[0].midi_notes.empty());
+    EXPECT_EQ(app->project.name, "Starter Song");
+    EXPECT_EQ(app->project.tracks.size(), 2u);
+    EXPECT_FALSE(app->project.tracks[0].midi_notes.empty());
 }
 
 }  // namespace

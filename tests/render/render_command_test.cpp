@@ -118,7 +118,7 @@ protected:
         app.render_sample_rate = 8000;
         app.render_end_beats = 0.5f;
         app.render_tail_mode = RenderTailMode::Wrap;
-        app.project_name = "Demo";
+        app.project.name = "Demo";
     }
 };
 
@@ -170,11 +170,11 @@ TEST_F(RenderCommand, AFailedRenderIsReportedAsFailed) {
 }
 
 TEST_F(RenderCommand, SplitTracksWritesTheMixAndOneSafelyNamedStemPerTrack) {
-    ASSERT_GE(app.tracks.size(), 2u);
-    app.project_artist = "Band";
-    app.project_title = "Song/Take 2";
-    app.tracks[0].name = "Lead: 1";
-    app.tracks[1].name = "../../escape";
+    ASSERT_GE(app.project.tracks.size(), 2u);
+    app.project.artist = "Band";
+    app.project.title = "Song/Take 2";
+    app.project.tracks[0].name = "Lead: 1";
+    app.project.tracks[1].name = "../../escape";
     app.split_tracks = true;
     app.export_format = ExportFormat::Flac;
 
@@ -183,7 +183,7 @@ TEST_F(RenderCommand, SplitTracksWritesTheMixAndOneSafelyNamedStemPerTrack) {
     ASSERT_TRUE(waited) << waited.error();
 
     const std::set<std::string> names = file_names(out);
-    EXPECT_EQ(names.size(), app.tracks.size() + 1);
+    EXPECT_EQ(names.size(), app.project.tracks.size() + 1);
     EXPECT_TRUE(names.count("Band - Song_Take 2.flac"));
     EXPECT_TRUE(names.count("Band - Song_Take 2 - 01_Lead_ 1.flac"));
     EXPECT_TRUE(names.count("Band - Song_Take 2 - 02_.._.._escape.flac"));

@@ -82,7 +82,7 @@ TEST_F(CliRender, TheExampleProjectRendersToAWavOfTheSongsLength) {
         DawApp app;
         ASSERT_TRUE(app.load_project_folder(kDemo.string()));
         end_beats = std::fmax(app.project_end_beats(), 0.25f);
-        tempo = app.tempo_bpm;
+        tempo = app.project.tempo_bpm;
     }
     RenderJob job;
     job.sample_rate = 48000;

@@ -21,16 +21,16 @@ using testing::RecordingConnection;
 using DawAppTest = testing::SandboxedApp;
 
 TEST_F(DawAppTest, StartsWithTheDemoProject) {
-    EXPECT_EQ(app.project_name, "Velmora Demo");
+    EXPECT_EQ(app.project.name, "Velmora Demo");
     EXPECT_EQ(app.status_text, "Ready");
     EXPECT_FALSE(app.dirty);
     EXPECT_TRUE(app.project_path.empty());
 
     const char* names[] = {"RippleSynth", "AmberSynth", "VelvetSynth", "CobaltSynth", "GlassSynth", "PulseSynth"};
-    ASSERT_EQ(app.tracks.size(), 6u);
+    ASSERT_EQ(app.project.tracks.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(names[i]);
-        const Track& track = app.tracks[i];
+        const Track& track = app.project.tracks[i];
         EXPECT_EQ(track.name, names[i]);
         EXPECT_EQ(track.instrument_path, std::string("synths/") + names[i] + "/" + names[i] + ".vst3");
         EXPECT_EQ(track.level, 0.8f);
@@ -51,7 +51,7 @@ TEST_F(DawAppTest, StartsWithTheDemoProject) {
         EXPECT_FALSE(clip.link_id || clip.audio_path || clip.audio_key || clip.audio_bpm);
     }
 
-    const std::vector<PianoRollNote>& melody = app.tracks[0].clips[0].midi_notes;
+    const std::vector<PianoRollNote>& melody = app.project.tracks[0].clips[0].midi_notes;
     ASSERT_EQ(melody.size(), 30u);
     EXPECT_EQ(melody.front(), new_piano_roll_note(0.0f, 2.0f, 62, 100));
     EXPECT_EQ(melody[14], new_piano_roll_note(28.0f, 4.0f, 62, 100));
@@ -84,34 +84,34 @@ TEST_F(DawAppTest, EngineHandlesMatchTheDemoTracks) {
 }
 
 TEST_F(DawAppTest, DemoClipNotesReachTheTracksAndTheEngine) {
-    ASSERT_EQ(app.track_runtimes.size(), app.tracks.size());
-    for (std::size_t i = 0; i < app.tracks.size(); ++i) {
-        SCOPED_TRACE(app.tracks[i].name);
+    ASSERT_EQ(app.track_runtimes.size(), app.project.tracks.size());
+    for (std::size_t i = 0; i < app.project.tracks.size(); ++i) {
+        SCOPED_TRACE(app.project.tracks[i].name);
         // The clips start at beat 0, so the flat list is the clip's notes.
-        EXPECT_EQ(app.tracks[i].midi_notes, app.tracks[i].clips[0].midi_notes);
-        EXPECT_EQ(*app.track_runtimes[i].state->notes.get(), app.tracks[i].midi_notes);
+        EXPECT_EQ(app.project.tracks[i].midi_notes, app.project.tracks[i].clips[0].midi_notes);
+        EXPECT_EQ(*app.track_runtimes[i].state->notes.get(), app.project.tracks[i].midi_notes);
     }
-    EXPECT_EQ(app.tracks[0].midi_notes, demo_melody());
+    EXPECT_EQ(app.project.tracks[0].midi_notes, demo_melody());
 }
 
 TEST_F(DawAppTest, ProjectEndCoversClipsAndTrackNotes) {
     // Two tracks without clips or notes of their own.
-    app.tracks = std::vector<Track>(2);
+    app.project.tracks = std::vector<Track>(2);
     EXPECT_EQ(app.project_end_beats(), 0.0f);
 
     Clip clip;
     clip.start_beats = 4.0f;
     clip.length_beats = 8.0f;
-    app.tracks[0].clips = {clip};
+    app.project.tracks[0].clips = {clip};
     EXPECT_EQ(app.project_end_beats(), 12.0f);
 
     // A note of the track's own list past every clip extends the end.
-    app.tracks[1].midi_notes = {new_piano_roll_note(10.0f, 6.5f, 60, 100)};
+    app.project.tracks[1].midi_notes = {new_piano_roll_note(10.0f, 6.5f, 60, 100)};
     EXPECT_EQ(app.project_end_beats(), 16.5f);
 
     // An end that is not a number never wins.
     clip.length_beats = std::numeric_limits<float>::quiet_NaN();
-    app.tracks[1].clips = {clip};
+    app.project.tracks[1].clips = {clip};
     EXPECT_EQ(app.project_end_beats(), 16.5f);
 }
 

@@ -7,7 +7,7 @@
 namespace velmora::testing {
 
 inline void make_project_empty(DawApp& app) {
-    app.tracks.clear();
+    app.project.tracks.clear();
     app.track_runtimes.clear();
     app.selected_track.reset();
     app.clear_project_selection();
