@@ -8,9 +8,11 @@ namespace velmora {
 
 void DawApp::write_automation_point(std::size_t track_index, const AutomationTarget& target, std::uint32_t param_id,
                                     float beat, float value) {
-    if (track_index >= project.tracks.size()) return;
-    write_track_automation_point(project.tracks[track_index], target, param_id, beat, value);
-    if (track_index < track_runtimes.size()) set_runtime_automation(track_runtimes[track_index], project.tracks[track_index]);
+    edit_project(EngineSyncScope::track_automation(track_index), [&](ProjectState& edited) {
+        if (track_index >= edited.tracks.size()) return false;
+        write_track_automation_point(edited.tracks[track_index], target, param_id, beat, value);
+        return true;
+    });
 }
 
 }  // namespace velmora

@@ -79,6 +79,20 @@ void DawApp::publish_loop_range() {
 
 bool DawApp::song_follows_transport() const { return engine->song_playing.load(std::memory_order_relaxed); }
 
+void DawApp::sync_engine(EngineSyncScope sync) {
+    switch (sync.kind) {
+        case EngineSyncScope::Kind::Nothing: return;
+        case EngineSyncScope::Kind::TrackNotes: sync_track_notes(sync.track); return;
+        case EngineSyncScope::Kind::TrackAutomation:
+            if (sync.track < project.tracks.size() && sync.track < track_runtimes.size()) {
+                set_runtime_automation(track_runtimes[sync.track], project.tracks[sync.track]);
+            }
+            return;
+        case EngineSyncScope::Kind::TrackMix: publish_track_mix_settings(); return;
+        case EngineSyncScope::Kind::AllTracks: sync_tracks_to_engine(); return;
+    }
+}
+
 MasterCompSettings DawApp::snapshot_master_settings() { return engine->master_settings.get(); }
 
 }  // namespace velmora

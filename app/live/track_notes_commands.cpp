@@ -36,10 +36,12 @@ void DawApp::shift_clip_notes(std::uint64_t clip_id, float delta) {
     if (!std::isfinite(delta) || std::fabs(delta) <= std::numeric_limits<float>::epsilon()) return;
     const std::optional<ClipLocation> location = velmora::find_clip_location(project.tracks, clip_id);
     if (!location) return;
-    for (PianoRollNote& note : project.tracks[location->track].clips[location->clip].midi_notes) {
-        note.start_beats = std::fmax(note.start_beats + delta, 0.0f);
-    }
-    sync_track_notes(location->track);
+    edit_project(EngineSyncScope::track_notes(location->track), [&](ProjectState& edited) {
+        for (PianoRollNote& note : edited.tracks[location->track].clips[location->clip].midi_notes) {
+            note.start_beats = std::fmax(note.start_beats + delta, 0.0f);
+        }
+        return true;
+    });
 }
 
 void DawApp::silence_track_notes(std::size_t track_index) {

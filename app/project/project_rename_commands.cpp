@@ -15,8 +15,10 @@ void DawApp::apply_project_rename() {
     show_rename_project = false;
     const std::string_view name = trim_white(rename_project_text);
     if (name.empty()) return;
-    project.name = std::string(name);
-    mark_dirty();
+    edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+        edited.name = std::string(name);
+        return true;
+    });
     status_text = "Project renamed";
 }
 

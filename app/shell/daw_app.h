@@ -33,6 +33,7 @@
 #include "app/render/render_job.h"
 #include "app/shell/central_view_kind.h"
 #include "app/shell/demo_project.h"
+#include "app/shell/engine_sync_scope.h"
 #include "app/shell/file_picker.h"
 #include "app/shell/plugin_editor_window.h"
 #include "app/core/result.h"
@@ -79,17 +80,9 @@ struct DawApp {
     bool show_mixer = true;
     bool show_transport = true;
     bool show_project_info = false;
-    float arranger_zoom = 1.0f;
-    float arranger_scroll_x = 0.0f;
-    float arranger_scroll_y = 0.0f;
-    float piano_grid_beats = 0.25f;
     bool piano_roll_focus = false;
-    float piano_view_height = 0.0f;
-    std::optional<float> piano_roll_focus_beat;
     bool debug_hitboxes = false;
-    float arranger_snap = 1.0f;  // 0 None, -1 Cell, 1 Beat, 4 Bar
     std::optional<std::size_t> track_drag_source;
-    std::optional<std::pair<std::uint32_t, float>> last_ui_param_edit;
 
     // ---- dialogs ----
     bool show_settings = false;
@@ -101,8 +94,6 @@ struct DawApp {
     bool show_rename_track = false;
     bool show_rename_clip = false;
     bool show_rename_project = false;
-    std::string rename_track_text;
-    std::string rename_clip_text;
     std::string rename_project_text;
     std::optional<std::pair<std::size_t, std::uint64_t>> rename_clip_target;  // (track, clip id)
     bool show_metadata = false;
@@ -110,13 +101,10 @@ struct DawApp {
     bool show_help = false;
     bool show_shortcuts = false;
     bool show_plugin_picker = false;
-    std::string plugin_search;
     std::vector<PluginEntry> plugin_list;
     bool show_import_midi = false;
     std::optional<MidiImportDialogState> midi_import;
-    std::string midi_import_file_name = "project.mid";
     std::string midi_export_file_name = "export.mid";
-    std::string preset_name_text;
     bool stock_gm_presets_generated = false;
     // The system's file and folder choosers; tests put their answers here.
     std::shared_ptr<FilePicker> file_picker = make_desktop_file_picker();
@@ -165,9 +153,6 @@ struct DawApp {
     bool window_ready = false;
     bool focus_requested = false;
     std::int32_t repaint_countdown = 0;
-    float ui_frame_ms = 0.0f;
-    float ui_frame_max_ms = 0.0f;
-    float master_meter_level = 0.0f;
 
     // ---- shared with the audio output, renders and MIDI input ----
     std::shared_ptr<EngineHandles> engine = std::make_shared<EngineHandles>();
@@ -175,6 +160,18 @@ struct DawApp {
     std::vector<TrackRuntime> track_runtimes;
 
     // ---- the application object (shell) ----
+    // Every command that changes saved data comes through here, so none can
+    // forget a step: `change` edits the project and returns whether it
+    // changed anything; then the project is marked changed (autosave and the
+    // unsaved-changes prompt see it) and the engine learns what `sync` names.
+    template <class Change>
+    bool edit_project(EngineSyncScope sync, Change&& change) {
+        if (!change(project)) return false;
+        mark_dirty();
+        sync_engine(sync);
+        return true;
+    }
+    void sync_engine(EngineSyncScope sync);
     void mark_dirty();
     void mark_clean();
     // The largest end over every clip and every track note; 0 when empty.
@@ -214,7 +211,6 @@ struct DawApp {
     RenderTailMode render_tail_mode = RenderTailMode::Release;
     float render_tail_seconds = 2.0f;
     bool split_tracks = false;
-    std::optional<std::filesystem::path> export_folder;
     std::shared_ptr<RenderJobHandle> render_job;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> render_progress;  // (done, total)
     // The thread behind render_job; joined before a new one starts, when its

@@ -306,8 +306,10 @@ TEST_F(EngineSync, ShiftingClipNotesMovesThemNotBeforeBeatZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        app.mark_clean();
         app.shift_clip_notes(4, c.delta);
         EXPECT_EQ(note_starts(app.project.tracks[3].clips[0].midi_notes), c.expected);
+        EXPECT_EQ(app.dirty, c.expected[0] != 1.0f);  // a real move is an edit the next save must keep
         EXPECT_EQ(**app.track_runtimes[3].state->notes.lock(), app.project.tracks[3].midi_notes);
     }
     EXPECT_EQ(app.project.tracks[3].clips[0].start_beats, 0.0f);  // the clip stays

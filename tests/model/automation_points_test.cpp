@@ -150,8 +150,10 @@ TEST(WriteTrackAutomationPoint, OneLanePerTargetAndParameter) {
 
 using WriteAutomationPoint = testing::SandboxedApp;
 
-TEST_F(WriteAutomationPoint, CopiesTheTracksLanesToItsEngineHandle) {
+TEST_F(WriteAutomationPoint, CopiesTheTracksLanesToItsEngineHandleAndMarksTheProjectChanged) {
+    app.mark_clean();
     app.write_automation_point(2, AutomationTarget::instrument(), 1, 4.0f, 0.3f);
+    EXPECT_TRUE(app.dirty);
 
     ASSERT_EQ(app.project.tracks[2].automation_lanes.size(), 1u);
     EXPECT_EQ(**app.track_runtimes[2].state->automation_lanes.lock(), app.project.tracks[2].automation_lanes);
@@ -164,8 +166,10 @@ TEST_F(WriteAutomationPoint, ATrackWithoutAnEngineHandleIsWrittenAlone) {
     EXPECT_EQ(app.project.tracks[6].automation_lanes.size(), 1u);
 
     const std::vector<Track> before = app.project.tracks;
+    app.mark_clean();
     app.write_automation_point(7, AutomationTarget::instrument(), 1, 4.0f, 0.3f);  // no such track
     EXPECT_EQ(app.project.tracks, before);
+    EXPECT_FALSE(app.dirty);
 }
 
 }  // namespace
