@@ -273,7 +273,7 @@ void ClapInstance::service_host_requests() {
         activated_ = plugin_->activate && plugin_->activate(plugin_, sample_rate_, 1, max_frames_);
         if (!activated_) {
             log_target(kLogClapHost)->error("CLAP restart: activate failed id={}", id_);
-            inactive_failure_ = inactive_failure();
+            last_error_ = "CLAP restart failed: the plug-in could not be activated again";
         }
     }
     // While blocks run, the next one delivers the changes anyway.

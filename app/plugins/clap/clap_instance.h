@@ -40,10 +40,10 @@ public:
     // ---- PluginInstance ----
 
     // Blocks longer than the instance was activated for are split.
-    Result<void> process_instrument(std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
-                                    const BlockTransport& transport) override;
-    Result<void> process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
-                                std::span<const MidiEvent> events, const BlockTransport& transport) override;
+    ProcessStatus process_instrument(std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
+                                     const BlockTransport& transport) override;
+    ProcessStatus process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
+                                 std::span<const MidiEvent> events, const BlockTransport& transport) override;
     // Stops processing; the instance stays alive for its other holders.
     void prepare_unload() override;
     std::pair<std::size_t, std::size_t> channel_counts() const override { return {input_channels_, output_channels_}; }
@@ -58,6 +58,9 @@ public:
     std::vector<PluginParamInfo> list_params() override;
 
     const std::string& id() const { return id_; }
+    // Why the plug-in stopped working, for the main thread to show or log;
+    // empty while it works. Written on the main thread only.
+    const std::string& last_error() const { return last_error_; }
 
     // ---- parameters and state ----
 
@@ -99,13 +102,11 @@ private:
     void read_port_widths();
     // Empties the change queue into the event list, as time-0 value events.
     void take_pending_changes_as_events();
-    // The failure of a block while a restart left the plug-in inactive.
-    static Failure inactive_failure();
-    Result<void> process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
-                         std::span<const MidiEvent> events, const BlockTransport& transport);
-    Result<void> process_part(const std::span<const float>* input, std::span<float> output, std::size_t channels,
-                              std::span<const MidiEvent> events, std::uint32_t first_frame, std::uint32_t frames,
-                              std::uint32_t total_frames, const BlockTransport& transport);
+    ProcessStatus process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
+                          std::span<const MidiEvent> events, const BlockTransport& transport);
+    ProcessStatus process_part(const std::span<const float>* input, std::span<float> output, std::size_t channels,
+                               std::span<const MidiEvent> events, std::uint32_t first_frame, std::uint32_t frames,
+                               std::uint32_t total_frames, const BlockTransport& transport);
 
     std::shared_ptr<ClapModule> module_;
     // Stable address: the plug-in keeps the host record, whose data is `shared_`.
@@ -113,10 +114,7 @@ private:
     std::unique_ptr<clap_host_t> host_;
     const clap_plugin_t* plugin_ = nullptr;
     bool activated_ = false;
-    // Built on the main thread when a restart leaves the plug-in inactive and
-    // handed to the next block, so the audio thread never builds error text;
-    // the blocks after it fail with an empty text.
-    Failure inactive_failure_;
+    std::string last_error_;
     bool processing_started_ = false;
     std::string id_;
     std::vector<PendingChange> pending_param_changes_;
