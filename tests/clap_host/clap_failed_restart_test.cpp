@@ -39,6 +39,7 @@ TEST(ClapFailedRestart, BlocksAreRefusedUnchangedAndWithoutAllocating) {
     instance.service_host_requests();
     ::testing::internal::GetCapturedStderr();
 
+    EXPECT_EQ(instance.life(), ClapLife::Inactive);
     EXPECT_EQ(instance.last_error(), "CLAP restart failed: the plug-in could not be activated again");
     for (int block = 0; block < 3; ++block) {
         std::fill(output.begin(), output.end(), 7.0f);

@@ -4,6 +4,7 @@
 
 #include <clap/plugin.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "app/plugins/channel_buffers.h"
 #include "app/plugins/clap/clap_events.h"
 #include "app/plugins/clap/clap_host_shared.h"
+#include "app/plugins/clap/clap_life.h"
 #include "app/plugins/clap/clap_module.h"
 #include "app/plugins/plugin_param_info.h"
 #include "engine/result.h"
@@ -58,6 +60,7 @@ public:
     std::vector<PluginParamInfo> list_params() override;
 
     const std::string& id() const { return id_; }
+    ClapLife life() const { return life_.load(std::memory_order_acquire); }
     // Why the plug-in stopped working, for the main thread to show or log;
     // empty while it works. Written on the main thread only.
     const std::string& last_error() const { return last_error_; }
@@ -102,6 +105,17 @@ private:
     void read_port_widths();
     // Empties the change queue into the event list, as time-0 value events.
     void take_pending_changes_as_events();
+
+    // The steps of the plug-in's life, each from the one state it leaves.
+    // Inactive -> Active on the main thread; false when the plug-in refuses.
+    bool activate();
+    // Active -> Processing, inside a block; false when the plug-in refuses.
+    bool start_processing();
+    // Processing -> Active; nothing in any other state.
+    void stop_processing();
+    // (Processing ->) Active -> Inactive on the main thread; nothing while inactive.
+    void deactivate();
+
     ProcessStatus process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
                           std::span<const MidiEvent> events, const BlockTransport& transport);
     ProcessStatus process_part(const std::span<const float>* input, std::span<float> output, std::size_t channels,
@@ -113,9 +127,8 @@ private:
     std::unique_ptr<ClapHostShared> shared_;
     std::unique_ptr<clap_host_t> host_;
     const clap_plugin_t* plugin_ = nullptr;
-    bool activated_ = false;
+    std::atomic<ClapLife> life_{ClapLife::Inactive};
     std::string last_error_;
-    bool processing_started_ = false;
     std::string id_;
     std::vector<PendingChange> pending_param_changes_;
     std::vector<ParamRange> param_ranges_;  // sorted by id

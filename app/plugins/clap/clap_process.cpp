@@ -57,7 +57,8 @@ ProcessStatus ClapInstance::process(const std::span<const float>* input, std::sp
     const auto frames = static_cast<std::uint32_t>(output.size() / channels);
     if (frames == 0) return ProcessStatus::Ok;
     if (input && input->size() < channels * frames) return ProcessStatus::InputTooSmall;
-    if (!activated_) return ProcessStatus::Inactive;
+    if (life() == ClapLife::Inactive) return ProcessStatus::Inactive;
+    const ClapAudioThreadScope audio_thread;
 
     // A block longer than the activation allows goes through in parts; each
     // part gets the events that fall in it and its own transport position.
@@ -100,10 +101,7 @@ ProcessStatus ClapInstance::process_part(const std::span<const float>* input, st
     clap_audio_buffer_t output_port{output_.pointers.data(), nullptr, static_cast<std::uint32_t>(plugin_outputs_), 0, 0};
     const clap_event_transport_t clap_transport_now = clap_transport(transport);
 
-    if (!processing_started_) {
-        if (plugin_->start_processing && !plugin_->start_processing(plugin_)) return ProcessStatus::StartRefused;
-        processing_started_ = true;
-    }
+    if (!start_processing()) return ProcessStatus::StartRefused;
     clap_process_t process{};
     process.steady_time = -1;
     process.frames_count = frames;
