@@ -234,6 +234,46 @@ TEST(Vst3Probe, FailedLoadsReleaseEverything) {
     }
 }
 
+// The probe writes its state and then reports the save as failed: what it
+// wrote is no state. A failed component saves nothing; a failed controller
+// loses only its own blob.
+TEST(Vst3Probe, AFailedSaveGivesNoStateForWhatFailed) {
+    TempFolder temp;
+    ScopedEnv log("VELMORA_PROBE_LOG", (temp / "probe.log").string());
+    ScopedEnv failures("VELMORA_PROBE_FAIL", std::nullopt);
+    auto probe = Vst3Instance::load(VELMORA_PROBE_VST3, kRate, 256, 2, 2);
+    ASSERT_TRUE(probe.ok()) << probe.error();
+    const auto [component, controller] = (*probe)->save_state();
+    ASSERT_FALSE(component.empty());
+    ASSERT_FALSE(controller.empty());
+
+    const struct {
+        const char* failure;
+        bool component_kept;
+        bool controller_kept;
+    } cases[] = {
+        {"get_state", false, false},
+        {"controller_get_state", true, false},
+        {"get_state,controller_get_state", false, false},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv failing("VELMORA_PROBE_FAIL", std::string(c.failure));
+        const auto [saved_component, saved_controller] = (*probe)->save_state();
+        EXPECT_EQ(saved_component, c.component_kept ? component : StateBlob{}) << c.failure;
+        EXPECT_EQ(saved_controller, c.controller_kept ? controller : StateBlob{}) << c.failure;
+    }
+    // The failing saves did write their bytes before they failed.
+    const auto wrote_and_failed = [&](const std::string& call, std::size_t bytes) {
+        const std::string details = "bytes=" + std::to_string(bytes) + " result=1";
+        for (const std::string& line : testing::split_lines(full_log(temp / "probe.log"))) {
+            if (line.rfind(call + " ", 0) == 0 && line.find(details) != std::string::npos) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(wrote_and_failed("component.getState", component.size()));
+    EXPECT_TRUE(wrote_and_failed("controller.getState", controller.size()));
+}
+
 TEST(Vst3Probe, ControllerWithoutParametersIsStillTerminated) {
     TempFolder temp;
     ScopedEnv log("VELMORA_PROBE_LOG", (temp / "probe.log").string());

@@ -413,14 +413,24 @@ std::optional<std::pair<std::uint8_t, std::uint8_t>> Vst3Instance::param_midi_cc
 
 // ---- state ----
 
+// A save the plug-in reports as failed is no state, whatever it wrote before
+// failing: storing it would replace a good state with a broken one. Without
+// the component's state nothing is saved; a failed controller loses only its
+// own blob.
 std::pair<StateBlob, StateBlob> Vst3Instance::save_state() {
     auto component_stream = make_com<MemoryStream>();
-    component_->getState(component_stream.get());
+    if (const tresult saved = component_->getState(component_stream.get()); saved != kResultOk) {
+        log_target(kLogVst3)->warn("VST3 component getState failed ({}): nothing saved for {}", saved, label_);
+        return {};
+    }
     StateBlob controller_bytes;
     if (edit_controller_) {
         auto controller_stream = make_com<MemoryStream>();
-        edit_controller_->getState(controller_stream.get());
-        controller_bytes = controller_stream->bytes();
+        if (const tresult saved = edit_controller_->getState(controller_stream.get()); saved == kResultOk) {
+            controller_bytes = controller_stream->bytes();
+        } else {
+            log_target(kLogVst3)->warn("VST3 controller getState failed ({}): no controller state for {}", saved, label_);
+        }
     }
     return {component_stream->bytes(), std::move(controller_bytes)};
 }
