@@ -116,7 +116,7 @@ struct TrackBlock {
         const std::size_t d = std::clamp<std::size_t>(std::max(outputs, block.channels), 1, kMaxInstrumentChannels);
         scratch.plugin_buffer.resize(block.frames * d);
         std::fill(scratch.plugin_buffer.begin(), scratch.plugin_buffer.end(), 0.0f);
-        if (!process_shared_instrument(instrument, scratch.plugin_buffer, d, scratch.played_events, transport())) return;
+        if (process_shared_instrument(instrument, scratch.plugin_buffer, d, scratch.played_events, transport()) != ProcessStatus::Ok) return;
         for (std::size_t f = 0; f < block.frames; ++f) {
             for (std::size_t c = 0; c < block.channels; ++c) {
                 const std::size_t s = d == 1 ? 0 : std::min(c, d - 1);
@@ -180,7 +180,7 @@ struct TrackBlock {
             }
             set_lane_values(lanes, target, effects[i], block.block_beat);
             std::fill(spare->begin(), spare->end(), 0.0f);
-            if (process_shared_effect(effects[i], *current, *spare, block.channels, {}, transport())) {
+            if (process_shared_effect(effects[i], *current, *spare, block.channels, {}, transport()) == ProcessStatus::Ok) {
                 std::swap(current, spare);
                 produced = true;
             }

@@ -1,26 +1,20 @@
 #include "app/plugins/plugin_instance.h"
 
-#include "app/core/app_error.h"
-
 namespace velmora {
 
-namespace {
-constexpr const char* kLockFailed = "Plugin lock failed";
-}  // namespace
-
-Result<void> process_shared_instrument(const SharedPluginInstance& instance, std::span<float> output,
-                                       std::size_t channels, std::span<const MidiEvent> events,
-                                       const BlockTransport& transport) {
+ProcessStatus process_shared_instrument(const SharedPluginInstance& instance, std::span<float> output,
+                                        std::size_t channels, std::span<const MidiEvent> events,
+                                        const BlockTransport& transport) {
     std::unique_lock lock(instance.shared_->mutex, std::try_to_lock);
-    if (!lock.owns_lock()) return fail(plugin_error(kLockFailed));
+    if (!lock.owns_lock()) return ProcessStatus::LockBusy;
     return instance.shared_->instance->process_instrument(output, channels, events, transport);
 }
 
-Result<void> process_shared_effect(const SharedPluginInstance& instance, std::span<const float> input,
-                                   std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
-                                   const BlockTransport& transport) {
+ProcessStatus process_shared_effect(const SharedPluginInstance& instance, std::span<const float> input,
+                                    std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
+                                    const BlockTransport& transport) {
     std::unique_lock lock(instance.shared_->mutex, std::try_to_lock);
-    if (!lock.owns_lock()) return fail(plugin_error(kLockFailed));
+    if (!lock.owns_lock()) return ProcessStatus::LockBusy;
     return instance.shared_->instance->process_effect(input, output, channels, events, transport);
 }
 
@@ -30,8 +24,7 @@ void set_shared_plugin_param(const SharedPluginInstance& instance, std::uint32_t
 }
 
 std::pair<std::size_t, std::size_t> shared_plugin_channels(const SharedPluginInstance& instance) {
-    std::lock_guard lock(instance.shared_->mutex);
-    return instance.shared_->instance->channel_counts();
+    return instance.shared_->channels;
 }
 
 Result<void> load_shared_plugin_state(const SharedPluginInstance& instance, const std::optional<StateBlob>& component,

@@ -18,6 +18,7 @@
 
 #include "app/plugins/midi_event.h"
 #include "app/plugins/plugin_param_info.h"
+#include "app/plugins/process_status.h"
 #include "app/core/result.h"
 
 namespace velmora {
@@ -38,10 +39,11 @@ public:
     virtual ~PluginInstance() = default;
 
     // Buffers are interleaved with `channels` channels; frames = size / channels.
-    virtual Result<void> process_instrument(std::span<float> output, std::size_t channels,
-                                            std::span<const MidiEvent> events, const BlockTransport& transport) = 0;
-    virtual Result<void> process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
-                                        std::span<const MidiEvent> events, const BlockTransport& transport) = 0;
+    // Ok when the plug-in processed the block; otherwise why it did not.
+    virtual ProcessStatus process_instrument(std::span<float> output, std::size_t channels,
+                                             std::span<const MidiEvent> events, const BlockTransport& transport) = 0;
+    virtual ProcessStatus process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
+                                         std::span<const MidiEvent> events, const BlockTransport& transport) = 0;
     virtual void set_param(std::uint32_t id, double normalized) = 0;
     // Live restore of a saved state.
     virtual Result<void> load_state(const std::optional<StateBlob>& component,
@@ -71,16 +73,18 @@ public:
 
 private:
     struct Shared {
-        explicit Shared(std::unique_ptr<PluginInstance> i) : instance(std::move(i)) {}
+        explicit Shared(std::unique_ptr<PluginInstance> i) : instance(std::move(i)), channels(instance->channel_counts()) {}
         std::mutex mutex;
         std::unique_ptr<PluginInstance> instance;
+        // Fixed at set-up, so reading them never waits for the lock.
+        const std::pair<std::size_t, std::size_t> channels;
     };
     std::shared_ptr<Shared> shared_;
 
-    friend Result<void> process_shared_instrument(const SharedPluginInstance&, std::span<float>, std::size_t,
-                                                  std::span<const MidiEvent>, const BlockTransport&);
-    friend Result<void> process_shared_effect(const SharedPluginInstance&, std::span<const float>, std::span<float>,
-                                              std::size_t, std::span<const MidiEvent>, const BlockTransport&);
+    friend ProcessStatus process_shared_instrument(const SharedPluginInstance&, std::span<float>, std::size_t,
+                                                   std::span<const MidiEvent>, const BlockTransport&);
+    friend ProcessStatus process_shared_effect(const SharedPluginInstance&, std::span<const float>, std::span<float>,
+                                               std::size_t, std::span<const MidiEvent>, const BlockTransport&);
     friend void set_shared_plugin_param(const SharedPluginInstance&, std::uint32_t, double);
     friend Result<void> load_shared_plugin_state(const SharedPluginInstance&, const std::optional<StateBlob>&,
                                                  const std::optional<StateBlob>&);
@@ -93,17 +97,19 @@ private:
 };
 
 // The audio thread's calls: the lock is only tried; a busy lock gives
-// "Plugin error: Plugin lock failed" and the block goes on without it.
-Result<void> process_shared_instrument(const SharedPluginInstance& instance, std::span<float> output,
-                                       std::size_t channels, std::span<const MidiEvent> events,
-                                       const BlockTransport& transport = {});
-Result<void> process_shared_effect(const SharedPluginInstance& instance, std::span<const float> input,
-                                   std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
-                                   const BlockTransport& transport = {});
+// LockBusy and the block goes on without the plug-in.
+ProcessStatus process_shared_instrument(const SharedPluginInstance& instance, std::span<float> output,
+                                        std::size_t channels, std::span<const MidiEvent> events,
+                                        const BlockTransport& transport = {});
+ProcessStatus process_shared_effect(const SharedPluginInstance& instance, std::span<const float> input,
+                                    std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
+                                    const BlockTransport& transport = {});
+
+// (input channels, output channels) as the instance was set up: no lock.
+std::pair<std::size_t, std::size_t> shared_plugin_channels(const SharedPluginInstance& instance);
 
 // These wait for the lock, on every thread.
 void set_shared_plugin_param(const SharedPluginInstance& instance, std::uint32_t id, double normalized);
-std::pair<std::size_t, std::size_t> shared_plugin_channels(const SharedPluginInstance& instance);
 Result<void> load_shared_plugin_state(const SharedPluginInstance& instance, const std::optional<StateBlob>& component,
                                       const std::optional<StateBlob>& controller);
 std::pair<StateBlob, StateBlob> save_shared_plugin_state(const SharedPluginInstance& instance);

@@ -95,7 +95,7 @@ void render_instrument_plugin(OfflineRender& render, std::size_t position, const
     // A fresh buffer each block: it stays the track's instrument output, which
     // the sidechain stage reads after every track is rendered.
     std::vector<float> output(block.frames * channels, 0.0f);
-    if (!instrument.process_instrument(output, channels, render.events, block.transport)) return;
+    if (instrument.process_instrument(output, channels, render.events, block.transport) != ProcessStatus::Ok) return;
     for (std::size_t f = 0; f < block.frames; ++f) {
         for (std::size_t c = 0; c < kRenderChannels; ++c) {
             render.track_buffer[f * kRenderChannels + c] += output[f * channels + std::min(c, channels - 1)];
@@ -110,7 +110,7 @@ void run_effect_chain(OfflineRender& render, PreparedTrack& prepared, const Rend
         if (!prepared.effects[j] || (j < bypass.size() && bypass[j])) continue;
         std::fill(render.effect_buffer.begin(), render.effect_buffer.end(), 0.0f);
         if (prepared.effects[j]->process_effect(render.track_buffer, render.effect_buffer, kRenderChannels,
-                                                render.events, block.transport)) {
+                                                render.events, block.transport) == ProcessStatus::Ok) {
             render.track_buffer.swap(render.effect_buffer);
         }
     }

@@ -1,6 +1,6 @@
 // A plug-in that cannot be activated again after a restart: every block
-// fails and leaves the output as it was, and the audio thread allocates
-// nothing to say so.
+// answers Inactive and leaves the output as it was, the audio thread
+// allocates nothing to say so, and the main thread has the reason.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using testing::counting;
 using testing::ScopedEnv;
 using testing::TempFolder;
 
-TEST(ClapFailedRestart, BlocksFailUnchangedAndWithoutAllocating) {
+TEST(ClapFailedRestart, BlocksAreRefusedUnchangedAndWithoutAllocating) {
     TempFolder temp;
     ScopedEnv log("VELMORA_PROBE_LOG", (temp / "probe.log").string());
     ScopedEnv failures("VELMORA_PROBE_FAIL", std::nullopt);
@@ -30,7 +30,8 @@ TEST(ClapFailedRestart, BlocksFailUnchangedAndWithoutAllocating) {
     ASSERT_TRUE(probe.ok()) << probe.error();
     ClapInstance& instance = **probe;
     std::vector<float> input(32, 1.0f), output(32, 7.0f);
-    ASSERT_TRUE(instance.process_effect(input, output, 2, {}, {}).ok());
+    ASSERT_EQ(instance.process_effect(input, output, 2, {}, {}), ProcessStatus::Ok);
+    EXPECT_EQ(instance.last_error(), "");
 
     ScopedEnv refuse("VELMORA_PROBE_FAIL", std::string("activate"));
     instance.host_requests().restart_requested = true;
@@ -38,21 +39,18 @@ TEST(ClapFailedRestart, BlocksFailUnchangedAndWithoutAllocating) {
     instance.service_host_requests();
     ::testing::internal::GetCapturedStderr();
 
-    std::vector<std::string> errors;
+    EXPECT_EQ(instance.life(), ClapLife::Inactive);
+    EXPECT_EQ(instance.last_error(), "CLAP restart failed: the plug-in could not be activated again");
     for (int block = 0; block < 3; ++block) {
         std::fill(output.begin(), output.end(), 7.0f);
         allocations = 0;
         counting = true;
-        Result<void> done = instance.process_effect(input, output, 2, {}, {});
+        const ProcessStatus done = instance.process_effect(input, output, 2, {}, {});
         counting = false;
         EXPECT_EQ(allocations.load(), 0) << "block " << block;
-        ASSERT_FALSE(done.ok()) << "block " << block;
+        EXPECT_EQ(done, ProcessStatus::Inactive) << "block " << block;
         EXPECT_FLOAT_EQ(output[0], 7.0f) << "block " << block;  // left as it was
-        errors.push_back(done.error());
     }
-    // The text is told once; the blocks after it fail without building it again.
-    EXPECT_EQ(errors[0], "Other error: CLAP process failed: the plug-in could not be activated again");
-    EXPECT_EQ(errors[1], "");
 }
 
 }  // namespace

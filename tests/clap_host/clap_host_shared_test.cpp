@@ -8,7 +8,9 @@
 #include <clap/ext/params.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/plugins/clap/clap_host_shared.h"
@@ -132,6 +134,73 @@ TEST_F(HostFixture, WatchedDescriptorsAreReportedWhenReady) {
     EXPECT_TRUE(FdLog::ready.empty());
     ::close(pipe_ends[0]);
     ::close(pipe_ends[1]);
+}
+
+// A call the standard keeps off a thread: counted and named, or, where thread
+// checks stop the program, its end.
+void expect_caught(ClapHostShared& shared, const char* name, const std::function<void()>& call) {
+#ifdef VELMORA_THREAD_CHECKS
+    EXPECT_DEATH(call(), "called on the wrong thread") << name;
+#else
+    const std::uint32_t before = shared.threads.wrong_thread_calls();
+    call();
+    EXPECT_EQ(shared.threads.wrong_thread_calls(), before + 1) << name;
+    EXPECT_STREQ(shared.threads.last_wrong_thread_call(), name);
+#endif
+}
+
+TEST_F(HostFixture, CallbacksCheckTheirThread) {
+    const auto* params = extension<clap_host_params_t>(CLAP_EXT_PARAMS);
+    const auto* state = extension<clap_host_state_t>(CLAP_EXT_STATE);
+    const auto* latency = extension<clap_host_latency_t>(CLAP_EXT_LATENCY);
+    const auto* timers = extension<clap_host_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
+    const auto* fds = extension<ClapHostPosixFdSupport>(kClapExtPosixFdSupport);
+    clap_id timer = CLAP_INVALID_ID;
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        bool main_thread_only;  // else: anywhere but the audio thread
+    } cases[] = {
+        {"clap.params.rescan", [&] { params->rescan(&host, 0); }, true},
+        {"clap.params.clear", [&] { params->clear(&host, 1, 0); }, true},
+        {"clap.state.mark_dirty", [&] { state->mark_dirty(&host); }, true},
+        {"clap.latency.changed", [&] { latency->changed(&host); }, true},
+        {"clap.timer-support.register_timer", [&] { timers->register_timer(&host, 100, &timer); }, true},
+        {"clap.timer-support.unregister_timer", [&] { timers->unregister_timer(&host, timer); }, true},
+        {"clap.posix-fd-support.register_fd", [&] { fds->register_fd(&host, -1, kClapPosixFdRead); }, true},
+        {"clap.posix-fd-support.modify_fd", [&] { fds->modify_fd(&host, -1, kClapPosixFdRead); }, true},
+        {"clap.posix-fd-support.unregister_fd", [&] { fds->unregister_fd(&host, -1); }, true},
+        {"clap.params.request_flush", [&] { params->request_flush(&host); }, false},
+    };
+    for (const auto& c : cases) {
+        // The thread that made the record is the main thread.
+        const std::uint32_t before = shared.threads.wrong_thread_calls();
+        c.call();
+        EXPECT_EQ(shared.threads.wrong_thread_calls(), before) << c.name;
+        // Inside a block, the same thread is the audio thread.
+        expect_caught(shared, c.name, [&] {
+            const ClapAudioThreadScope block;
+            c.call();
+        });
+        const auto elsewhere = [&] { std::thread(c.call).join(); };
+        if (c.main_thread_only) {
+            expect_caught(shared, c.name, elsewhere);
+        } else {
+            const std::uint32_t caught = shared.threads.wrong_thread_calls();
+            elsewhere();
+            EXPECT_EQ(shared.threads.wrong_thread_calls(), caught) << c.name;
+        }
+    }
+    // Callbacks the standard lets come from any thread are not checked.
+    const auto* gui = extension<clap_host_gui_t>(CLAP_EXT_GUI);
+    const std::uint32_t before = shared.threads.wrong_thread_calls();
+    std::thread([&] {
+        const ClapAudioThreadScope block;
+        gui->request_show(&host);
+        host.request_restart(&host);
+        host.request_callback(&host);
+    }).join();
+    EXPECT_EQ(shared.threads.wrong_thread_calls(), before);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(ClapProbe, LifeFromLoadToUnloadInTheRequiredOrder) {
         (*probe)->set_param(20, 0.5);   // hidden, but listed by the plug-in: -24 dB
         std::vector<float> input(64, 1.0f), output(64);
         const MidiEvent note = midi_note_on_at(0, 60, 100, 3);
-        ASSERT_TRUE((*probe)->process_effect(input, output, 2, {&note, 1}, {48000.0, 90.0, 96000, true}).ok());
+        ASSERT_EQ((*probe)->process_effect(input, output, 2, {&note, 1}, {48000.0, 90.0, 96000, true}), ProcessStatus::Ok);
         EXPECT_FLOAT_EQ(output[10], 0.5f);  // input x volume
         (*probe)->prepare_unload();
     }
@@ -75,13 +75,13 @@ TEST(ClapProbe, LifeFromLoadToUnloadInTheRequiredOrder) {
 TEST(ClapProbe, RefusalsFailTheLoadOrTheBlock) {
     const struct {
         const char* failure;
-        const char* load_error;   // empty: the load succeeds
-        const char* block_error;  // for the first block, when loaded
+        const char* load_error;     // empty: the load succeeds
+        ProcessStatus block_status;  // of every block, when loaded
     } cases[] = {
-        {"init", "Other error: CLAP instance failed: the plug-in's init failed", ""},
-        {"activate", "Other error: CLAP activate failed: Unable to activate", ""},
-        {"processing", "", "Other error: CLAP start failed: Could not start processing"},
-        {"process", "", "Other error: CLAP process failed: Could not process"},
+        {"init", "Other error: CLAP instance failed: the plug-in's init failed", ProcessStatus::Ok},
+        {"activate", "Other error: CLAP activate failed: Unable to activate", ProcessStatus::Ok},
+        {"processing", "", ProcessStatus::StartRefused},
+        {"process", "", ProcessStatus::Failed},
     };
     for (const auto& c : cases) {
         ProbeLog log;
@@ -98,9 +98,7 @@ TEST(ClapProbe, RefusalsFailTheLoadOrTheBlock) {
         ASSERT_TRUE(probe.ok()) << probe.error();
         std::vector<float> input(32, 1.0f), output(32, 7.0f);
         for (int block = 0; block < 2; ++block) {
-            auto done = (*probe)->process_effect(input, output, 2, {}, {});
-            ASSERT_FALSE(done.ok()) << c.failure;
-            EXPECT_EQ(done.error(), c.block_error);
+            EXPECT_EQ((*probe)->process_effect(input, output, 2, {}, {}), c.block_status) << c.failure;
             EXPECT_FLOAT_EQ(output[0], 7.0f) << c.failure;  // left as it was
         }
         if (std::string(c.failure) == "processing") {
@@ -153,7 +151,7 @@ TEST(ClapProbe, HostRequestsAreCarriedOutWhenServiced) {
     EXPECT_NE(log.text().find("params=10:2"), std::string::npos) << log.text();
 
     std::vector<float> input(16, 1.0f), output(16);
-    ASSERT_TRUE(instance.process_effect(input, output, 2, {}, {}).ok());
+    ASSERT_EQ(instance.process_effect(input, output, 2, {}, {}), ProcessStatus::Ok);
     instance.host_requests().restart_requested = true;
     instance.service_host_requests();
     const auto calls = log.calls();
@@ -162,7 +160,7 @@ TEST(ClapProbe, HostRequestsAreCarriedOutWhenServiced) {
     const std::size_t deactivate = position_of(calls, "plugin.deactivate", stop);
     EXPECT_LT(position_of(calls, "plugin.activate", deactivate), calls.size());
     // Processing starts again with the next block.
-    ASSERT_TRUE(instance.process_effect(input, output, 2, {}, {}).ok());
+    ASSERT_EQ(instance.process_effect(input, output, 2, {}, {}), ProcessStatus::Ok);
     EXPECT_LT(position_of(log.calls(), "plugin.start_processing", deactivate), log.calls().size());
     EXPECT_FLOAT_EQ(output[3], 2.0f);
     EXPECT_EQ(log.text().find("order="), std::string::npos) << log.text();

@@ -49,7 +49,7 @@ std::vector<float> play_phrase(PluginInstance& synth, std::size_t block_frames) 
     BlockTransport transport{kRate, 120.0, 0, true};
     for (const auto& events : blocks) {
         std::vector<float> block(block_frames * 2, 0.25f);
-        EXPECT_TRUE(synth.process_instrument(block, 2, events, transport).ok());
+        EXPECT_EQ(synth.process_instrument(block, 2, events, transport), ProcessStatus::Ok);
         rendered.insert(rendered.end(), block.begin(), block.end());
         transport.position_samples += static_cast<std::int64_t>(block_frames);
     }
@@ -92,8 +92,8 @@ TEST(ClapProcess, GainSoundsLikeItsVst3TwinAndTheFormula) {
     for (PluginInstance* instance : {static_cast<PluginInstance*>(vst3->get()), static_cast<PluginInstance*>(clap.get())}) {
         instance->set_param(id_named(*instance, "Gain"), 0.75);  // -6 dB on -60..+12
     }
-    ASSERT_TRUE((*vst3)->process_effect(input, from_vst3, 2, {}, {}).ok());
-    ASSERT_TRUE(clap->process_effect(input, from_clap, 2, {}, {}).ok());
+    ASSERT_EQ((*vst3)->process_effect(input, from_vst3, 2, {}, {}), ProcessStatus::Ok);
+    ASSERT_EQ(clap->process_effect(input, from_clap, 2, {}, {}), ProcessStatus::Ok);
     expect_same_samples(from_clap, from_vst3);
     const float factor = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
     EXPECT_NEAR(from_clap[11], input[11] * factor, 1e-6f);
@@ -104,15 +104,15 @@ TEST(ClapProcess, BufferEdgesAndErrors) {
     ASSERT_TRUE(gain);
     // 1023 samples of 2 channels are 511 frames: the last sample is left alone.
     std::vector<float> input(1023, 0.5f), output(1023, 9.0f);
-    ASSERT_TRUE(gain->process_effect(input, output, 2, {}, {}).ok());
+    ASSERT_EQ(gain->process_effect(input, output, 2, {}, {}), ProcessStatus::Ok);
     EXPECT_FLOAT_EQ(output[1021], 0.5f);
     EXPECT_FLOAT_EQ(output[1022], 9.0f);
     // No channels: nothing happens.
-    ASSERT_TRUE(gain->process_effect(input, output, 0, {}, {}).ok());
+    ASSERT_EQ(gain->process_effect(input, output, 0, {}, {}), ProcessStatus::Ok);
     // An input shorter than the output fails before the plug-in is called.
     std::vector<float> short_input(10);
     std::vector<float> untouched(64, 3.0f);
-    EXPECT_EQ(gain->process_effect(short_input, untouched, 2, {}, {}).error(), "Plugin error: CLAP input buffer too small");
+    EXPECT_EQ(gain->process_effect(short_input, untouched, 2, {}, {}), ProcessStatus::InputTooSmall);
     EXPECT_FLOAT_EQ(untouched[0], 3.0f);
 }
 

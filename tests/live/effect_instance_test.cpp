@@ -51,8 +51,7 @@ protected:
     static float run_block(const SharedPluginInstance& effect) {
         std::vector<float> in(kFrames * 2, 0.5f);
         std::vector<float> out(kFrames * 2, 0.0f);
-        const Result<void> done = process_shared_effect(effect, in, out, 2, {});
-        EXPECT_TRUE(done.ok()) << (done.ok() ? "" : done.error());
+        EXPECT_EQ(process_shared_effect(effect, in, out, 2, {}), ProcessStatus::Ok);
         return out[0];
     }
 

@@ -69,15 +69,14 @@ protected:
     static std::vector<float> play_note(const SharedPluginInstance& instrument) {
         std::vector<float> out(kFrames * 2, 0.0f);
         const MidiEvent note = midi_note_on_at(0, 69, 100, 0);
-        const Result<void> done = process_shared_instrument(instrument, out, 2, std::span(&note, 1));
-        EXPECT_TRUE(done.ok()) << (done.ok() ? "" : done.error());
+        EXPECT_EQ(process_shared_instrument(instrument, out, 2, std::span(&note, 1)), ProcessStatus::Ok);
         return out;
     }
 
     // A silent block, which hands queued parameter edits to the plug-in.
     static void run_block(const SharedPluginInstance& instrument) {
         std::vector<float> out(kFrames * 2, 0.0f);
-        EXPECT_TRUE(process_shared_instrument(instrument, out, 2, {}).ok());
+        EXPECT_EQ(process_shared_instrument(instrument, out, 2, {}), ProcessStatus::Ok);
     }
 
     int saves_ = 0;

@@ -20,10 +20,24 @@ namespace {
 
 using testing::allocations;
 using testing::counting;
+using testing::LockHolding;
 using testing::MixFixture;
 using testing::TestEffect;
 using testing::TestInstrument;
 using testing::make_shared_test_plugin;
+
+// A plug-in stand-in behind its shared lock, and the handle that can hold it.
+struct HeldPlugin {
+    SharedPluginInstance instance;
+    LockHolding* holding;
+};
+
+template <class Plugin>
+std::pair<SharedPluginInstance, Plugin*> keep(std::vector<HeldPlugin>& plugins) {
+    auto made = make_shared_test_plugin<Plugin>();
+    plugins.push_back({made.first, made.second});
+    return made;
+}
 
 // Eight tracks doing everything a block can ask of a track: sampler chords,
 // a plug-in instrument with an effect chain, automation, queued edits, live
@@ -49,8 +63,12 @@ struct BusyProject : MixFixture {
             }
             track.effect_bypass = {false, false};
             TrackRuntime& runtime = add_track(track, {0.8f, false, false});
-            if (t % 2 == 1) runtime.instrument = make_shared_test_plugin<TestInstrument>().first;
-            runtime.effects = {make_shared_test_plugin<TestEffect>().first, make_shared_test_plugin<TestEffect>().first};
+            if (t % 2 == 1) {
+                auto [instrument, plugin] = keep<TestInstrument>(plugins);
+                runtime.instrument = instrument;
+                instruments.push_back(plugin);
+            }
+            runtime.effects = {keep<TestEffect>(plugins).first, keep<TestEffect>(plugins).first};
             apply_quillsynth_state(runtime, track, track.quillsynth.has_value(), audio_cache);
         }
         std::vector<ScheduledAudioClip> clips;
@@ -78,6 +96,32 @@ struct BusyProject : MixFixture {
         mix_state = new_mix_state(8, 256);
         output.assign(256 * channels, 0.0f);
     }
+
+    std::vector<HeldPlugin> plugins;  // every instrument and effect
+    std::vector<TestInstrument*> instruments;
+};
+
+// Holds every plug-in's shared lock from a thread of its own while it lives,
+// as the user interface does while it saves a state or lists parameters.
+class EveryPluginLockHeld {
+public:
+    explicit EveryPluginLockHeld(const std::vector<HeldPlugin>& plugins) : plugins_(plugins) {
+        for (const HeldPlugin& plugin : plugins_) {
+            plugin.holding->hold = true;
+            threads_.emplace_back([instance = plugin.instance] {
+                set_shared_plugin_param(instance, LockHolding::kHoldParam, 0.0);
+            });
+            while (!plugin.holding->holding) std::this_thread::yield();
+        }
+    }
+    ~EveryPluginLockHeld() {
+        for (const HeldPlugin& plugin : plugins_) plugin.holding->hold = false;
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+private:
+    const std::vector<HeldPlugin>& plugins_;
+    std::vector<std::thread> threads_;
 };
 
 // The thread pool starts its workers lazily and each one allocates as it
@@ -126,6 +170,44 @@ TEST(RealTime, SteadyBlocksAllocateNothing) {
     EXPECT_EQ(total, 0);
 }
 
+// While other threads hold every plug-in, each block goes on without them
+// (the plug-ins' busy answer is a plain value) and still allocates nothing.
+TEST(RealTime, BlocksWithEveryPluginLockHeldAllocateNothing) {
+    start_every_worker();
+    BusyProject project;
+    // A parameter edit waits for its plug-in's lock even on the audio thread,
+    // so these blocks carry no automation and no queued edits.
+    for (TrackRuntime& runtime : project.tracks) set_runtime_automation(runtime, Track{});
+    project.restart = true;
+    MixInputs in = project.inputs();
+    ASSERT_TRUE(mix_output_block(project.output, in));  // warm-up: per-thread scratch is made here
+    for (int i = 0; i < 8; ++i) mix_output_block(project.output, in);
+
+    ASSERT_EQ(project.instruments.size(), 4u);
+    std::vector<int> calls_before;
+    for (const TestInstrument* instrument : project.instruments) calls_before.push_back(instrument->process_calls);
+    ASSERT_GT(calls_before[0], 0);  // they do run while free
+
+    long total = 0;
+    {
+        EveryPluginLockHeld held(project.plugins);
+        for (int block = 0; block < 200; ++block) {
+            project.tracks[block % 8].state->live_midi.with([&](auto& live) {
+                live.push_back(midi_note_on(0, static_cast<std::uint8_t>(60 + block % 12), 90));
+            });
+            allocations = 0;
+            counting = true;
+            mix_output_block(project.output, in);
+            counting = false;
+            total += allocations.load();
+        }
+    }
+    EXPECT_EQ(total, 0);
+    for (std::size_t i = 0; i < calls_before.size(); ++i) {
+        EXPECT_EQ(project.instruments[i]->process_calls, calls_before[i]) << "instrument " << i << " ran while held";
+    }
+}
+
 // The VST3 host's share of a block: events, editor and host edits, mapped
 // controllers and the process call itself, for an instrument and an effect.
 TEST(RealTime, Vst3BlocksAllocateNothing) {
@@ -146,8 +228,8 @@ TEST(RealTime, Vst3BlocksAllocateNothing) {
         }
         (*synth)->set_param(2081, (index % 10) / 10.0);
         (*gain)->set_param(0, (index % 7) / 7.0);
-        EXPECT_TRUE((*synth)->process_instrument(instrument_out, 2, events, transport).ok());
-        EXPECT_TRUE((*gain)->process_effect(instrument_out, effect_out, 2, {}, transport).ok());
+        EXPECT_EQ((*synth)->process_instrument(instrument_out, 2, events, transport), ProcessStatus::Ok);
+        EXPECT_EQ((*gain)->process_effect(instrument_out, effect_out, 2, {}, transport), ProcessStatus::Ok);
         transport.position_samples += 256;
     };
     for (int i = 0; i < 8; ++i) block(i);  // warm-up

@@ -125,17 +125,17 @@ TEST(SharedPluginInstance, BusyLockFailsProcessingButParametersWait) {
     std::thread holder([&] { set_shared_plugin_param(effect, testing::TestEffect::kHoldParam, 0.0); });
     while (!plugin->holding) std::this_thread::yield();
     std::vector<float> in(4, 1.0f), out(4, 0.0f);
-    const auto processed = process_shared_effect(copy, in, out, 2, {});
-    ASSERT_FALSE(processed.ok());
-    EXPECT_EQ(processed.error(), "Plugin error: Plugin lock failed");
+    EXPECT_EQ(process_shared_effect(copy, in, out, 2, {}), ProcessStatus::LockBusy);
     std::vector<float> instrument_out(4);
-    EXPECT_EQ(process_shared_instrument(copy, instrument_out, 2, {}).error(), "Plugin error: Plugin lock failed");
+    EXPECT_EQ(process_shared_instrument(copy, instrument_out, 2, {}), ProcessStatus::LockBusy);
+    // The channel counts were fixed at set-up: reading them does not wait.
+    EXPECT_EQ(shared_plugin_channels(copy), (std::pair<std::size_t, std::size_t>{2, 2}));
     std::thread setter([&] { set_shared_plugin_param(copy, 1, 0.25); });  // waits for the lock
     plugin->hold = false;
     holder.join();
     setter.join();
     EXPECT_DOUBLE_EQ(plugin->params.at(1), 0.25);
-    ASSERT_TRUE(process_shared_effect(copy, in, out, 2, {}).ok());
+    ASSERT_EQ(process_shared_effect(copy, in, out, 2, {}), ProcessStatus::Ok);
     EXPECT_FLOAT_EQ(out[0], 0.25f);
 }
 
@@ -151,7 +151,7 @@ TEST(SharedPluginInstance, CallsReachTheInstance) {
     EXPECT_TRUE(plugin->unloaded);
     plugin->fail_next = true;
     std::vector<float> out(8);
-    EXPECT_EQ(process_shared_instrument(instrument, out, 2, {}).error(), "test instrument failed");
+    EXPECT_EQ(process_shared_instrument(instrument, out, 2, {}), ProcessStatus::Failed);
 }
 
 }  // namespace

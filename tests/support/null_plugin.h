@@ -8,13 +8,13 @@ namespace velmora::testing {
 
 class NullPlugin : public PluginInstance {
 public:
-    Result<void> process_instrument(std::span<float>, std::size_t, std::span<const MidiEvent>,
-                                    const BlockTransport&) override {
-        return {};
+    ProcessStatus process_instrument(std::span<float>, std::size_t, std::span<const MidiEvent>,
+                                     const BlockTransport&) override {
+        return ProcessStatus::Ok;
     }
-    Result<void> process_effect(std::span<const float>, std::span<float>, std::size_t, std::span<const MidiEvent>,
-                                const BlockTransport&) override {
-        return {};
+    ProcessStatus process_effect(std::span<const float>, std::span<float>, std::size_t, std::span<const MidiEvent>,
+                                 const BlockTransport&) override {
+        return ProcessStatus::Ok;
     }
     void set_param(std::uint32_t, double) override {}
     Result<void> load_state(const std::optional<StateBlob>&, const std::optional<StateBlob>&) override { return {}; }

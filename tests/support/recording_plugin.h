@@ -44,11 +44,11 @@ public:
     // Runs inside each instrument call (to look at shared state right then).
     std::function<void()> on_process;
 
-    Result<void> process_instrument(std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
-                                    const BlockTransport&) override {
+    ProcessStatus process_instrument(std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
+                                     const BlockTransport&) override {
         if (on_process) on_process();
         calls.push_back({output.size(), channels, {events.begin(), events.end()}});
-        return {};
+        return ProcessStatus::Ok;
     }
     void prepare_unload() override { journal_->push_back("unload " + name_); }
 

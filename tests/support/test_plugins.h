@@ -28,16 +28,35 @@ private:
     std::array<std::optional<double>, kMaxId> values_{};
 };
 
+// Setting parameter id 999 holds the instance (and so its shared lock) until
+// `hold` is cleared: how a test keeps the lock busy from another thread.
+class LockHolding {
+public:
+    static constexpr std::uint32_t kHoldParam = 999;
+    std::atomic<bool> hold{false};
+    std::atomic<bool> holding{false};
+
+protected:
+    // True when `id` asked for the hold (which has ended by the return).
+    bool held_for(std::uint32_t id) {
+        if (id != kHoldParam) return false;
+        holding = true;
+        while (hold) std::this_thread::yield();
+        holding = false;
+        return true;
+    }
+};
+
 // Holds keys; every output sample is 0.1 x the number of held keys, from the
 // sample offset of each event on. Remembers what it received.
-class TestInstrument : public PluginInstance {
+class TestInstrument : public PluginInstance, public LockHolding {
 public:
     explicit TestInstrument(std::size_t outputs = 2) : outputs_(outputs) { received.reserve(8192); }
 
-    Result<void> process_instrument(std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
-                                    const BlockTransport& transport) override {
+    ProcessStatus process_instrument(std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
+                                     const BlockTransport& transport) override {
         last_transport = transport;
-        if (fail_next) return fail("test instrument failed");
+        if (fail_next) return ProcessStatus::Failed;
         received.assign(events.begin(), events.end());
         ++process_calls;
         const std::size_t frames = channels == 0 ? 0 : output.size() / channels;
@@ -48,13 +67,15 @@ public:
             for (std::size_t c = 0; c < channels; ++c) output[f * channels + c] = value;
         }
         for (; next < events.size(); ++next) apply(events[next]);
-        return {};
+        return ProcessStatus::Ok;
     }
-    Result<void> process_effect(std::span<const float>, std::span<float>, std::size_t, std::span<const MidiEvent>,
-                                const BlockTransport&) override {
-        return fail("not an effect");
+    ProcessStatus process_effect(std::span<const float>, std::span<float>, std::size_t, std::span<const MidiEvent>,
+                                 const BlockTransport&) override {
+        return ProcessStatus::Failed;  // not an effect
     }
-    void set_param(std::uint32_t id, double value) override { params.set(id, value); }
+    void set_param(std::uint32_t id, double value) override {
+        if (!held_for(id)) params.set(id, value);
+    }
     Result<void> load_state(const std::optional<StateBlob>& c, const std::optional<StateBlob>&) override {
         state = c.value_or(StateBlob{});
         return {};
@@ -91,29 +112,21 @@ private:
 };
 
 // Multiplies its input by parameter 1 (0.5 until set).
-class TestEffect : public PluginInstance {
+class TestEffect : public PluginInstance, public LockHolding {
 public:
-    Result<void> process_instrument(std::span<float>, std::size_t, std::span<const MidiEvent>,
-                                    const BlockTransport&) override {
-        return fail("not an instrument");
+    ProcessStatus process_instrument(std::span<float>, std::size_t, std::span<const MidiEvent>,
+                                     const BlockTransport&) override {
+        return ProcessStatus::Failed;  // not an instrument
     }
-    Result<void> process_effect(std::span<const float> input, std::span<float> output, std::size_t,
-                                std::span<const MidiEvent>, const BlockTransport&) override {
-        if (fail_always) return fail("test effect failed");
+    ProcessStatus process_effect(std::span<const float> input, std::span<float> output, std::size_t,
+                                 std::span<const MidiEvent>, const BlockTransport&) override {
+        if (fail_always) return ProcessStatus::Failed;
         const double gain = params.count(1) ? params.at(1) : 0.5;
         for (std::size_t i = 0; i < output.size() && i < input.size(); ++i) output[i] = input[i] * static_cast<float>(gain);
-        return {};
+        return ProcessStatus::Ok;
     }
-    // Parameter id 999 holds the instance (and so its lock) until `hold` is
-    // cleared: how a test keeps the lock busy from another thread.
     void set_param(std::uint32_t id, double value) override {
-        if (id == kHoldParam) {
-            holding = true;
-            while (hold) std::this_thread::yield();
-            holding = false;
-            return;
-        }
-        params.set(id, value);
+        if (!held_for(id)) params.set(id, value);
     }
     Result<void> load_state(const std::optional<StateBlob>&, const std::optional<StateBlob>&) override { return {}; }
     std::pair<StateBlob, StateBlob> save_state() override { return {}; }
@@ -121,11 +134,8 @@ public:
     std::pair<std::size_t, std::size_t> channel_counts() const override { return {2, 2}; }
     void prepare_unload() override {}
 
-    static constexpr std::uint32_t kHoldParam = 999;
     ParamStore params;
     bool fail_always = false;
-    std::atomic<bool> hold{false};
-    std::atomic<bool> holding{false};
 };
 
 // A shared instance whose concrete object the test keeps a pointer to.

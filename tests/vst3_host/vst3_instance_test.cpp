@@ -63,7 +63,7 @@ TEST(Vst3Instance, NotesSoundFromTheirExactSampleOffset) {
     ASSERT_TRUE(synth);
     std::vector<float> block(64 * 2, 1.0f);
     const MidiEvent note = midi_note_on_at(0, 69, 127, 10);
-    ASSERT_TRUE(synth->process_instrument(block, 2, {&note, 1}, {}).ok());
+    ASSERT_EQ(synth->process_instrument(block, 2, {&note, 1}, {}), ProcessStatus::Ok);
     for (long frame = 0; frame < 64; ++frame) {
         const float expected = frame < 10 ? 0.0f : synth_sample(0.5, 127, 69, frame - 10);
         ASSERT_NEAR(block[frame * 2], expected, 1e-6f) << frame;
@@ -78,7 +78,7 @@ TEST(Vst3Instance, ParameterEditsReachTheProcessorClampedAndChecked) {
     synth->set_param(999999, 0.3);   // no such parameter: ignored
     std::vector<float> block(32 * 2);
     const MidiEvent note = midi_note_on_at(0, 69, 127, 0);
-    ASSERT_TRUE(synth->process_instrument(block, 2, {&note, 1}, {}).ok());
+    ASSERT_EQ(synth->process_instrument(block, 2, {&note, 1}, {}), ProcessStatus::Ok);
     EXPECT_EQ(synth->block_param_change_count(), 1u);
     EXPECT_NEAR(block[5 * 2], synth_sample(1.0, 127, 69, 5), 1e-6f);
     const auto edit = synth->take_gui_edit();
@@ -86,7 +86,7 @@ TEST(Vst3Instance, ParameterEditsReachTheProcessorClampedAndChecked) {
     EXPECT_EQ(edit->id, kLevel);
     EXPECT_DOUBLE_EQ(edit->value, 1.0);
     EXPECT_FALSE(synth->take_gui_edit());
-    ASSERT_TRUE(synth->process_instrument(block, 2, {}, {}).ok());
+    ASSERT_EQ(synth->process_instrument(block, 2, {}, {}), ProcessStatus::Ok);
     EXPECT_EQ(synth->block_param_change_count(), 0u);
 }
 
@@ -96,7 +96,7 @@ TEST(Vst3Instance, StateRoundTripsIntoAFreshInstance) {
     synth->set_param(kLevel, 0.8);
     synth->set_param(kGainDb, 0.5);  // -6 dB on a -24..+12 range
     std::vector<float> block(32 * 2);
-    ASSERT_TRUE(synth->process_instrument(block, 2, {}, {}).ok());
+    ASSERT_EQ(synth->process_instrument(block, 2, {}, {}), ProcessStatus::Ok);
     const auto [component, controller] = synth->save_state();
     ASSERT_FALSE(component.empty());
 
@@ -104,7 +104,7 @@ TEST(Vst3Instance, StateRoundTripsIntoAFreshInstance) {
     ASSERT_TRUE(fresh);
     ASSERT_TRUE(fresh->load_state(component, controller).ok());
     const MidiEvent note = midi_note_on_at(0, 69, 127, 0);
-    ASSERT_TRUE(fresh->process_instrument(block, 2, {&note, 1}, {}).ok());
+    ASSERT_EQ(fresh->process_instrument(block, 2, {&note, 1}, {}), ProcessStatus::Ok);
     const double gain = std::pow(10.0, -6.0 / 20.0);
     EXPECT_NEAR(block[7 * 2], gain * synth_sample(0.8, 127, 69, 7), 1e-5f);
     EXPECT_EQ(fresh->save_state().first, component);
@@ -119,11 +119,11 @@ TEST(Vst3Instance, GainEffectScalesItsInput) {
     gain->set_param(parameters[0].id, 0.75);  // -6 dB on -60..+12
     const std::vector<float> input = {0.5f, -0.25f, 1.0f, 0.0f};
     std::vector<float> output(4);
-    ASSERT_TRUE(gain->process_effect(input, output, 2, {}, {}).ok());
+    ASSERT_EQ(gain->process_effect(input, output, 2, {}, {}), ProcessStatus::Ok);
     const float factor = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
     for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(output[i], input[i] * factor, 1e-6f) << i;
     std::vector<float> short_input(2);
-    EXPECT_EQ(gain->process_effect(short_input, output, 2, {}, {}).error(), "Plugin error: VST3 input buffer too small");
+    EXPECT_EQ(gain->process_effect(short_input, output, 2, {}, {}), ProcessStatus::InputTooSmall);
 }
 
 TEST(Vst3Instance, PlaysInsideTheMixEngine) {
@@ -176,7 +176,7 @@ TEST(Vst3Probe, SetUpAndShutDownInTheRequiredOrder) {
         (*probe)->set_param(1, 0.25);
         const MidiEvent cc = midi_control_change(0, 7, 127);
         BlockTransport transport{kRate, 140.0, 4800, true};
-        ASSERT_TRUE((*probe)->process_effect(input, output, 2, {&cc, 1}, transport).ok());
+        ASSERT_EQ((*probe)->process_effect(input, output, 2, {&cc, 1}, transport), ProcessStatus::Ok);
         (*probe)->prepare_unload();
     }
     const auto lines = probe_calls(temp / "probe.log");
@@ -232,6 +232,46 @@ TEST(Vst3Probe, FailedLoadsReleaseEverything) {
         EXPECT_LT(position_of(lines, "controller.terminate"), lines.size()) << c.failure;
         EXPECT_LT(terminate, position_of(lines, "ModuleExit")) << c.failure;
     }
+}
+
+// The probe writes its state and then reports the save as failed: what it
+// wrote is no state. A failed component saves nothing; a failed controller
+// loses only its own blob.
+TEST(Vst3Probe, AFailedSaveGivesNoStateForWhatFailed) {
+    TempFolder temp;
+    ScopedEnv log("VELMORA_PROBE_LOG", (temp / "probe.log").string());
+    ScopedEnv failures("VELMORA_PROBE_FAIL", std::nullopt);
+    auto probe = Vst3Instance::load(VELMORA_PROBE_VST3, kRate, 256, 2, 2);
+    ASSERT_TRUE(probe.ok()) << probe.error();
+    const auto [component, controller] = (*probe)->save_state();
+    ASSERT_FALSE(component.empty());
+    ASSERT_FALSE(controller.empty());
+
+    const struct {
+        const char* failure;
+        bool component_kept;
+        bool controller_kept;
+    } cases[] = {
+        {"get_state", false, false},
+        {"controller_get_state", true, false},
+        {"get_state,controller_get_state", false, false},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv failing("VELMORA_PROBE_FAIL", std::string(c.failure));
+        const auto [saved_component, saved_controller] = (*probe)->save_state();
+        EXPECT_EQ(saved_component, c.component_kept ? component : StateBlob{}) << c.failure;
+        EXPECT_EQ(saved_controller, c.controller_kept ? controller : StateBlob{}) << c.failure;
+    }
+    // The failing saves did write their bytes before they failed.
+    const auto wrote_and_failed = [&](const std::string& call, std::size_t bytes) {
+        const std::string details = "bytes=" + std::to_string(bytes) + " result=1";
+        for (const std::string& line : testing::split_lines(full_log(temp / "probe.log"))) {
+            if (line.rfind(call + " ", 0) == 0 && line.find(details) != std::string::npos) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(wrote_and_failed("component.getState", component.size()));
+    EXPECT_TRUE(wrote_and_failed("controller.getState", controller.size()));
 }
 
 TEST(Vst3Probe, ControllerWithoutParametersIsStillTerminated) {

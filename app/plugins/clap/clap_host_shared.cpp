@@ -29,22 +29,34 @@ void CLAP_ABI log_message(const clap_host_t*, ClapLogSeverity severity, const ch
 
 constexpr ClapHostLog kLog{log_message};
 
+// Each callback whose thread the standard fixes checks it first.
+
 // ---- clap.params ----
 
 void CLAP_ABI params_rescan(const clap_host_t* host, clap_param_rescan_flags flags) {
+    shared_of(host).threads.expect_main_thread("clap.params.rescan");
     shared_of(host).param_rescan_flags.fetch_or(flags);
 }
-void CLAP_ABI params_clear(const clap_host_t*, clap_id, clap_param_clear_flags) {}
-void CLAP_ABI params_request_flush(const clap_host_t* host) { shared_of(host).flush_requested = true; }
+void CLAP_ABI params_clear(const clap_host_t* host, clap_id, clap_param_clear_flags) {
+    shared_of(host).threads.expect_main_thread("clap.params.clear");
+}
+void CLAP_ABI params_request_flush(const clap_host_t* host) {
+    shared_of(host).threads.expect_off_audio_thread("clap.params.request_flush");
+    shared_of(host).flush_requested = true;
+}
 
 constexpr clap_host_params_t kParams{params_rescan, params_clear, params_request_flush};
 
 // ---- clap.state, clap.latency ----
 
-void CLAP_ABI state_mark_dirty(const clap_host_t*) {}
+void CLAP_ABI state_mark_dirty(const clap_host_t* host) {
+    shared_of(host).threads.expect_main_thread("clap.state.mark_dirty");
+}
 constexpr clap_host_state_t kState{state_mark_dirty};
 
-void CLAP_ABI latency_changed(const clap_host_t*) {}
+void CLAP_ABI latency_changed(const clap_host_t* host) {
+    shared_of(host).threads.expect_main_thread("clap.latency.changed");
+}
 constexpr clap_host_latency_t kLatency{latency_changed};
 
 // ---- clap.gui ----
@@ -70,20 +82,29 @@ constexpr clap_host_gui_t kGui{gui_resize_hints_changed, gui_request_resize, gui
 // ---- clap.timer-support, clap.posix-fd-support ----
 
 bool CLAP_ABI timer_register(const clap_host_t* host, uint32_t period_ms, clap_id* id) {
+    shared_of(host).threads.expect_main_thread("clap.timer-support.register_timer");
     if (!id) return false;
     return shared_of(host).main_thread.register_timer(period_ms, *id);
 }
-bool CLAP_ABI timer_unregister(const clap_host_t* host, clap_id id) { return shared_of(host).main_thread.unregister_timer(id); }
+bool CLAP_ABI timer_unregister(const clap_host_t* host, clap_id id) {
+    shared_of(host).threads.expect_main_thread("clap.timer-support.unregister_timer");
+    return shared_of(host).main_thread.unregister_timer(id);
+}
 
 constexpr clap_host_timer_support_t kTimers{timer_register, timer_unregister};
 
 bool CLAP_ABI fd_register(const clap_host_t* host, int fd, ClapPosixFdFlags flags) {
+    shared_of(host).threads.expect_main_thread("clap.posix-fd-support.register_fd");
     return shared_of(host).main_thread.register_fd(fd, flags);
 }
 bool CLAP_ABI fd_modify(const clap_host_t* host, int fd, ClapPosixFdFlags flags) {
+    shared_of(host).threads.expect_main_thread("clap.posix-fd-support.modify_fd");
     return shared_of(host).main_thread.modify_fd(fd, flags);
 }
-bool CLAP_ABI fd_unregister(const clap_host_t* host, int fd) { return shared_of(host).main_thread.unregister_fd(fd); }
+bool CLAP_ABI fd_unregister(const clap_host_t* host, int fd) {
+    shared_of(host).threads.expect_main_thread("clap.posix-fd-support.unregister_fd");
+    return shared_of(host).main_thread.unregister_fd(fd);
+}
 
 constexpr ClapHostPosixFdSupport kPosixFds{fd_register, fd_modify, fd_unregister};
 

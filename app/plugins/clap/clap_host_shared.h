@@ -1,6 +1,7 @@
 #pragma once
 // What a CLAP plug-in's callbacks leave for the host, from any of its
-// threads: only atomics, each request handed out once by its take.
+// threads: only atomics, each request handed out once by its take. Made on
+// the thread that loads the plug-in, which is its main thread from then on.
 
 #include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "app/plugins/clap/clap_main_thread_services.h"
+#include "app/plugins/clap/clap_thread_check.h"
 
 namespace velmora {
 
@@ -31,6 +33,7 @@ struct ClapHostShared {
     std::atomic<bool> restart_requested{false};
     std::atomic<bool> flush_requested{false};
     ClapMainThreadServices main_thread;  // the editor's timers and descriptors
+    ClapThreadCheck threads;             // which calls came on a wrong thread
 };
 
 // The host record a plug-in is created with: name "Velmora", version "0.1",

@@ -138,10 +138,12 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
                      id_text.c_str());
     }
     log->info("clap_plugin->activate begin id={} block={}", id, max_frames);
+    instance->max_frames_ = max_frames;
+    instance->sample_rate_ = sample_rate;
     const char* refusal = nullptr;
     if (!instance->plugin_->activate) {
         refusal = "Plugin's activate function is null";
-    } else if (!instance->plugin_->activate(instance->plugin_, sample_rate, 1, max_frames)) {
+    } else if (!instance->activate()) {
         refusal = "Unable to activate";
     }
     if (refusal) {
@@ -149,15 +151,12 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
         std::fprintf(stderr, "CLAP load fail: activate failed id=%s err=%s\n", id_text.c_str(), message.c_str());
         return other(message);
     }
-    instance->activated_ = true;
     log->info("clap_plugin->activate ok id={}", id);
 
     instance->params_ext_ = shared.params_ext;
     instance->state_ext_ = shared.state_ext;
     instance->gui_ext_ = shared.gui_ext;
     instance->read_param_ranges();
-    instance->max_frames_ = max_frames;
-    instance->sample_rate_ = sample_rate;
     std::fprintf(stderr, "CLAP load ok: id=%s module=%s in_ch=%zu out_ch=%zu\n", id_text.c_str(), binary->c_str(),
                  input_channels, output_channels);
     instance->input_channels_ = input_channels;
@@ -171,18 +170,52 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
 
 void ClapInstance::prepare_unload() {
     log_target(kLogClapHost)->info("CLAP unload prepare: id={}", id_);
-    if (processing_started_ && plugin_->stop_processing) plugin_->stop_processing(plugin_);
-    processing_started_ = false;
+    stop_processing();
 }
 
 ClapInstance::~ClapInstance() {
     if (!id_.empty()) log_target(kLogClapHost)->info("CLAP unload drop: id={}", id_);
     if (plugin_) {
-        if (processing_started_ && plugin_->stop_processing) plugin_->stop_processing(plugin_);
-        if (activated_ && plugin_->deactivate) plugin_->deactivate(plugin_);
+        deactivate();
         if (plugin_->destroy) plugin_->destroy(plugin_);
     }
     // module_ goes last: the plug-in's code lives in it.
+}
+
+// ---- life ----
+
+bool ClapInstance::activate() {
+    shared_->threads.expect_main_thread("clap_plugin.activate");
+    if (life() != ClapLife::Inactive) return true;
+    if (!plugin_->activate || !plugin_->activate(plugin_, sample_rate_, 1, max_frames_)) return false;
+    life_.store(ClapLife::Active, std::memory_order_release);
+    return true;
+}
+
+bool ClapInstance::start_processing() {
+    const ClapLife now = life();
+    if (now != ClapLife::Active) return now == ClapLife::Processing;
+    // A plug-in without the function counts as started.
+    if (plugin_->start_processing && !plugin_->start_processing(plugin_)) return false;
+    life_.store(ClapLife::Processing, std::memory_order_release);
+    return true;
+}
+
+void ClapInstance::stop_processing() {
+    if (life() != ClapLife::Processing) return;
+    // An audio-thread call: the holder's lock keeps the audio thread out while
+    // the main thread stands in for it.
+    const ClapAudioThreadScope audio_thread;
+    if (plugin_->stop_processing) plugin_->stop_processing(plugin_);
+    life_.store(ClapLife::Active, std::memory_order_release);
+}
+
+void ClapInstance::deactivate() {
+    stop_processing();
+    if (life() != ClapLife::Active) return;
+    shared_->threads.expect_main_thread("clap_plugin.deactivate");
+    if (plugin_->deactivate) plugin_->deactivate(plugin_);
+    life_.store(ClapLife::Inactive, std::memory_order_release);
 }
 
 // ---- parameters ----
@@ -265,19 +298,18 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ClapInstance::take_gui_re
 }
 
 void ClapInstance::service_host_requests() {
+    shared_->threads.expect_main_thread("ClapInstance::service_host_requests");
     if (take_flag(shared_->callback_requested) && plugin_->on_main_thread) plugin_->on_main_thread(plugin_);
-    if (take_flag(shared_->restart_requested) && activated_) {
-        if (processing_started_ && plugin_->stop_processing) plugin_->stop_processing(plugin_);
-        processing_started_ = false;
-        if (plugin_->deactivate) plugin_->deactivate(plugin_);
-        activated_ = plugin_->activate && plugin_->activate(plugin_, sample_rate_, 1, max_frames_);
-        if (!activated_) {
+    // Processing -> Active -> Inactive -> Active; the next block starts processing again.
+    if (take_flag(shared_->restart_requested) && life() != ClapLife::Inactive) {
+        deactivate();
+        if (!activate()) {
             log_target(kLogClapHost)->error("CLAP restart: activate failed id={}", id_);
-            inactive_failure_ = inactive_failure();
+            last_error_ = "CLAP restart failed: the plug-in could not be activated again";
         }
     }
     // While blocks run, the next one delivers the changes anyway.
-    if (take_flag(shared_->flush_requested) && !processing_started_ && params_ext_ && params_ext_->flush) {
+    if (take_flag(shared_->flush_requested) && life() != ClapLife::Processing && params_ext_ && params_ext_->flush) {
         take_pending_changes_as_events();
         params_ext_->flush(plugin_, events_.input(), discarding_clap_output_events());
     }

@@ -4,6 +4,7 @@
 
 #include <clap/plugin.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "app/plugins/channel_buffers.h"
 #include "app/plugins/clap/clap_events.h"
 #include "app/plugins/clap/clap_host_shared.h"
+#include "app/plugins/clap/clap_life.h"
 #include "app/plugins/clap/clap_module.h"
 #include "app/plugins/plugin_param_info.h"
 #include "app/core/result.h"
@@ -40,10 +42,10 @@ public:
     // ---- PluginInstance ----
 
     // Blocks longer than the instance was activated for are split.
-    Result<void> process_instrument(std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
-                                    const BlockTransport& transport) override;
-    Result<void> process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
-                                std::span<const MidiEvent> events, const BlockTransport& transport) override;
+    ProcessStatus process_instrument(std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
+                                     const BlockTransport& transport) override;
+    ProcessStatus process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
+                                 std::span<const MidiEvent> events, const BlockTransport& transport) override;
     // Stops processing; the instance stays alive for its other holders.
     void prepare_unload() override;
     std::pair<std::size_t, std::size_t> channel_counts() const override { return {input_channels_, output_channels_}; }
@@ -58,6 +60,10 @@ public:
     std::vector<PluginParamInfo> list_params() override;
 
     const std::string& id() const { return id_; }
+    ClapLife life() const { return life_.load(std::memory_order_acquire); }
+    // Why the plug-in stopped working, for the main thread to show or log;
+    // empty while it works. Written on the main thread only.
+    const std::string& last_error() const { return last_error_; }
 
     // ---- parameters and state ----
 
@@ -99,25 +105,30 @@ private:
     void read_port_widths();
     // Empties the change queue into the event list, as time-0 value events.
     void take_pending_changes_as_events();
-    // The failure of a block while a restart left the plug-in inactive.
-    static Failure inactive_failure();
-    Result<void> process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
-                         std::span<const MidiEvent> events, const BlockTransport& transport);
-    Result<void> process_part(const std::span<const float>* input, std::span<float> output, std::size_t channels,
-                              std::span<const MidiEvent> events, std::uint32_t first_frame, std::uint32_t frames,
-                              std::uint32_t total_frames, const BlockTransport& transport);
+
+    // The steps of the plug-in's life, each from the one state it leaves.
+    // Inactive -> Active on the main thread; false when the plug-in refuses.
+    bool activate();
+    // Active -> Processing, inside a block; false when the plug-in refuses.
+    bool start_processing();
+    // Processing -> Active; nothing in any other state.
+    void stop_processing();
+    // (Processing ->) Active -> Inactive on the main thread; nothing while inactive.
+    void deactivate();
+
+    ProcessStatus process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
+                          std::span<const MidiEvent> events, const BlockTransport& transport);
+    ProcessStatus process_part(const std::span<const float>* input, std::span<float> output, std::size_t channels,
+                               std::span<const MidiEvent> events, std::uint32_t first_frame, std::uint32_t frames,
+                               std::uint32_t total_frames, const BlockTransport& transport);
 
     std::shared_ptr<ClapModule> module_;
     // Stable address: the plug-in keeps the host record, whose data is `shared_`.
     std::unique_ptr<ClapHostShared> shared_;
     std::unique_ptr<clap_host_t> host_;
     const clap_plugin_t* plugin_ = nullptr;
-    bool activated_ = false;
-    // Built on the main thread when a restart leaves the plug-in inactive and
-    // handed to the next block, so the audio thread never builds error text;
-    // the blocks after it fail with an empty text.
-    Failure inactive_failure_;
-    bool processing_started_ = false;
+    std::atomic<ClapLife> life_{ClapLife::Inactive};
+    std::string last_error_;
     std::string id_;
     std::vector<PendingChange> pending_param_changes_;
     std::vector<ParamRange> param_ranges_;  // sorted by id

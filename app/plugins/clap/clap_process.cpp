@@ -5,16 +5,12 @@
 #include <clap/process.h>
 
 #include <algorithm>
-#include <utility>
 
 #include "app/plugins/clap/clap_instance.h"
-#include "app/core/app_error.h"
 
 namespace velmora {
 
 namespace {
-
-Failure other(const char* message) { return fail(AppError{AppError::Kind::Other, message}); }
 
 // The channel count of the plug-in's first port in one direction; none when
 // it has no port there.
@@ -27,10 +23,6 @@ std::optional<std::size_t> main_port_width(const clap_plugin_t* plugin, const cl
 }
 
 }  // namespace
-
-Failure ClapInstance::inactive_failure() {
-    return other("CLAP process failed: the plug-in could not be activated again");
-}
 
 void ClapInstance::read_port_widths() {
     plugin_inputs_ = input_channels_;
@@ -49,24 +41,24 @@ void ClapInstance::take_pending_changes_as_events() {
     pending_param_changes_.clear();
 }
 
-Result<void> ClapInstance::process_instrument(std::span<float> output, std::size_t channels,
-                                              std::span<const MidiEvent> events, const BlockTransport& transport) {
+ProcessStatus ClapInstance::process_instrument(std::span<float> output, std::size_t channels,
+                                               std::span<const MidiEvent> events, const BlockTransport& transport) {
     return process(nullptr, output, channels, events, transport);
 }
 
-Result<void> ClapInstance::process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
-                                          std::span<const MidiEvent> events, const BlockTransport& transport) {
+ProcessStatus ClapInstance::process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
+                                           std::span<const MidiEvent> events, const BlockTransport& transport) {
     return process(&input, output, channels, events, transport);
 }
 
-Result<void> ClapInstance::process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
-                                   std::span<const MidiEvent> events, const BlockTransport& transport) {
-    if (channels == 0) return {};
+ProcessStatus ClapInstance::process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
+                                    std::span<const MidiEvent> events, const BlockTransport& transport) {
+    if (channels == 0) return ProcessStatus::Ok;
     const auto frames = static_cast<std::uint32_t>(output.size() / channels);
-    if (frames == 0) return {};
-    if (input && input->size() < channels * frames) return fail(plugin_error("CLAP input buffer too small"));
-    // Moved out, not copied: a copy of the text would allocate on the audio thread.
-    if (!activated_) return std::exchange(inactive_failure_, Failure{});
+    if (frames == 0) return ProcessStatus::Ok;
+    if (input && input->size() < channels * frames) return ProcessStatus::InputTooSmall;
+    if (life() == ClapLife::Inactive) return ProcessStatus::Inactive;
+    const ClapAudioThreadScope audio_thread;
 
     // A block longer than the activation allows goes through in parts; each
     // part gets the events that fall in it and its own transport position.
@@ -74,15 +66,16 @@ Result<void> ClapInstance::process(const std::span<const float>* input, std::spa
         const std::uint32_t count = std::min(max_frames_, frames - first);
         BlockTransport part_transport = transport;
         part_transport.position_samples += first;
-        if (auto done = process_part(input, output, channels, events, first, count, frames, part_transport); !done) return done;
+        const ProcessStatus done = process_part(input, output, channels, events, first, count, frames, part_transport);
+        if (done != ProcessStatus::Ok) return done;
     }
-    return {};
+    return ProcessStatus::Ok;
 }
 
-Result<void> ClapInstance::process_part(const std::span<const float>* input, std::span<float> output,
-                                        std::size_t channels, std::span<const MidiEvent> events,
-                                        std::uint32_t first_frame, std::uint32_t frames, std::uint32_t total_frames,
-                                        const BlockTransport& transport) {
+ProcessStatus ClapInstance::process_part(const std::span<const float>* input, std::span<float> output,
+                                         std::size_t channels, std::span<const MidiEvent> events,
+                                         std::uint32_t first_frame, std::uint32_t frames, std::uint32_t total_frames,
+                                         const BlockTransport& transport) {
     output_.prepare(plugin_outputs_, frames);
     const bool feeds_input = input && plugin_inputs_ > 0;
     if (feeds_input) {
@@ -108,12 +101,7 @@ Result<void> ClapInstance::process_part(const std::span<const float>* input, std
     clap_audio_buffer_t output_port{output_.pointers.data(), nullptr, static_cast<std::uint32_t>(plugin_outputs_), 0, 0};
     const clap_event_transport_t clap_transport_now = clap_transport(transport);
 
-    if (!processing_started_) {
-        if (plugin_->start_processing && !plugin_->start_processing(plugin_)) {
-            return other("CLAP start failed: Could not start processing");
-        }
-        processing_started_ = true;
-    }
+    if (!start_processing()) return ProcessStatus::StartRefused;
     clap_process_t process{};
     process.steady_time = -1;
     process.frames_count = frames;
@@ -125,9 +113,9 @@ Result<void> ClapInstance::process_part(const std::span<const float>* input, std
     process.in_events = events_.input();
     process.out_events = discarding_clap_output_events();
     const clap_process_status status = plugin_->process ? plugin_->process(plugin_, &process) : CLAP_PROCESS_ERROR;
-    if (status < CLAP_PROCESS_CONTINUE || status > CLAP_PROCESS_SLEEP) return other("CLAP process failed: Could not process");
+    if (status < CLAP_PROCESS_CONTINUE || status > CLAP_PROCESS_SLEEP) return ProcessStatus::Failed;
     interleave_output(output_, output.subspan(first_frame * channels), channels, frames);
-    return {};
+    return ProcessStatus::Ok;
 }
 
 }  // namespace velmora

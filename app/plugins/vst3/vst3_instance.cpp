@@ -413,14 +413,24 @@ std::optional<std::pair<std::uint8_t, std::uint8_t>> Vst3Instance::param_midi_cc
 
 // ---- state ----
 
+// A save the plug-in reports as failed is no state, whatever it wrote before
+// failing: storing it would replace a good state with a broken one. Without
+// the component's state nothing is saved; a failed controller loses only its
+// own blob.
 std::pair<StateBlob, StateBlob> Vst3Instance::save_state() {
     auto component_stream = make_com<MemoryStream>();
-    component_->getState(component_stream.get());
+    if (const tresult saved = component_->getState(component_stream.get()); saved != kResultOk) {
+        log_target(kLogVst3)->warn("VST3 component getState failed ({}): nothing saved for {}", saved, label_);
+        return {};
+    }
     StateBlob controller_bytes;
     if (edit_controller_) {
         auto controller_stream = make_com<MemoryStream>();
-        edit_controller_->getState(controller_stream.get());
-        controller_bytes = controller_stream->bytes();
+        if (const tresult saved = edit_controller_->getState(controller_stream.get()); saved == kResultOk) {
+            controller_bytes = controller_stream->bytes();
+        } else {
+            log_target(kLogVst3)->warn("VST3 controller getState failed ({}): no controller state for {}", saved, label_);
+        }
     }
     return {component_stream->bytes(), std::move(controller_bytes)};
 }
@@ -455,26 +465,26 @@ Result<void> Vst3Instance::restore_state(const std::optional<StateBlob>& compone
 
 // ---- processing ----
 
-Result<void> Vst3Instance::process_instrument(std::span<float> output, std::size_t channels,
-                                              std::span<const MidiEvent> events, const BlockTransport& transport) {
+ProcessStatus Vst3Instance::process_instrument(std::span<float> output, std::size_t channels,
+                                               std::span<const MidiEvent> events, const BlockTransport& transport) {
     return process(nullptr, output, channels, events, transport);
 }
 
-Result<void> Vst3Instance::process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
-                                          std::span<const MidiEvent> events, const BlockTransport& transport) {
+ProcessStatus Vst3Instance::process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
+                                           std::span<const MidiEvent> events, const BlockTransport& transport) {
     return process(&input, output, channels, events, transport);
 }
 
-Result<void> Vst3Instance::process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
-                                   std::span<const MidiEvent> events, const BlockTransport& transport) {
-    if (channels == 0) return {};
+ProcessStatus Vst3Instance::process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
+                                    std::span<const MidiEvent> events, const BlockTransport& transport) {
+    if (channels == 0) return ProcessStatus::Ok;
     const std::size_t frames = output.size() / channels;
-    if (frames == 0) return {};
+    if (frames == 0) return ProcessStatus::Ok;
     if (input) {
-        if (input->size() < channels * frames) return fail(plugin_error("VST3 input buffer too small"));
+        if (input->size() < channels * frames) return ProcessStatus::InputTooSmall;
         if (input_channels_ == 0) {
             std::copy_n(input->begin(), channels * frames, output.begin());
-            return {};
+            return ProcessStatus::Ok;
         }
     }
     output_.prepare(output_channels_, frames);
@@ -537,9 +547,9 @@ Result<void> Vst3Instance::process(const std::span<const float>* input, std::spa
     data.output_parameter_changes = no_output_changes_.get();
     data.input_events = event_list_.get();
     data.process_context = &context;
-    if (audio_processor_->process(data) != kResultOk) return fail(plugin_error("VST3 process failed"));
+    if (audio_processor_->process(data) != kResultOk) return ProcessStatus::Failed;
     interleave_output(output_, output, channels, frames);
-    return {};
+    return ProcessStatus::Ok;
 }
 
 // ---- scan ----

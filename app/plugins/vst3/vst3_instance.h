@@ -32,10 +32,10 @@ public:
                                                       std::size_t output_channels, std::size_t input_channels);
     ~Vst3Instance() override;
 
-    Result<void> process_instrument(std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
-                                    const BlockTransport& transport) override;
-    Result<void> process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
-                                std::span<const MidiEvent> events, const BlockTransport& transport) override;
+    ProcessStatus process_instrument(std::span<float> output, std::size_t channels, std::span<const MidiEvent> events,
+                                     const BlockTransport& transport) override;
+    ProcessStatus process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
+                                 std::span<const MidiEvent> events, const BlockTransport& transport) override;
     void set_param(std::uint32_t id, double normalized) override;
     Result<void> load_state(const std::optional<StateBlob>& component, const std::optional<StateBlob>& controller) override;
     Result<void> restore_state(const std::optional<StateBlob>& component,
@@ -56,8 +56,8 @@ public:
 
 private:
     Vst3Instance() = default;
-    Result<void> process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
-                         std::span<const MidiEvent> events, const BlockTransport& transport);
+    ProcessStatus process(const std::span<const float>* input, std::span<float> output, std::size_t channels,
+                          std::span<const MidiEvent> events, const BlockTransport& transport);
     void stop();
     void set_state_now(const std::optional<StateBlob>& component, const std::optional<StateBlob>& controller);
 

@@ -7,8 +7,9 @@ namespace velmora::probe {
 
 // True when `word` is one of the comma-separated words of VELMORA_PROBE_FAIL.
 // Each probe documents the words it answers to (VST3: activate, setup,
-// processing, no_output, no_params, process; CLAP: init, activate,
-// processing, process, no_params).
+// processing, no_output, no_params, process, get_state,
+// controller_get_state; CLAP: init, activate, processing, process,
+// no_params).
 bool failure_enabled(std::string_view word);
 
 // True when VELMORA_PROBE_KIND is "instrument": no audio input. Otherwise the

@@ -158,7 +158,9 @@ v3_result V3_API set_state(void* self, v3_bstream** stream) {
 v3_result V3_API get_state(void* self, v3_bstream** stream) {
     Component* component = self_of(self);
     std::size_t bytes = 0;
-    const v3_result result = write_tagged_state(stream, kStateTag, component->volume.load(), bytes);
+    v3_result result = write_tagged_state(stream, kStateTag, component->volume.load(), bytes);
+    // Written, then refused: a plug-in that fails part-way through its save.
+    if (failure_enabled("get_state")) result = V3_FALSE;
     note(*component, "getState", format("bytes=%zu result=%d", bytes, result));
     return result;
 }

@@ -117,7 +117,9 @@ v3_result V3_API set_state(void* self, v3_bstream** stream) {
 v3_result V3_API get_state(void* self, v3_bstream** stream) {
     Controller* controller = self_of(self);
     std::size_t bytes = 0;
-    const v3_result result = write_tagged_state(stream, kStateTag, controller->hidden.load(), bytes);
+    v3_result result = write_tagged_state(stream, kStateTag, controller->hidden.load(), bytes);
+    // Written, then refused: a plug-in that fails part-way through its save.
+    if (failure_enabled("controller_get_state")) result = V3_FALSE;
     note(*controller, "getState", format("bytes=%zu result=%d", bytes, result));
     return result;
 }
