@@ -174,15 +174,20 @@ struct TrackBlock {
                 continue;
             }
             scratch.effect_in_peaks.push_back(largest_magnitude(*current));
-            const AutomationTarget target = AutomationTarget::effect(i);
-            for (const PendingParamChange& change : scratch.pending_effect_changes) {
-                if (change.target == target) set_shared_plugin_param(effects[i], change.param_id, change.value);
-            }
-            set_lane_values(lanes, target, effects[i], block.block_beat);
-            std::fill(spare->begin(), spare->end(), 0.0f);
-            if (process_shared_effect(effects[i], *current, *spare, block.channels, {}, transport())) {
-                std::swap(current, spare);
-                produced = true;
+            // An empty slot (an effect that did not load) passes the signal on,
+            // as an effect that failed this block does.
+            if (effects[i]) {
+                const SharedPluginInstance& effect = *effects[i];
+                const AutomationTarget target = AutomationTarget::effect(i);
+                for (const PendingParamChange& change : scratch.pending_effect_changes) {
+                    if (change.target == target) set_shared_plugin_param(effect, change.param_id, change.value);
+                }
+                set_lane_values(lanes, target, effect, block.block_beat);
+                std::fill(spare->begin(), spare->end(), 0.0f);
+                if (process_shared_effect(effect, *current, *spare, block.channels, {}, transport())) {
+                    std::swap(current, spare);
+                    produced = true;
+                }
             }
             scratch.effect_out_peaks.push_back(largest_magnitude(*current));
         }

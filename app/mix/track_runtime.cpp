@@ -39,7 +39,9 @@ std::vector<SharedPluginInstance> take_out_plugin_instances(std::vector<TrackRun
     std::vector<SharedPluginInstance> out;
     for (TrackRuntime& runtime : runtimes) {
         if (auto instrument = std::exchange(runtime.instrument, std::nullopt)) out.push_back(std::move(*instrument));
-        for (SharedPluginInstance& effect : runtime.effects) out.push_back(std::move(effect));
+        for (std::optional<SharedPluginInstance>& effect : runtime.effects) {
+            if (effect) out.push_back(std::move(*effect));
+        }
         runtime.effects.clear();
     }
     return out;

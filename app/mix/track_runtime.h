@@ -98,10 +98,12 @@ struct EffectChainKey {
 
 struct TrackRuntime {
     std::optional<SharedPluginInstance> instrument;
-    std::vector<SharedPluginInstance> effects;
-    // The effect list the slots were last built for, when that build came out
-    // short (a failed or built-in effect): the same list would give the same
-    // chain, so it is not loaded again until the list changes.
+    // One slot per effect of the track, in its order; a slot is empty where
+    // the effect is built in or did not load.
+    std::vector<std::optional<SharedPluginInstance>> effects;
+    // The effect list the slots were last built for, when that build left a
+    // slot empty: the same list would give the same chain, so it is not
+    // loaded again until the list changes.
     std::optional<EffectChainKey> short_effect_chain;
     std::shared_ptr<TrackEngineState> state = std::make_shared<TrackEngineState>();
 };

@@ -149,6 +149,32 @@ TEST(TrackRender, EffectChainBypassFailureAndMeters) {
     EXPECT_EQ(runtime.state->effect_out_meters.get(), (std::vector<float>{0.05f, 0.0f, 0.05f}));
 }
 
+// An effect that did not load keeps its empty slot: the bypass flags, queued
+// edits and automation lanes of the later effects still reach them.
+TEST(TrackRender, EmptyEffectSlotKeepsLaterEffectsInTheirPlaces) {
+    MixFixture mix;
+    auto [instrument, plugin] = make_shared_test_plugin<TestInstrument>();
+    auto [bypassed, bypassed_effect] = make_shared_test_plugin<TestEffect>();
+    auto [last, last_effect] = make_shared_test_plugin<TestEffect>();
+    Track track = plain_track({new_piano_roll_note(0.0f, 1.0f, 60, 100)});
+    track.effect_bypass = {false, true, false};
+    track.automation_lanes = {{"Mix", 1, AutomationTarget::effect(2), {{0, 0.25f}}}};
+    TrackRuntime& runtime = mix.add_track(track);
+    runtime.instrument = instrument;
+    runtime.effects = {std::nullopt, bypassed, last};
+    runtime.state->pending_param_changes.with([](auto& queue) {
+        queue.push_back({AutomationTarget::effect(0), 0.9, 1});  // the empty slot: dropped
+        queue.push_back({AutomationTarget::effect(2), 0.5, 3});
+    });
+    mix.run(8);
+    EXPECT_FLOAT_EQ(mix.output[0], 0.025f);
+    EXPECT_DOUBLE_EQ(last_effect->params.at(1), 0.25);
+    EXPECT_DOUBLE_EQ(last_effect->params.at(3), 0.5);
+    EXPECT_FALSE(bypassed_effect->params.count(1));
+    EXPECT_EQ(runtime.state->effect_in_meters.get(), (std::vector<float>{0.1f, 0.0f, 0.1f}));
+    EXPECT_EQ(runtime.state->effect_out_meters.get(), (std::vector<float>{0.1f, 0.0f, 0.025f}));
+}
+
 TEST(TrackRender, BusyEffectIsSkippedForTheBlock) {
     MixFixture mix;
     auto [instrument, plugin] = make_shared_test_plugin<TestInstrument>();
