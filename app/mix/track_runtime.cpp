@@ -94,6 +94,8 @@ MixState new_mix_state(std::size_t tracks, std::size_t frames) {
     state.slots.reserve(tracks);
     state.routes.reserve(kRouteRoom);
     state.scratch.resize(tracks);
+    state.held_outputs.resize(tracks);
+    state.signals.resize(tracks);
     return state;
 }
 
@@ -111,6 +113,8 @@ void ensure_mix_state(MixState& state, std::size_t tracks, std::size_t frames) {
     state.instrument_channels.resize(tracks, 0);
     state.instrument_active.resize(tracks, 0);
     state.scratch.resize(tracks);
+    state.held_outputs.resize(tracks);
+    state.signals.resize(tracks);
     state.mix_settings.resize(tracks, default_track_mix());
     state.slots.resize(tracks);
     if (state.route_envelopes.size() < kRouteRoom) state.route_envelopes.resize(kRouteRoom, 1.0f);

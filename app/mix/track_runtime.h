@@ -17,6 +17,7 @@
 #include "app/mix/plugin_instance.h"
 #include "app/mix/pending_param_change.h"
 #include "app/mix/sampler_voice.h"
+#include "app/mix/track_mixdown.h"
 #include "app/mix/track_scratch.h"
 #include "app/model/automation.h"
 #include "app/model/node_route.h"
@@ -142,6 +143,9 @@ struct MixState {
     std::vector<SharedPerformanceSlot> slots;
     std::vector<NodeRouteLink> routes;
     std::vector<TrackScratch> scratch;  // one per track
+    // Each track's output buffer, held through the sidechain and the mixdown.
+    std::vector<std::optional<Locked<std::vector<float>>::Guard>> held_outputs;
+    std::vector<TrackSignal> signals;
 };
 
 MixState new_mix_state(std::size_t tracks, std::size_t frames);
