@@ -15,17 +15,29 @@ SamplerStateHandle block_settings(TrackEngineState& track, const SamplerSounds* 
     return nullptr;
 }
 
+void look_up_samples(const QuillSynthState& state, AudioCache& cache, std::vector<SharedAudio>& audio) {
+    for (const QuillSynthSample& sample : state.samples) audio.push_back(cache.get(sample.path));
+}
+
 // Each sample's audio looked up now; false when the cache is busy.
-bool look_up_audio(const QuillSynthState& state, Locked<AudioCache>* cache, std::vector<SharedAudio>& audio) {
+bool try_look_up_samples(const QuillSynthState& state, Locked<AudioCache>* cache, std::vector<SharedAudio>& audio) {
     audio.clear();
     if (!cache) return false;
     auto locked = cache->try_lock();
     if (!locked) return false;
-    for (const QuillSynthSample& sample : state.samples) audio.push_back((*locked)->get(sample.path));
+    look_up_samples(state, **locked, audio);
     return true;
 }
 
 }  // namespace
+
+SamplerSounds resolve_sampler_sounds(TrackEngineState& track, Locked<AudioCache>& cache) {
+    SamplerSounds sounds;
+    sounds.state = track.sampler_state.get();
+    if (!sounds.state) return sounds;
+    look_up_samples(*sounds.state, *cache.lock(), sounds.audio);
+    return sounds;
+}
 
 bool run_sampler_block(const SamplerBlock& block, TrackEngineState& track, const SamplerSounds* fixed,
                        Locked<AudioCache>* cache, std::vector<MidiEvent>& heard,
@@ -42,7 +54,7 @@ bool run_sampler_block(const SamplerBlock& block, TrackEngineState& track, const
     if (fixed) {
         audio = fixed->audio;
     } else {
-        known = look_up_audio(*state, cache, audio_scratch);
+        known = try_look_up_samples(*state, cache, audio_scratch);
         audio = audio_scratch;
     }
     const bool sounding = render_instrument_block(block.buffer, block.channels, block.sample_rate, block.block_start,

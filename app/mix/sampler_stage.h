@@ -22,6 +22,10 @@ struct SamplerSounds {
     std::vector<SharedAudio> audio;
 };
 
+// The track's settings as they are now, with each sample's audio looked up
+// once; waits for the locks (never called on the audio thread).
+SamplerSounds resolve_sampler_sounds(TrackEngineState& track, Locked<AudioCache>& cache);
+
 struct SamplerBlock {
     std::span<float> buffer;  // interleaved, added to
     std::size_t channels = 2;

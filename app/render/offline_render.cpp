@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "app/mix/clip_playback.h"
 #include "app/mix/count_math.h"
 #include "app/mix/master_bus.h"
+#include "app/mix/track_parallel.h"
 #include "app/mix/track_pipeline.h"
 #include "app/quillsynth/instrument_identity.h"
 
@@ -62,10 +64,18 @@ BlockContext offline_block(const OfflineRender& render, std::uint64_t start, std
     block.release_held_keys = first && job.tail_mode == RenderTailMode::Release && render.range.start_sample > 0;
     block.effects_hear_events = true;
     block.song_playing = true;
-    block.cache = &render.cache;
     return block;
 }
 
+bool shares_a_sampler(const std::vector<OfflineTrack>& tracks) {
+    std::set<const TrackEngineState*> samplers;
+    for (const OfflineTrack& track : tracks) {
+        if (track.sampler && !samplers.insert(track.sampler).second) return true;
+    }
+    return false;
+}
+
+// Each track works in its own memory; it shares only its sampler's voices.
 void render_job_track(OfflineRender& render, std::size_t position, const BlockContext& block) {
     OfflineTrack& track = render.tracks[position];
     const RenderTrack& job_track = track.prepared.track;
@@ -84,6 +94,7 @@ void render_job_track(OfflineRender& render, std::size_t position, const BlockCo
     input.lanes = job_track.automation_lanes;
     input.bypass = &job_track.effect_bypass;
     input.sampler = track.sampler != nullptr;
+    input.sampler_sounds = &track.sampler_sounds;
     input.clips = track.clips;
     input.level = job_track.level;
     TrackBlockOutput output{&track.output, track.instrument_samples, track.instrument_channels,
@@ -125,7 +136,7 @@ std::optional<ScheduledAudioClip> render_clip_extent(const ScheduledAudioClip& c
 OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRuntime>& runtimes,
                                      Locked<AudioCache>& cache) {
     reset_sampler_voices_for_render(job, runtimes);
-    OfflineRender render{job, runtimes, cache, render_range(job), {}, {}, 1.0f, {}, {}};
+    OfflineRender render{job, runtimes, cache, render_range(job), {}, true, {}, 1.0f, {}, {}};
     std::vector<PreparedTrack> prepared = instantiate_render_plugins(job, kRenderChannels);
     for (PreparedTrack& track : prepared) restore_render_plugins(track);
     const BlockTransport transport = render_transport(job, render.range.start_sample);
@@ -141,11 +152,13 @@ OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRunt
             track.effects.push_back(plugin_ref(effect));
         }
         track.sampler = sampler_of(track.prepared.track, i, runtimes);
+        if (track.sampler) track.sampler_sounds = resolve_sampler_sounds(*track.sampler, cache);
         track.clips = std::move(clips[i]);
         track.note_index =
             index_render_notes(track.prepared.track.notes, render.range.samples_per_beat, render.range.start_sample);
         track.instrument_samples.assign(std::max<std::size_t>(job.block_frames, 1) * kMaxInstrumentChannels, 0.0f);
     }
+    render.tracks_in_parallel = !shares_a_sampler(render.tracks);
     render.route_envelopes.assign(job.routes.size(), 1.0f);
     render.signals.resize(job.tracks.size());
     return render;
@@ -158,7 +171,11 @@ std::span<const float> render_offline_block(OfflineRender& render, std::uint64_t
         static_cast<std::size_t>(std::min<std::uint64_t>(left, std::max<std::size_t>(job.block_frames, 1)));
     const BlockContext block = offline_block(render, render.range.start_sample + frames_done, frames, frames_done == 0);
 
-    for (std::size_t i = 0; i < render.tracks.size(); ++i) render_job_track(render, i, block);
+    if (render.tracks_in_parallel) {
+        for_each_track_in_parallel(render.tracks.size(), [&](std::size_t i) { render_job_track(render, i, block); });
+    } else {
+        for (std::size_t i = 0; i < render.tracks.size(); ++i) render_job_track(render, i, block);
+    }
 
     // Summed in track order after every track is done.
     for (std::size_t i = 0; i < render.tracks.size(); ++i) {

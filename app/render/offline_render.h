@@ -1,9 +1,10 @@
 #pragma once
 // One render pass over a job, block by block: the preparation of the tracks,
 // then per block every track through the same track pipeline as live
-// playback (track_pipeline.h), the sidechain, the mixdown and the master
-// compressor. Where a finished block goes is the caller's business
-// (render_stream.h).
+// playback (track_pipeline.h), the tracks in parallel on the shared thread
+// pool, then the sidechain, the mixdown in track order and the master
+// compressor, so the result is the same whatever the number of threads.
+// Where a finished block goes is the caller's business (render_stream.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "app/live/locked.h"
 #include "app/mix/audio_cache.h"
 #include "app/mix/plugin_ref.h"
+#include "app/mix/sampler_stage.h"
 #include "app/mix/track_mixdown.h"
 #include "app/mix/track_runtime.h"
 #include "app/mix/track_scratch.h"
@@ -32,6 +34,7 @@ struct OfflineTrack {
     PreparedTrack prepared;             // the job track with the render's own instances
     std::vector<PluginRef> effects;     // one per effect slot of `prepared`
     TrackEngineState* sampler = nullptr;  // the engine state of the built-in sampler it plays
+    SamplerSounds sampler_sounds;         // its settings and samples, looked up once for the render
     std::vector<ClipRenderItem> clips;
     RenderNoteIndex note_index;
     TrackScratch scratch;
@@ -49,6 +52,9 @@ struct OfflineRender {
     Locked<AudioCache>& cache;
     RenderRange range;
     std::vector<OfflineTrack> tracks;  // per job track
+    // The tracks of a block run in parallel, unless two of them play the
+    // same sampler (then they run in order, since they share its voices).
+    bool tracks_in_parallel = true;
     std::vector<float> route_envelopes;
     float master_envelope = 1.0f;
     std::vector<TrackSignal> signals;
