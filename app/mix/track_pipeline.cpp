@@ -6,7 +6,7 @@
 #include "app/mix/clip_playback.h"
 #include "app/mix/effect_chain_stage.h"
 #include "app/mix/instrument_stage.h"
-#include "app/mix/note_events.h"
+#include "app/mix/note_index.h"
 
 namespace velmora {
 
@@ -31,9 +31,9 @@ struct TrackPass {
 
     void collect_note_events() {
         scratch.note_events.clear();
-        if (in.notes) {
-            collect_clip_note_events(*in.notes, block.block_start, block.block_end, block.samples_per_beat,
-                                     scratch.note_events);
+        if (in.notes && *in.notes) {
+            collect_indexed_note_events(**in.notes, in.notes->index(), block.block_start, block.block_end,
+                                        block.samples_per_beat, scratch.note_positions, scratch.note_events);
         }
         scratch.launched_events.clear();
         if (block.live.launched_clips && in.slot && *in.slot) {

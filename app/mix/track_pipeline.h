@@ -60,8 +60,7 @@ struct TrackBlockInput {
     TrackEngineState* state = nullptr;
     PluginRef instrument;
     std::span<const PluginRef> effects;
-    // The notes that may have an event in the block (none: no notes).
-    const std::vector<PianoRollNote>* notes = nullptr;
+    const NoteList* notes = nullptr;  // none: no notes this block
     std::span<const AutomationLane> lanes;
     const std::vector<bool>* bypass = nullptr;  // none: no effect bypassed
     const CcParamMap* learned = nullptr;        // MIDI-learn assignments; none: every controller is played

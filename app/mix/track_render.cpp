@@ -71,7 +71,7 @@ void render_track_task(const BlockContext& block, TrackBlockSlice& slice, TrackS
     input.state = &state;
     input.instrument = plugin_ref(slice.track.instrument);
     input.effects = scratch.effect_refs;
-    input.notes = notes ? &*notes : nullptr;
+    input.notes = &notes;
     if (lanes) input.lanes = *lanes;
     input.bypass = bypass ? &**bypass : nullptr;
     input.learned = learned ? &**learned : nullptr;

@@ -23,7 +23,7 @@ TrackRuntime new_track_runtime(const Track& track) {
     TrackRuntime runtime;
     TrackEngineState& state = *runtime.state;
     state.effect_bypass.set(track.effect_bypass);
-    state.notes.set(std::make_shared<const std::vector<PianoRollNote>>(track.midi_notes));
+    state.notes.set(NoteList(track.midi_notes));
     state.automation_lanes.set(std::make_shared<const std::vector<AutomationLane>>(track.automation_lanes));
     reserve_at_least(*state.live_midi.lock(), kLiveMidiRoom);
     reserve_at_least(*state.pending_param_changes.lock(), 64);
@@ -48,7 +48,7 @@ std::vector<SharedPluginInstance> take_out_plugin_instances(std::vector<TrackRun
 }
 
 void set_runtime_notes(TrackRuntime& runtime, const Track& track) {
-    auto notes = std::make_shared<const std::vector<PianoRollNote>>(track.midi_notes);
+    NoteList notes(track.midi_notes);
     runtime.state->notes.set(std::move(notes));
 }
 

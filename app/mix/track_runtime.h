@@ -13,6 +13,7 @@
 #include "app/arranger/scheduled_audio_clip.h"
 #include "app/live/locked.h"
 #include "app/mix/audio_cache.h"
+#include "app/mix/note_index.h"
 #include "app/mix/performance_slot.h"
 #include "app/mix/plugin_instance.h"
 #include "app/mix/pending_param_change.h"
@@ -47,8 +48,8 @@ struct TrackMixSettings {
 inline TrackMixSettings default_track_mix() { return {}; }
 
 // Immutable snapshots: the UI replaces the whole list, the audio side copies
-// the handle, so a block never copies notes or lanes.
-using NoteList = std::shared_ptr<const std::vector<PianoRollNote>>;
+// the handle, so a block never copies notes or lanes. A note list carries
+// its index (note_index.h), made here on the UI side.
 using LaneList = std::shared_ptr<const std::vector<AutomationLane>>;
 using SamplerStateHandle = std::shared_ptr<const QuillSynthState>;
 

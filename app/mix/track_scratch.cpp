@@ -8,6 +8,7 @@ TrackScratch::TrackScratch() {
     track_buffer.reserve(kTrackOutputRoom);
     spare_buffer.reserve(kTrackOutputRoom);
     plugin_buffer.reserve(kTrackOutputRoom * 2);
+    note_positions.reserve(512);
     note_events.reserve(512);
     block_events.reserve(2560);  // the resets of a start alone are 2080 events
     launched_events.reserve(512);

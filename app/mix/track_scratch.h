@@ -2,6 +2,7 @@
 // The reusable lists one track's block works in. Each track keeps its own,
 // made before playback starts, so that no block ever has to create one.
 
+#include <cstdint>
 #include <vector>
 
 #include "app/mix/audio_cache.h"
@@ -17,6 +18,7 @@ struct TrackScratch {
     std::vector<float> track_buffer;
     std::vector<float> spare_buffer;
     std::vector<float> plugin_buffer;
+    std::vector<std::uint32_t> note_positions;
     std::vector<MidiEvent> note_events;
     std::vector<MidiEvent> block_events;
     std::vector<MidiEvent> launched_events;

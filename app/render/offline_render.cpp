@@ -90,7 +90,7 @@ void render_job_track(OfflineRender& render, std::size_t position, const BlockCo
     input.state = track.sampler;
     input.instrument = plugin_ref(track.prepared.instrument);
     input.effects = track.effects;
-    input.notes = &notes_in_block(track.note_index, job_track.notes, block.block_start, block.block_end);
+    input.notes = &track.notes;
     input.lanes = job_track.automation_lanes;
     input.bypass = &job_track.effect_bypass;
     input.sampler = track.sampler != nullptr;
@@ -154,8 +154,7 @@ OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRunt
         track.sampler = sampler_of(track.prepared.track, i, runtimes);
         if (track.sampler) track.sampler_sounds = resolve_sampler_sounds(*track.sampler, cache);
         track.clips = std::move(clips[i]);
-        track.note_index =
-            index_render_notes(track.prepared.track.notes, render.range.samples_per_beat, render.range.start_sample);
+        track.notes = NoteList(track.prepared.track.notes);
         track.instrument_samples.assign(std::max<std::size_t>(job.block_frames, 1) * kMaxInstrumentChannels, 0.0f);
     }
     render.tracks_in_parallel = !shares_a_sampler(render.tracks);

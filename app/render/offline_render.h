@@ -14,13 +14,13 @@
 
 #include "app/live/locked.h"
 #include "app/mix/audio_cache.h"
+#include "app/mix/note_index.h"
 #include "app/mix/plugin_ref.h"
 #include "app/mix/sampler_stage.h"
 #include "app/mix/track_mixdown.h"
 #include "app/mix/track_runtime.h"
 #include "app/mix/track_scratch.h"
 #include "app/render/render_job.h"
-#include "app/render/render_note_index.h"
 #include "app/render/render_prep.h"
 #include "app/render/render_range.h"
 
@@ -36,7 +36,7 @@ struct OfflineTrack {
     TrackEngineState* sampler = nullptr;  // the engine state of the built-in sampler it plays
     SamplerSounds sampler_sounds;         // its settings and samples, looked up once for the render
     std::vector<ClipRenderItem> clips;
-    RenderNoteIndex note_index;
+    NoteList notes;
     TrackScratch scratch;
     std::vector<float> output;  // the post-fader block
     std::vector<float> instrument_samples;

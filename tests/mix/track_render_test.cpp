@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <thread>
 
 #include "support/mix_fixture.h"
@@ -88,6 +89,26 @@ TEST(TrackRender, MidiLearnedControllersSetParametersInstead) {
     EXPECT_FALSE(plugin->params.count(6));
     EXPECT_EQ(plugin->received, (std::vector<MidiEvent>{midi_control_change(0, 121, 0), midi_control_change(1, 7, 64)}));
     EXPECT_FLOAT_EQ(track.state->activity_left.load(), 2 * 0.0625f);
+}
+
+// The notes are indexed by beats once, when the UI hands them over: a
+// tempo change during playback moves them to their samples at the new tempo.
+TEST(TrackRender, NotesFollowATempoChangeDuringPlayback) {
+    MixFixture mix(1);
+    auto [instrument, plugin] = make_shared_test_plugin<TestInstrument>();
+    mix.add_track(plain_track({new_piano_roll_note(1.0f, 0.5f, 60, 100)})).instrument = instrument;
+    for (int block = 0; block < 12; ++block) {  // beat 0.5 at 120 bpm
+        mix.run(1000);
+        ASSERT_TRUE(plugin->received.empty());
+    }
+    mix.tempo_bits = std::bit_cast<std::uint32_t>(60.0f);  // beat 1 now lies at sample 48000
+    std::vector<std::uint64_t> heard_at;
+    while (mix.playhead.load() < 96000) {
+        const std::uint64_t start = mix.playhead.load();
+        mix.run(1000);
+        for (const MidiEvent& event : plugin->received) heard_at.push_back(start + event.sample_offset);
+    }
+    EXPECT_EQ(heard_at, (std::vector<std::uint64_t>{48000, 72000}));
 }
 
 TEST(TrackRender, PluginsLearnWhereTheSongStands) {
