@@ -46,15 +46,7 @@ bool render_segment(std::span<float> output, MixInputs& in, std::uint64_t start,
     const std::size_t channels = in.channels;
     std::atomic<bool> rendered{false};
 
-    BlockContext block;
-    block.block_start = start;
-    block.block_end = start + frames;
-    block.frames = frames;
-    block.channels = channels;
-    block.len = frames * channels;
-    block.sample_rate = in.sample_rate;
-    block.samples_per_beat = samples_per_beat;
-    block.block_beat = static_cast<float>(static_cast<double>(start) / samples_per_beat);
+    BlockContext block = block_at(start, frames, channels, in.sample_rate, samples_per_beat);
     block.transport = {in.sample_rate, in.sample_rate * 60.0 / samples_per_beat, static_cast<std::int64_t>(start),
                        song_playing};
     block.restart = restart;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/mix/instrument_stage.h"
+#include "app/mix/plugin_automation.h"
 
 namespace velmora {
 

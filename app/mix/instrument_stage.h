@@ -1,6 +1,5 @@
 #pragma once
-// A track's plug-in instrument in one block: the parameter values reach it
-// (queued edits and automation), then it plays the block into its own
+// A track's plug-in instrument in one block: it plays the block into its own
 // buffer, which is mixed into the track and kept whole as the instrument's
 // output for the sidechain detector.
 
@@ -8,23 +7,10 @@
 #include <span>
 #include <vector>
 
-#include "app/mix/pending_param_change.h"
 #include "app/mix/plugin_ref.h"
-#include "app/mix/track_runtime.h"
-#include "app/model/automation.h"
+#include "app/plugins/midi_event.h"
 
 namespace velmora {
-
-// Sets every lane of `target` that has a value at `beat` on `plugin`, in
-// lane order: automation is read once per block, at its first beat.
-void apply_automation(std::span<const AutomationLane> lanes, const AutomationTarget& target, const PluginRef& plugin,
-                      float beat);
-
-// Takes the track's queued edits out, in order: the instrument's are set at
-// once, the effects' are kept in `effect_changes` for their effects. A busy
-// queue waits for a later block.
-void take_queued_param_changes(TrackEngineState& track, const PluginRef& instrument,
-                               std::vector<PendingParamChange>& effect_changes);
 
 // The instrument's whole output of a block, as the sidechain detector reads it.
 struct InstrumentOutput {

@@ -7,6 +7,7 @@
 #include "app/mix/effect_chain_stage.h"
 #include "app/mix/instrument_stage.h"
 #include "app/mix/note_index.h"
+#include "app/mix/plugin_automation.h"
 
 namespace velmora {
 
@@ -189,6 +190,20 @@ void render_track_block(const BlockContext& block, const TrackBlockInput& input,
                         TrackScratch& scratch) {
     TrackPass pass{block, input, output, scratch};
     pass.run();
+}
+
+BlockContext block_at(std::uint64_t start, std::size_t frames, std::size_t channels, float sample_rate,
+                      double samples_per_beat) {
+    BlockContext block;
+    block.block_start = start;
+    block.block_end = start + frames;
+    block.frames = frames;
+    block.channels = channels;
+    block.len = frames * channels;
+    block.sample_rate = sample_rate;
+    block.samples_per_beat = samples_per_beat;
+    block.block_beat = static_cast<float>(static_cast<double>(start) / samples_per_beat);
+    return block;
 }
 
 void silence_track_output(std::vector<float>& output, std::size_t len) {

@@ -46,12 +46,17 @@ struct BlockContext {
     // The render hands its effects the events of the track's instrument;
     // live effects hear none.
     bool effects_hear_events = false;
-    bool any_solo = false;
-    bool song_playing = false;
+    bool any_solo = false;      // live: a track's mute and solo are read per block
+    bool song_playing = false;  // live: the arrangement's notes and clips sound
     LiveParts live;
     Locked<AudioCache>* cache = nullptr;    // where sampler samples and launched audio are looked up each block
     std::atomic<bool>* rendered = nullptr;  // set by a track that made sound
 };
+
+// A block of `frames` frames from sample `start` on: its bounds, sizes and
+// beat, everything else at its default.
+BlockContext block_at(std::uint64_t start, std::size_t frames, std::size_t channels, float sample_rate,
+                      double samples_per_beat);
 
 // What one track's block plays.
 struct TrackBlockInput {

@@ -51,15 +51,8 @@ TrackEngineState* sampler_of(const RenderTrack& track, std::size_t position, std
 // mid-song in Release mode releases the plug-in instruments' held keys first.
 BlockContext offline_block(const OfflineRender& render, std::uint64_t start, std::size_t frames, bool first) {
     const RenderJob& job = render.job;
-    BlockContext block;
-    block.block_start = start;
-    block.block_end = start + frames;
-    block.frames = frames;
-    block.channels = kRenderChannels;
-    block.len = frames * kRenderChannels;
-    block.sample_rate = static_cast<float>(job.sample_rate);
-    block.samples_per_beat = render.range.samples_per_beat;
-    block.block_beat = static_cast<float>(static_cast<double>(start) / render.range.samples_per_beat);
+    BlockContext block = block_at(start, frames, kRenderChannels, static_cast<float>(job.sample_rate),
+                                  render.range.samples_per_beat);
     block.transport = render_transport(job, start);
     block.release_held_keys = first && job.tail_mode == RenderTailMode::Release && render.range.start_sample > 0;
     block.effects_hear_events = true;
