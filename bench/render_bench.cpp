@@ -187,7 +187,7 @@ void BM_RenderProjectToWav(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * seconds, benchmark::Counter::kIsRate);
 }
 
-// The render thread renders the tracks one after another: one core.
+// The tracks of each block render in parallel, on every core.
 BENCHMARK(BM_RenderProjectToWav)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

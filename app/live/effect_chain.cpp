@@ -51,10 +51,11 @@ std::unique_ptr<PluginInstance> load_effect(Track& track, std::size_t index, con
 
 LoadedEffectChain load_effect_chain(Track& track, const EffectLoadSettings& settings) {
     LoadedEffectChain chain;
+    chain.slots.resize(track.effect_paths.size());
     for (std::size_t i = 0; i < track.effect_paths.size(); ++i) {
         if (plugin_format_of_path(track.effect_paths[i]) == PluginFormat::Native) continue;
         if (std::unique_ptr<PluginInstance> instance = load_effect(track, i, settings)) {
-            chain.slots.emplace_back(std::move(instance));
+            chain.slots[i].emplace(std::move(instance));
         } else {
             ++chain.failed;
         }

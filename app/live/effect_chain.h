@@ -1,7 +1,7 @@
 #pragma once
-// A track's live effect chain: one instance per effect of the track that
-// loads, in the order of its effect list, and the bookkeeping of the track's
-// six parallel per-effect lists.
+// A track's live effect chain: one slot per effect of the track, in the
+// order of its effect list, and the bookkeeping of the track's six parallel
+// per-effect lists.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +24,7 @@ struct EffectLoadSettings {
 };
 
 struct LoadedEffectChain {
-    std::vector<SharedPluginInstance> slots;
+    std::vector<std::optional<SharedPluginInstance>> slots;
     // Effects that should have given an instance and did not (a built-in
     // "native:" effect never gives one and is not counted).
     std::size_t failed = 0;
@@ -34,8 +34,9 @@ struct LoadedEffectChain {
 // and outputs; a CLAP with its stored id, else its file's first plug-in id
 // (then stored, `effect_clap_ids` padded with empty entries up to the effect
 // count), `channels` inputs and at most 16 outputs. An effect that cannot be
-// loaded, or whose file lies outside the plug-in folders, gets no slot, so
-// later effects sit one slot earlier than their path.
+// loaded, whose file lies outside the plug-in folders, or that is built in
+// keeps an empty slot, so every later effect stays at the slot of its path,
+// where its bypass flag, stored values and automation lanes address it.
 LoadedEffectChain load_effect_chain(Track& track, const EffectLoadSettings& settings);
 
 // Removes entry `index` from each of the six per-effect lists that has one.

@@ -1,6 +1,7 @@
 // The live instance of one effect slot of a track, keeping the track's live
 // effect chain in step with its effect list.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,26 +25,37 @@ void clear_missing_effect(DawApp& app, std::size_t track_index, std::size_t slot
     const std::string path = app.project.tracks[track_index].effect_paths[slot];
     remove_effect_entry(app.project.tracks[track_index], slot);
     if (track_index < app.track_runtimes.size()) {
-        std::vector<SharedPluginInstance>& effects = app.track_runtimes[track_index].effects;
+        std::vector<std::optional<SharedPluginInstance>>& effects = app.track_runtimes[track_index].effects;
         if (effects.size() > slot) {
-            SharedPluginInstance gone = std::move(effects[slot]);
+            std::optional<SharedPluginInstance> gone = std::move(effects[slot]);
             effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(slot));
-            app.retire_live_instance(std::move(gone));
+            if (gone) app.retire_live_instance(std::move(*gone));
         }
     }
     app.status_text = "Missing effect cleared: " + instrument_display_name(path);
 }
 
 void rebuild_effect_chain(DawApp& app, Track& track, TrackRuntime& runtime, std::size_t channels) {
-    for (SharedPluginInstance& old : std::exchange(runtime.effects, {})) app.retire_live_instance(std::move(old));
+    for (std::optional<SharedPluginInstance>& old : std::exchange(runtime.effects, {})) {
+        if (old) app.retire_live_instance(std::move(*old));
+    }
     const EffectLoadSettings settings{.sample_rate = static_cast<double>(app.settings.sample_rate),
                                       .max_block = app.settings.buffer_size,
                                       .channels = channels};
     runtime.effects = load_effect_chain(track, settings).slots;
-    // Short again (a failed or built-in effect): the same list would give the
-    // same chain, so it is not loaded again until the list changes.
+    // An empty slot (a failed or built-in effect) would come out empty again
+    // from the same list, so the chain is not loaded again until it changes.
     runtime.short_effect_chain.reset();
-    if (runtime.effects.size() != track.effect_paths.size()) runtime.short_effect_chain = effect_chain_key(track, channels);
+    const bool has_empty_slot = std::any_of(runtime.effects.begin(), runtime.effects.end(),
+                                            [](const std::optional<SharedPluginInstance>& slot) { return !slot; });
+    if (has_empty_slot) runtime.short_effect_chain = effect_chain_key(track, channels);
+}
+
+// The slots were built for another effect list: another count, or, for a
+// chain with an empty slot, any change of the list.
+bool effect_chain_stale(const Track& track, const TrackRuntime& runtime, std::size_t channels) {
+    if (runtime.short_effect_chain) return *runtime.short_effect_chain != effect_chain_key(track, channels);
+    return runtime.effects.size() != track.effect_paths.size();
 }
 
 }  // namespace
@@ -59,12 +71,9 @@ std::optional<SharedPluginInstance> DawApp::resolve_effect_instance(std::size_t 
 
     Track& track = project.tracks[track_index];
     TrackRuntime& runtime = track_runtimes[track_index];
-    if (runtime.effects.size() != track.effect_paths.size() &&
-        runtime.short_effect_chain != effect_chain_key(track, channels)) {
-        rebuild_effect_chain(*this, track, runtime, channels);
-    }
-    if (slot >= runtime.effects.size()) return std::nullopt;
-    return clone_shared_plugin(runtime.effects[slot]);
+    if (effect_chain_stale(track, runtime, channels)) rebuild_effect_chain(*this, track, runtime, channels);
+    if (slot >= runtime.effects.size() || !runtime.effects[slot]) return std::nullopt;
+    return clone_shared_plugin(*runtime.effects[slot]);
 }
 
 }  // namespace velmora

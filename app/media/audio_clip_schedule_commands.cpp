@@ -34,6 +34,12 @@ void schedule_clips(const DawApp& app, std::uint32_t sample_rate, std::optional<
     }
 }
 
+// The cache's copy of a file, else the file decoded now (outside the lock).
+SharedAudio render_clip_audio(Locked<AudioCache>& cache, const std::string& key, const std::filesystem::path& path) {
+    if (SharedAudio cached = cache.lock()->get(key)) return cached;
+    return load_audio_file(path);
+}
+
 }  // namespace
 
 ScheduledAudioClip schedule_audio_clip(const Clip& clip, std::string path, std::size_t track_index, float tempo_bpm,
@@ -70,7 +76,9 @@ RenderAudioClips build_render_audio_clips(const DawApp& app, std::uint32_t sampl
     schedule_clips(app, sample_rate, track, [&](ScheduledAudioClip clip, const std::filesystem::path& path) {
         const std::string& key = *clip.path;
         if (tried.insert(key).second) {
-            if (SharedAudio audio = load_audio_file(path)) render.audio.emplace(key, std::move(audio));
+            if (SharedAudio audio = render_clip_audio(app.engine->audio_cache, key, path)) {
+                render.audio.emplace(key, std::move(audio));
+            }
         }
         render.clips.push_back(std::move(clip));
     });

@@ -16,7 +16,7 @@ namespace velmora {
 
 struct DawApp;
 
-// What a render job plays: its schedule, and its own decoded copy of each
+// What a render job plays: its schedule, and the decoded audio of each
 // distinct file of it by path text (files that could not be loaded are
 // absent, their clips stay silent).
 struct RenderAudioClips {
@@ -30,9 +30,11 @@ struct RenderAudioClips {
 ScheduledAudioClip schedule_audio_clip(const Clip& clip, std::string path, std::size_t track_index, float tempo_bpm,
                                        std::uint32_t sample_rate, std::optional<std::uint8_t> project_key);
 
-// The schedule at the render's rate with the files decoded for the job
-// alone; with a track, only that track's clips, each on track 0 (a stem job
-// holds that one track).
+// The schedule at the render's rate with the decoded audio of its files:
+// the shared cache's when it holds a file (the render's preload fills it,
+// so each file is decoded once and held once), else decoded for the job
+// alone, without filling the cache. With a track, only that track's clips,
+// each on track 0 (a stem job holds that one track).
 RenderAudioClips build_render_audio_clips(const DawApp& app, std::uint32_t sample_rate,
                                           std::optional<std::size_t> track);
 

@@ -1,27 +1,16 @@
 #include "app/mix/block_mix.h"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
-#include "app/mix/master_bus.h"
-#include "app/mix/sidechain_duck.h"
+#include "app/mix/track_mixdown.h"
+#include "app/mix/track_parallel.h"
 #include "app/mix/track_render.h"
 
 namespace velmora {
 
 namespace {
-
-template <class Task>
-void for_each_track_in_parallel(std::size_t count, Task&& task) {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t t = range.begin(); t != range.end(); ++t) task(t);
-                      },
-                      tbb::simple_partitioner());
-}
 
 // Copies a shared list into the mix's copy when its lock is free; a busy
 // lock keeps the previous block's copy.
@@ -30,19 +19,23 @@ void copy_when_free(Locked<std::vector<T>>& shared, std::vector<T>& copy) {
     if (auto locked = shared.try_lock()) copy.assign((*locked)->begin(), (*locked)->end());
 }
 
-void duck_route(const NodeRouteLink& route, float& envelope, MixInputs& in, const MixState& state, std::size_t frames) {
-    if (!sidechain_route_applies(route, in.tracks.size())) return;
-    const std::size_t from = route.from_track;
-    auto source = in.tracks[from].state->output.try_lock();
-    if (!source) return;
-    auto destination = in.tracks[route.to_track].state->output.try_lock();
-    if (!destination) return;
-    SidechainSource heard{**source, {}, 0};
-    if (state.instrument_active[from] != 0) {
-        heard.instrument = state.instrument_scratch[from];
-        heard.instrument_channels = state.instrument_channels[from];
+// The tracks' output buffers, held through the sidechain and the mixdown; a
+// busy one is left out of both.
+void hold_track_outputs(MixInputs& in, MixState& state) {
+    for (std::size_t t = 0; t < in.tracks.size(); ++t) {
+        state.held_outputs[t] = in.tracks[t].state->output.try_lock();
+        TrackSignal& signal = state.signals[t];
+        signal = TrackSignal{};
+        if (state.held_outputs[t]) signal.output = **state.held_outputs[t];
+        if (state.instrument_active[t] != 0) {
+            signal.instrument = state.instrument_scratch[t];
+            signal.instrument_channels = state.instrument_channels[t];
+        }
     }
-    duck_with_sidechain(route, heard, **destination, frames, in.channels, in.sample_rate, envelope);
+}
+
+void release_track_outputs(MixState& state) {
+    for (auto& held : state.held_outputs) held.reset();
 }
 
 // One stretch of the timeline without a loop wrap inside it.
@@ -53,19 +46,13 @@ bool render_segment(std::span<float> output, MixInputs& in, std::uint64_t start,
     const std::size_t channels = in.channels;
     std::atomic<bool> rendered{false};
 
-    BlockContext block;
-    block.block_start = start;
-    block.block_end = start + frames;
-    block.frames = frames;
-    block.channels = channels;
-    block.len = frames * channels;
-    block.sample_rate = in.sample_rate;
-    block.samples_per_beat = samples_per_beat;
-    block.block_beat = static_cast<float>(static_cast<double>(start) / samples_per_beat);
+    BlockContext block = block_at(start, frames, channels, in.sample_rate, samples_per_beat);
+    block.transport = {in.sample_rate, in.sample_rate * 60.0 / samples_per_beat, static_cast<std::int64_t>(start),
+                       song_playing};
     block.restart = restart;
     block.looped = looped;
     block.song_playing = song_playing;
-    block.smart_suspend_tracks = in.smart_suspend_tracks;
+    block.live = {.input = true, .launched_clips = true, .meters = true, .smart_suspend = in.smart_suspend_tracks};
     block.cache = &in.audio_cache;
     block.rendered = &rendered;
 
@@ -103,15 +90,11 @@ bool render_segment(std::span<float> output, MixInputs& in, std::uint64_t start,
     });
     const bool any_sound = rendered.load(std::memory_order_relaxed);
 
-    for (std::size_t i = 0; i < state.routes.size(); ++i) duck_route(state.routes[i], state.route_envelopes[i], in, state, frames);
-
-    std::fill(output.begin(), output.end(), 0.0f);
-    for (TrackRuntime& track : in.tracks) {
-        auto buffer = track.state->output.try_lock();
-        if (!buffer) continue;
-        const std::size_t count = std::min(output.size(), (*buffer)->size());
-        for (std::size_t i = 0; i < count; ++i) output[i] += (**buffer)[i];
-    }
+    hold_track_outputs(in, state);
+    const std::span<const TrackSignal> signals(state.signals.data(), n);
+    duck_sidechain_routes(signals, state.routes, frames, channels, in.sample_rate, state.route_envelopes);
+    mix_tracks_down(signals, output);
+    release_track_outputs(state);
     return any_sound;
 }
 

@@ -42,13 +42,18 @@ void collect_clip_note_events(const std::vector<PianoRollNote>& notes, std::uint
         const double start = static_cast<double>(note.start_beats) * samples_per_beat;
         const double end = static_cast<double>(note.start_beats + note.length_beats) * samples_per_beat;
         if (start > last || (start >= 0.0 && end >= 0.0 && end < first && start < first)) continue;
-        const auto [on, off] = note_event_samples(note, samples_per_beat);
-        if (on >= block_start && on < block_end) {
-            out.push_back(midi_note_on_at(0, note.midi_note, note.velocity, static_cast<std::uint32_t>(on - block_start)));
-        }
-        if (off >= block_start && off < block_end) {
-            out.push_back(midi_note_off_at(0, note.midi_note, 0, static_cast<std::uint32_t>(off - block_start)));
-        }
+        append_note_events(note, block_start, block_end, samples_per_beat, out);
+    }
+}
+
+void append_note_events(const PianoRollNote& note, std::uint64_t block_start, std::uint64_t block_end,
+                        double samples_per_beat, std::vector<MidiEvent>& out) {
+    const auto [on, off] = note_event_samples(note, samples_per_beat);
+    if (on >= block_start && on < block_end) {
+        out.push_back(midi_note_on_at(0, note.midi_note, note.velocity, static_cast<std::uint32_t>(on - block_start)));
+    }
+    if (off >= block_start && off < block_end) {
+        out.push_back(midi_note_off_at(0, note.midi_note, 0, static_cast<std::uint32_t>(off - block_start)));
     }
 }
 

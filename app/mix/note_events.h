@@ -24,6 +24,11 @@ struct NoteEventSamples {
 };
 NoteEventSamples note_event_samples(const PianoRollNote& note, double samples_per_beat);
 
+// Appends the note-on and note-off of one note that fall in [block_start,
+// block_end), channel 0, offsets from block_start: the note-on first.
+void append_note_events(const PianoRollNote& note, std::uint64_t block_start, std::uint64_t block_end,
+                        double samples_per_beat, std::vector<MidiEvent>& out);
+
 // Appends the note-ons and note-offs of `notes` that fall in [block_start,
 // block_end), channel 0, offsets from block_start. A note whose end rounds
 // onto its start ends one sample later.

@@ -447,53 +447,16 @@ void render_sampler_voices(std::vector<SamplerVoice>& voices, const QuillSynthSt
 }
 
 bool render_instrument_block(std::span<float> buffer, std::size_t channels, float sample_rate,
-                             std::uint64_t block_start, std::uint64_t block_end, double samples_per_beat,
-                             bool restart, bool looped, const std::vector<PianoRollNote>& notes,
-                             std::span<const MidiEvent> launched_events, TrackEngineState& track,
-                             Locked<AudioCache>& cache, std::vector<MidiEvent>& events,
-                             std::vector<SharedAudio>& audio_scratch) {
-    events.clear();
-
-    // The settings are an immutable snapshot: holding the handle for the
-    // block costs no copy, and an edit takes effect from the next block.
-    SamplerStateHandle state_handle;
-    {
-        auto locked = track.sampler_state.try_lock();
-        if (!locked) return false;
-        state_handle = **locked;
-    }
-    if (!state_handle || state_handle->samples.empty()) return false;
-    const QuillSynthState& state = *state_handle;
-
-    // Resets come first so that, once in time order, a playback start or a
-    // loop wrap silences what sounded before without cutting the block's own
-    // notes at its first sample.
-    append_reset_events(restart, looped, events);
-    collect_clip_note_events(notes, block_start, block_end, samples_per_beat, events);
-    events.insert(events.end(), launched_events.begin(), launched_events.end());
-    if (auto live = track.live_midi.try_lock()) {
-        events.insert(events.end(), (*live)->begin(), (*live)->end());
-        (*live)->clear();
-    }
-    sort_events_in_time_order(events);
-
-    auto locked_voices = track.sampler_voices.try_lock();
-    if (!locked_voices) return false;
-    QuillSynthVoices& voices = **locked_voices;
-
-    audio_scratch.clear();
-    bool cache_had = false;
-    if (auto locked_cache = cache.try_lock()) {
-        cache_had = true;
-        for (const QuillSynthSample& sample : state.samples) audio_scratch.push_back((*locked_cache)->get(sample.path));
-    }
-
-    // With the cache busy no sample's audio is known: notes start nothing,
-    // but releases still apply.
+                             std::uint64_t block_start, std::uint64_t block_end, std::span<const MidiEvent> events,
+                             const QuillSynthState& state, std::span<const SharedAudio> audio, bool render_voices,
+                             QuillSynthVoices& voices) {
+    // Without the audio no sample is known: notes start nothing, but
+    // releases still apply.
+    const std::span<const SharedAudio> known = render_voices ? audio : std::span<const SharedAudio>();
     for (const MidiEvent& event : events) {
         const std::uint64_t at = add_saturating(block_start, event.sample_offset);
         if (event.kind == MidiEvent::Kind::NoteOn && event.velocity > 0) {
-            start_note(voices, state, audio_scratch, event.key, event.velocity, at, sample_rate);
+            start_note(voices, state, known, event.key, event.velocity, at, sample_rate);
             voices.has_last_note = true;
             voices.last_note = event.key;
         } else if (event.kind != MidiEvent::Kind::ControlChange) {
@@ -501,13 +464,12 @@ bool render_instrument_block(std::span<float> buffer, std::size_t channels, floa
         }
     }
 
-    // A busy cache says nothing about whether a sample is still there, so
+    // Unknown audio says nothing about whether a sample is still there, so
     // the sounding voices wait, unmoved, for the next block.
-    if (cache_had) {
+    if (render_voices) {
         const std::size_t frames = block_end > block_start ? static_cast<std::size_t>(block_end - block_start) : 0;
-        render_sampler_voices(voices.voices, state, audio_scratch, buffer, channels, sample_rate, block_start, frames);
+        render_sampler_voices(voices.voices, state, audio, buffer, channels, sample_rate, block_start, frames);
     }
-    audio_scratch.clear();
     return !voices.voices.empty();
 }
 

@@ -1,9 +1,8 @@
 #pragma once
-// The built-in sampler's sound engine: for one block it gathers the track's
-// note events, picks samples by the state's mode, starts and releases voices
-// in time order, and renders every sounding voice into the track's buffer.
-// Runs on the audio and render threads: it only tries its locks and
-// allocates nothing once the caller's scratch lists have their room.
+// The built-in sampler's sound engine: for one block it picks samples by the
+// state's mode, starts and releases voices in time order, and renders every
+// sounding voice into the track's buffer. Runs on the audio and render
+// threads and allocates nothing once the voice list has its room.
 
 #include <cstdint>
 #include <span>
@@ -19,17 +18,18 @@
 
 namespace velmora {
 
-// Renders one block of a track's sampler, added into `buffer` (interleaved,
-// never cleared here). `events` receives the events the sampler gathered this
-// block (cleared first; left empty when the settings were not had or hold no
-// samples); `audio_scratch` is the per-thread list for the samples' audio.
-// Returns whether voices are still sounding after the block.
+// Plays one block of a track's sampler: `events` (in time order, offsets
+// from block_start) start and release voices, then every sounding voice is
+// rendered into `buffer` (interleaved, added to, never cleared here).
+// `audio` holds the decoded audio of each sample of `state`, in sample order
+// (an empty entry: that sample is not cached). With `render_voices` false
+// (the audio could not be looked up) notes start nothing and the sounding
+// voices wait, unmoved, for the next block; releases still apply. Returns
+// whether voices are still sounding after the block.
 bool render_instrument_block(std::span<float> buffer, std::size_t channels, float sample_rate,
-                             std::uint64_t block_start, std::uint64_t block_end, double samples_per_beat,
-                             bool restart, bool looped, const std::vector<PianoRollNote>& notes,
-                             std::span<const MidiEvent> launched_events, TrackEngineState& track,
-                             Locked<AudioCache>& cache, std::vector<MidiEvent>& events,
-                             std::vector<SharedAudio>& audio_scratch);
+                             std::uint64_t block_start, std::uint64_t block_end, std::span<const MidiEvent> events,
+                             const QuillSynthState& state, std::span<const SharedAudio> audio, bool render_voices,
+                             QuillSynthVoices& voices);
 
 // Appends one voice for `sample` (index `sample_index` of `state`), or none
 // when its audio has no frames. The oldest voice makes room at the cap.

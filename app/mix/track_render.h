@@ -1,34 +1,16 @@
 #pragma once
-// One track's work in one block: whether it plays, its MIDI, its instrument
-// (the built-in sampler and/or a plug-in), its clips, its effect chain, its
-// meters, and its post-fader block in the track's output buffer.
+// One track's task in one block of live playback: whether it plays (mute,
+// solo, smart suspend), the copies of what the UI edits, taken without
+// waiting for a lock, and then the track's block (track_pipeline.h), whose
+// post-fader result lands in the track's output buffer.
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "app/mix/track_pipeline.h"
 #include "app/mix/track_runtime.h"
 
 namespace velmora {
-
-// The values of one block, the same for every track.
-struct BlockContext {
-    std::uint64_t block_start = 0;
-    std::uint64_t block_end = 0;
-    std::size_t frames = 0;
-    std::size_t channels = 2;
-    std::size_t len = 0;  // frames x channels
-    float sample_rate = 48000.0f;
-    double samples_per_beat = 24000.0;
-    float block_beat = 0.0f;
-    bool restart = false;
-    bool looped = false;
-    bool any_solo = false;
-    bool song_playing = false;
-    bool smart_suspend_tracks = false;
-    Locked<AudioCache>* cache = nullptr;
-    std::atomic<bool>* rendered = nullptr;  // set by a track that made sound
-};
 
 // One track's entries of the block's working memory.
 struct TrackBlockSlice {

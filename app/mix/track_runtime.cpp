@@ -23,7 +23,7 @@ TrackRuntime new_track_runtime(const Track& track) {
     TrackRuntime runtime;
     TrackEngineState& state = *runtime.state;
     state.effect_bypass.set(track.effect_bypass);
-    state.notes.set(std::make_shared<const std::vector<PianoRollNote>>(track.midi_notes));
+    state.notes.set(NoteList(track.midi_notes));
     state.automation_lanes.set(std::make_shared<const std::vector<AutomationLane>>(track.automation_lanes));
     reserve_at_least(*state.live_midi.lock(), kLiveMidiRoom);
     reserve_at_least(*state.pending_param_changes.lock(), 64);
@@ -39,14 +39,16 @@ std::vector<SharedPluginInstance> take_out_plugin_instances(std::vector<TrackRun
     std::vector<SharedPluginInstance> out;
     for (TrackRuntime& runtime : runtimes) {
         if (auto instrument = std::exchange(runtime.instrument, std::nullopt)) out.push_back(std::move(*instrument));
-        for (SharedPluginInstance& effect : runtime.effects) out.push_back(std::move(effect));
+        for (std::optional<SharedPluginInstance>& effect : runtime.effects) {
+            if (effect) out.push_back(std::move(*effect));
+        }
         runtime.effects.clear();
     }
     return out;
 }
 
 void set_runtime_notes(TrackRuntime& runtime, const Track& track) {
-    auto notes = std::make_shared<const std::vector<PianoRollNote>>(track.midi_notes);
+    NoteList notes(track.midi_notes);
     runtime.state->notes.set(std::move(notes));
 }
 
@@ -92,6 +94,8 @@ MixState new_mix_state(std::size_t tracks, std::size_t frames) {
     state.slots.reserve(tracks);
     state.routes.reserve(kRouteRoom);
     state.scratch.resize(tracks);
+    state.held_outputs.resize(tracks);
+    state.signals.resize(tracks);
     return state;
 }
 
@@ -109,6 +113,8 @@ void ensure_mix_state(MixState& state, std::size_t tracks, std::size_t frames) {
     state.instrument_channels.resize(tracks, 0);
     state.instrument_active.resize(tracks, 0);
     state.scratch.resize(tracks);
+    state.held_outputs.resize(tracks);
+    state.signals.resize(tracks);
     state.mix_settings.resize(tracks, default_track_mix());
     state.slots.resize(tracks);
     if (state.route_envelopes.size() < kRouteRoom) state.route_envelopes.resize(kRouteRoom, 1.0f);

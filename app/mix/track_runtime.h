@@ -13,10 +13,12 @@
 #include "app/mix/scheduled_audio_clip.h"
 #include "app/core/locked.h"
 #include "app/media/audio_cache.h"
+#include "app/mix/note_index.h"
 #include "app/mix/performance_slot.h"
 #include "app/plugins/plugin_instance.h"
 #include "app/mix/pending_param_change.h"
 #include "app/mix/sampler_voice.h"
+#include "app/mix/track_mixdown.h"
 #include "app/mix/track_scratch.h"
 #include "app/model/automation.h"
 #include "app/model/node_route.h"
@@ -46,8 +48,8 @@ struct TrackMixSettings {
 inline TrackMixSettings default_track_mix() { return {}; }
 
 // Immutable snapshots: the UI replaces the whole list, the audio side copies
-// the handle, so a block never copies notes or lanes.
-using NoteList = std::shared_ptr<const std::vector<PianoRollNote>>;
+// the handle, so a block never copies notes or lanes. A note list carries
+// its index (note_index.h), made here on the UI side.
 using LaneList = std::shared_ptr<const std::vector<AutomationLane>>;
 using SamplerStateHandle = std::shared_ptr<const QuillSynthState>;
 
@@ -98,10 +100,12 @@ struct EffectChainKey {
 
 struct TrackRuntime {
     std::optional<SharedPluginInstance> instrument;
-    std::vector<SharedPluginInstance> effects;
-    // The effect list the slots were last built for, when that build came out
-    // short (a failed or built-in effect): the same list would give the same
-    // chain, so it is not loaded again until the list changes.
+    // One slot per effect of the track, in its order; a slot is empty where
+    // the effect is built in or did not load.
+    std::vector<std::optional<SharedPluginInstance>> effects;
+    // The effect list the slots were last built for, when that build left a
+    // slot empty: the same list would give the same chain, so it is not
+    // loaded again until the list changes.
     std::optional<EffectChainKey> short_effect_chain;
     std::shared_ptr<TrackEngineState> state = std::make_shared<TrackEngineState>();
 };
@@ -140,6 +144,9 @@ struct MixState {
     std::vector<SharedPerformanceSlot> slots;
     std::vector<NodeRouteLink> routes;
     std::vector<TrackScratch> scratch;  // one per track
+    // Each track's output buffer, held through the sidechain and the mixdown.
+    std::vector<std::optional<Locked<std::vector<float>>::Guard>> held_outputs;
+    std::vector<TrackSignal> signals;
 };
 
 MixState new_mix_state(std::size_t tracks, std::size_t frames);

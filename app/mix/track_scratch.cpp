@@ -8,6 +8,8 @@ TrackScratch::TrackScratch() {
     track_buffer.reserve(kTrackOutputRoom);
     spare_buffer.reserve(kTrackOutputRoom);
     plugin_buffer.reserve(kTrackOutputRoom * 2);
+    note_positions.reserve(512);
+    note_events.reserve(512);
     block_events.reserve(2560);  // the resets of a start alone are 2080 events
     launched_events.reserve(512);
     played_events.reserve(2560);
@@ -16,6 +18,7 @@ TrackScratch::TrackScratch() {
     effect_in_peaks.reserve(64);
     effect_out_peaks.reserve(64);
     sampler_audio.reserve(128);
+    effect_refs.reserve(64);
 }
 
 }  // namespace velmora

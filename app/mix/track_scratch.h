@@ -2,10 +2,12 @@
 // The reusable lists one track's block works in. Each track keeps its own,
 // made before playback starts, so that no block ever has to create one.
 
+#include <cstdint>
 #include <vector>
 
 #include "app/media/audio_cache.h"
 #include "app/mix/pending_param_change.h"
+#include "app/mix/plugin_ref.h"
 #include "app/plugins/midi_event.h"
 
 namespace velmora {
@@ -16,6 +18,8 @@ struct TrackScratch {
     std::vector<float> track_buffer;
     std::vector<float> spare_buffer;
     std::vector<float> plugin_buffer;
+    std::vector<std::uint32_t> note_positions;
+    std::vector<MidiEvent> note_events;
     std::vector<MidiEvent> block_events;
     std::vector<MidiEvent> launched_events;
     std::vector<MidiEvent> played_events;
@@ -24,6 +28,7 @@ struct TrackScratch {
     std::vector<float> effect_in_peaks;
     std::vector<float> effect_out_peaks;
     std::vector<SharedAudio> sampler_audio;
+    std::vector<PluginRef> effect_refs;
 };
 
 }  // namespace velmora

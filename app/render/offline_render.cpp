@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <utility>
 
-#include "app/mix/automation_eval.h"
 #include "app/mix/clip_playback.h"
 #include "app/core/count_math.h"
 #include "app/mix/master_bus.h"
-#include "app/mix/note_events.h"
-#include "app/mix/sampler_render.h"
+#include "app/mix/track_parallel.h"
+#include "app/mix/track_pipeline.h"
 #include "app/model/plugin_path_kinds.h"
 
 namespace velmora {
@@ -19,16 +19,6 @@ namespace velmora {
 namespace {
 
 constexpr std::size_t kPrerollBlocks = 2;
-
-// The values of one block, the same for every track.
-struct RenderBlock {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    std::size_t frames = 0;
-    bool first = false;
-    float beat = 0.0f;
-    BlockTransport transport;
-};
 
 BlockTransport render_transport(const RenderJob& job, std::uint64_t position) {
     return {static_cast<double>(job.sample_rate), static_cast<double>(at_least(job.tempo_bpm, 1.0f)),
@@ -50,112 +40,59 @@ std::vector<std::vector<ClipRenderItem>> gather_track_clips(const RenderJob& job
     return clips;
 }
 
-void set_automated_params(PreparedTrack& prepared, float beat) {
-    for (const AutomationLane& lane : prepared.track.automation_lanes) {
-        const std::optional<float> value = automation_value_at(lane.points, beat);
-        if (!value) continue;
-        PluginInstance* plugin = nullptr;
-        if (lane.target.kind == AutomationTarget::Kind::Instrument) {
-            plugin = prepared.instrument.get();
-        } else if (lane.target.effect_slot < prepared.effects.size()) {
-            plugin = prepared.effects[lane.target.effect_slot].get();
-        }
-        if (plugin) plugin->set_param(lane.param_id, static_cast<double>(*value));
-    }
-}
-
-// In Release tail mode the render starts mid-song with every key released,
-// so a note held across the range start does not hang.
-void gather_track_events(OfflineRender& render, const std::vector<PianoRollNote>& notes, const RenderBlock& block) {
-    render.events.clear();
-    if (block.first && render.job.tail_mode == RenderTailMode::Release && render.range.start_sample > 0) {
-        append_note_offs_for_every_key(render.events);
-    }
-    collect_clip_note_events(notes, block.start, block.end, render.range.samples_per_beat, render.events);
-    // Plug-ins read their events in time order.
-    sort_events_in_time_order(render.events);
-}
-
-void render_sampler(OfflineRender& render, std::size_t position, const std::vector<PianoRollNote>& notes,
-                    const RenderBlock& block) {
-    const RenderTrack& track = render.tracks[position].track;
+// The engine state of the built-in sampler a job track plays, if any.
+TrackEngineState* sampler_of(const RenderTrack& track, std::size_t position, std::vector<TrackRuntime>& runtimes) {
+    if (!track.instrument_path || *track.instrument_path != kQuillSynthPath) return nullptr;
     const std::size_t index = render_runtime_index(track, position);
-    if (index >= render.runtimes.size()) return;
-    (void)render_instrument_block(render.track_buffer, kRenderChannels, static_cast<float>(render.job.sample_rate),
-                                  block.start, block.end, render.range.samples_per_beat, false, false, notes,
-                                  {}, *render.runtimes[index].state, render.cache, render.sampler_events,
-                                  render.sampler_audio);
-    if (!render.sampler_events.empty()) render.events.swap(render.sampler_events);
+    return index < runtimes.size() ? runtimes[index].state.get() : nullptr;
 }
 
-void render_instrument_plugin(OfflineRender& render, std::size_t position, const RenderBlock& block) {
-    PluginInstance& instrument = *render.tracks[position].instrument;
-    const std::size_t channels = std::clamp<std::size_t>(std::max<std::size_t>(instrument.channel_counts().second, 2), 1,
-                                                         kMaxInstrumentChannels);
-    // A fresh buffer each block: it stays the track's instrument output, which
-    // the sidechain stage reads after every track is rendered.
-    std::vector<float> output(block.frames * channels, 0.0f);
-    if (instrument.process_instrument(output, channels, render.events, block.transport) != ProcessStatus::Ok) return;
-    for (std::size_t f = 0; f < block.frames; ++f) {
-        for (std::size_t c = 0; c < kRenderChannels; ++c) {
-            render.track_buffer[f * kRenderChannels + c] += output[f * channels + std::min(c, channels - 1)];
-        }
+// What a render's block has of the block values: no live parts; a start
+// mid-song in Release mode releases the plug-in instruments' held keys first.
+BlockContext offline_block(const OfflineRender& render, std::uint64_t start, std::size_t frames, bool first) {
+    const RenderJob& job = render.job;
+    BlockContext block = block_at(start, frames, kRenderChannels, static_cast<float>(job.sample_rate),
+                                  render.range.samples_per_beat);
+    block.transport = render_transport(job, start);
+    block.release_held_keys = first && job.tail_mode == RenderTailMode::Release && render.range.start_sample > 0;
+    block.effects_hear_events = true;
+    block.song_playing = true;
+    return block;
+}
+
+bool shares_a_sampler(const std::vector<OfflineTrack>& tracks) {
+    std::set<const TrackEngineState*> samplers;
+    for (const OfflineTrack& track : tracks) {
+        if (track.sampler && !samplers.insert(track.sampler).second) return true;
     }
-    render.instrument_outputs[position] = InstrumentOutput{std::move(output), channels};
+    return false;
 }
 
-void run_effect_chain(OfflineRender& render, PreparedTrack& prepared, const RenderBlock& block) {
-    const std::vector<bool>& bypass = prepared.track.effect_bypass;
-    for (std::size_t j = 0; j < prepared.effects.size(); ++j) {
-        if (!prepared.effects[j] || (j < bypass.size() && bypass[j])) continue;
-        std::fill(render.effect_buffer.begin(), render.effect_buffer.end(), 0.0f);
-        if (prepared.effects[j]->process_effect(render.track_buffer, render.effect_buffer, kRenderChannels,
-                                                render.events, block.transport) == ProcessStatus::Ok) {
-            render.track_buffer.swap(render.effect_buffer);
-        }
+// Each track works in its own memory; it shares only its sampler's voices.
+void render_job_track(OfflineRender& render, std::size_t position, const BlockContext& block) {
+    OfflineTrack& track = render.tracks[position];
+    const RenderTrack& job_track = track.prepared.track;
+    track.instrument_active = 0;
+    // A track that is not audible plays nothing, and its instrument output
+    // is none for the sidechain detector.
+    if (!job_track.audible) {
+        silence_track_output(track.output, block.len);
+        return;
     }
-}
-
-void add_at_level(const std::vector<float>& signal, float level, std::vector<float>& output) {
-    const float gain = std::clamp(level, 0.0f, 1.0f);  // NaN stays NaN
-    const std::size_t n = std::min(output.size(), signal.size());
-    for (std::size_t k = 0; k < n; ++k) output[k] += gain * signal[k];
-}
-
-void render_track(OfflineRender& render, std::size_t position, const RenderBlock& block) {
-    PreparedTrack& prepared = render.tracks[position];
-    const RenderTrack& track = prepared.track;
-    std::fill(render.track_buffer.begin(), render.track_buffer.end(), 0.0f);
-
-    set_automated_params(prepared, block.beat);
-    const std::vector<PianoRollNote>& notes =
-        notes_in_block(render.note_indices[position], track.notes, block.start, block.end);
-    gather_track_events(render, notes, block);
-    if (track.instrument_path && *track.instrument_path == kQuillSynthPath) {
-        render_sampler(render, position, notes, block);
-    } else if (prepared.instrument) {
-        render_instrument_plugin(render, position, block);
-    }
-    for (const ClipRenderItem& item : render.clips[position]) {
-        render_clip_block(render.track_buffer, kRenderChannels, item.clip, *item.audio, block.start, block.end,
-                          static_cast<float>(render.job.sample_rate));
-    }
-    run_effect_chain(render, prepared, block);
-    add_at_level(render.track_buffer, track.level, render.track_outputs[position]);
-}
-
-void clear_block_buffers(OfflineRender& render, std::size_t len) {
-    for (std::vector<float>* buffer : {&render.mix, &render.track_buffer, &render.effect_buffer}) buffer->assign(len, 0.0f);
-    for (std::vector<float>& output : render.track_outputs) output.assign(len, 0.0f);
-    for (std::optional<InstrumentOutput>& output : render.instrument_outputs) output.reset();
-}
-
-// The mix starts the block at 0 (clear_block_buffers).
-void mix_down(OfflineRender& render) {
-    for (const std::vector<float>& output : render.track_outputs) {
-        const std::size_t n = std::min(render.mix.size(), output.size());
-        for (std::size_t k = 0; k < n; ++k) render.mix[k] += output[k];
-    }
+    TrackBlockInput input;
+    input.state = track.sampler;
+    input.instrument = plugin_ref(track.prepared.instrument);
+    input.effects = track.effects;
+    input.notes = &track.notes;
+    input.lanes = job_track.automation_lanes;
+    input.bypass = &job_track.effect_bypass;
+    input.sampler = track.sampler != nullptr;
+    input.sampler_sounds = &track.sampler_sounds;
+    input.clips = track.clips;
+    input.level = job_track.level;
+    TrackBlockOutput output{&track.output, track.instrument_samples, track.instrument_channels,
+                            track.instrument_active};
+    render_track_block(block, input, output, track.scratch);
 }
 
 }  // namespace
@@ -192,41 +129,60 @@ std::optional<ScheduledAudioClip> render_clip_extent(const ScheduledAudioClip& c
 OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRuntime>& runtimes,
                                      Locked<AudioCache>& cache) {
     reset_sampler_voices_for_render(job, runtimes);
-    OfflineRender render{job, runtimes, cache, render_range(job), {}, {}, {}, 1.0f, {}, {}, {}, {}, {}, {}, {}, {}, {}};
-    render.tracks = instantiate_render_plugins(job, kRenderChannels);
-    for (PreparedTrack& prepared : render.tracks) restore_render_plugins(prepared);
+    OfflineRender render{job, runtimes, cache, render_range(job), {}, true, {}, 1.0f, {}, {}};
+    std::vector<PreparedTrack> prepared = instantiate_render_plugins(job, kRenderChannels);
+    for (PreparedTrack& track : prepared) restore_render_plugins(track);
     const BlockTransport transport = render_transport(job, render.range.start_sample);
-    send_render_panic(render.tracks, kRenderChannels, job.block_frames, transport);
-    preroll_plugins(render.tracks, kRenderChannels, job.block_frames, kPrerollBlocks, transport);
-    render.clips = gather_track_clips(job);
-    for (const RenderTrack& track : job.tracks) {
-        render.note_indices.push_back(
-            index_render_notes(track.notes, render.range.samples_per_beat, render.range.start_sample));
+    send_render_panic(prepared, kRenderChannels, job.block_frames, transport);
+    preroll_plugins(prepared, kRenderChannels, job.block_frames, kPrerollBlocks, transport);
+    std::vector<std::vector<ClipRenderItem>> clips = gather_track_clips(job);
+
+    render.tracks.resize(job.tracks.size());
+    for (std::size_t i = 0; i < job.tracks.size(); ++i) {
+        OfflineTrack& track = render.tracks[i];
+        track.prepared = std::move(prepared[i]);
+        for (const std::unique_ptr<PluginInstance>& effect : track.prepared.effects) {
+            track.effects.push_back(plugin_ref(effect));
+        }
+        track.sampler = sampler_of(track.prepared.track, i, runtimes);
+        if (track.sampler) track.sampler_sounds = resolve_sampler_sounds(*track.sampler, cache);
+        track.clips = std::move(clips[i]);
+        track.notes = NoteList(track.prepared.track.notes);
+        track.instrument_samples.assign(std::max<std::size_t>(job.block_frames, 1) * kMaxInstrumentChannels, 0.0f);
     }
+    render.tracks_in_parallel = !shares_a_sampler(render.tracks);
     render.route_envelopes.assign(job.routes.size(), 1.0f);
-    render.track_outputs.resize(job.tracks.size());
-    render.instrument_outputs.resize(job.tracks.size());
+    render.signals.resize(job.tracks.size());
     return render;
 }
 
 std::span<const float> render_offline_block(OfflineRender& render, std::uint64_t frames_done) {
     const RenderJob& job = render.job;
     const std::uint64_t left = render.range.total_frames > frames_done ? render.range.total_frames - frames_done : 0;
-    RenderBlock block;
-    block.frames = static_cast<std::size_t>(std::min<std::uint64_t>(left, std::max<std::size_t>(job.block_frames, 1)));
-    block.start = render.range.start_sample + frames_done;
-    block.end = block.start + block.frames;
-    block.first = frames_done == 0;
-    block.beat = static_cast<float>(static_cast<double>(block.start) / render.range.samples_per_beat);
-    block.transport = render_transport(job, block.start);
+    const auto frames =
+        static_cast<std::size_t>(std::min<std::uint64_t>(left, std::max<std::size_t>(job.block_frames, 1)));
+    const BlockContext block = offline_block(render, render.range.start_sample + frames_done, frames, frames_done == 0);
 
-    clear_block_buffers(render, block.frames * kRenderChannels);
-    for (std::size_t i = 0; i < render.tracks.size(); ++i) {
-        if (render.tracks[i].track.audible) render_track(render, i, block);
+    if (render.tracks_in_parallel) {
+        for_each_track_in_parallel(render.tracks.size(), [&](std::size_t i) { render_job_track(render, i, block); });
+    } else {
+        for (std::size_t i = 0; i < render.tracks.size(); ++i) render_job_track(render, i, block);
     }
-    apply_sidechain_routes(render.track_outputs, render.instrument_outputs, job.routes, block.frames, kRenderChannels,
-                           static_cast<float>(job.sample_rate), render.route_envelopes);
-    mix_down(render);
+
+    // Summed in track order after every track is done.
+    for (std::size_t i = 0; i < render.tracks.size(); ++i) {
+        const OfflineTrack& track = render.tracks[i];
+        TrackSignal& signal = render.signals[i];
+        signal = TrackSignal{render.tracks[i].output, {}, 0};
+        if (track.instrument_active != 0) {
+            signal.instrument = track.instrument_samples;
+            signal.instrument_channels = track.instrument_channels;
+        }
+    }
+    duck_sidechain_routes(render.signals, job.routes, frames, kRenderChannels, static_cast<float>(job.sample_rate),
+                          render.route_envelopes);
+    render.mix.resize(block.len);
+    mix_tracks_down(render.signals, render.mix);
     apply_master_compressor(render.mix, kRenderChannels, static_cast<float>(job.sample_rate), job.master,
                             render.master_envelope);
     return render.mix;

@@ -1,8 +1,10 @@
 #pragma once
-// One render pass over a job, block by block: the preparation of the tracks
-// and the per-block steps (instruments, clips, effects, level, sidechain,
-// mixdown, master compressor). Where a finished block goes is the caller's
-// business (render_stream.h).
+// One render pass over a job, block by block: the preparation of the tracks,
+// then per block every track through the same track pipeline as live
+// playback (track_pipeline.h), the tracks in parallel on the shared thread
+// pool, then the sidechain, the mixdown in track order and the master
+// compressor, so the result is the same whatever the number of threads.
+// Where a finished block goes is the caller's business (render_stream.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +14,13 @@
 
 #include "app/core/locked.h"
 #include "app/media/audio_cache.h"
+#include "app/mix/note_index.h"
+#include "app/mix/plugin_ref.h"
+#include "app/mix/sampler_stage.h"
+#include "app/mix/track_mixdown.h"
 #include "app/mix/track_runtime.h"
-#include "app/render/offline_sidechain.h"
+#include "app/mix/track_scratch.h"
 #include "app/render/render_job.h"
-#include "app/render/render_note_index.h"
 #include "app/render/render_prep.h"
 #include "app/render/render_range.h"
 
@@ -24,6 +29,21 @@ namespace velmora {
 // Every render is stereo.
 inline constexpr std::size_t kRenderChannels = 2;
 
+// One job track as the render keeps it from block to block.
+struct OfflineTrack {
+    PreparedTrack prepared;             // the job track with the render's own instances
+    std::vector<PluginRef> effects;     // one per effect slot of `prepared`
+    TrackEngineState* sampler = nullptr;  // the engine state of the built-in sampler it plays
+    SamplerSounds sampler_sounds;         // its settings and samples, looked up once for the render
+    std::vector<ClipRenderItem> clips;
+    NoteList notes;
+    TrackScratch scratch;
+    std::vector<float> output;  // the post-fader block
+    std::vector<float> instrument_samples;
+    std::size_t instrument_channels = 0;
+    std::uint8_t instrument_active = 0;
+};
+
 // The working state of one pass; it borrows the job, the engine handles and
 // the cache for as long as it lives.
 struct OfflineRender {
@@ -31,20 +51,14 @@ struct OfflineRender {
     std::vector<TrackRuntime>& runtimes;
     Locked<AudioCache>& cache;
     RenderRange range;
-    std::vector<PreparedTrack> tracks;
-    std::vector<std::vector<ClipRenderItem>> clips;  // per job track
+    std::vector<OfflineTrack> tracks;  // per job track
+    // The tracks of a block run in parallel, unless two of them play the
+    // same sampler (then they run in order, since they share its voices).
+    bool tracks_in_parallel = true;
     std::vector<float> route_envelopes;
     float master_envelope = 1.0f;
-
+    std::vector<TrackSignal> signals;
     std::vector<float> mix;
-    std::vector<float> track_buffer;
-    std::vector<float> effect_buffer;
-    std::vector<std::vector<float>> track_outputs;
-    std::vector<std::optional<InstrumentOutput>> instrument_outputs;
-    std::vector<MidiEvent> events;
-    std::vector<MidiEvent> sampler_events;
-    std::vector<SharedAudio> sampler_audio;
-    std::vector<RenderNoteIndex> note_indices;  // per job track
 };
 
 // Resets the sampler's voices, computes the range, loads and restores the

@@ -135,44 +135,53 @@ TEST_F(EffectInstances, EffectOutsideThePluginFoldersIsClearedWithoutBeingOpened
     EXPECT_TRUE(probe_log().empty());
 }
 
-TEST_F(EffectInstances, FailingEffectLeavesItsSlotOutAndIsNotLoadedAgain) {
+TEST_F(EffectInstances, FailingEffectKeepsAnEmptySlotAndIsNotLoadedAgain) {
     ScopedEnv failing("VELMORA_PROBE_FAIL", "activate");
     const std::string probe = install(VELMORA_PROBE_CLAP);
     const std::string gain = install(VELMORA_TEST_GAIN_VST3);
     use_tracks({effects_track({probe, gain})});
     app->status_text = "untouched";
 
-    EXPECT_FALSE(app->resolve_effect_instance(0, 1, 2).has_value());
-    const std::optional<SharedPluginInstance> first = app->resolve_effect_instance(0, 0, 2);
+    EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
+    const std::optional<SharedPluginInstance> second = app->resolve_effect_instance(0, 1, 2);
 
-    ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(param_names(*first), (std::vector<std::string>{"Gain"}));
-    EXPECT_EQ(app->track_runtimes[0].effects.size(), 1u);
+    // The gain stays in the slot of its path, where its bypass flag and
+    // automation address it.
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(param_names(*second), (std::vector<std::string>{"Gain"}));
+    ASSERT_EQ(app->track_runtimes[0].effects.size(), 2u);
+    EXPECT_FALSE(app->track_runtimes[0].effects[0].has_value());
     EXPECT_EQ(app->status_text, "untouched");
-    // The panel asks every frame: the short chain is not loaded again.
-    for (int frame = 0; frame < 5; ++frame) ASSERT_TRUE(app->resolve_effect_instance(0, 0, 2).has_value());
+    // The panel asks every frame: the chain with the empty slot is not loaded again.
+    for (int frame = 0; frame < 5; ++frame) ASSERT_TRUE(app->resolve_effect_instance(0, 1, 2).has_value());
     EXPECT_EQ(probe_count("plugin.init"), 1u);
     EXPECT_TRUE(app->retired_plugins.empty());
 
     // A changed effect list is a new chain: it is loaded (and fails) once more.
     app->project.tracks[0].effect_paths.push_back("native:sampler");
-    for (int frame = 0; frame < 3; ++frame) app->resolve_effect_instance(0, 0, 2);
+    for (int frame = 0; frame < 3; ++frame) app->resolve_effect_instance(0, 1, 2);
     EXPECT_EQ(probe_count("plugin.init"), 2u);
     EXPECT_EQ(app->retired_plugins.size(), 1u);
-    EXPECT_EQ(app->track_runtimes[0].effects.size(), 1u);
+    EXPECT_EQ(app->track_runtimes[0].effects.size(), 3u);
+
+    // So is a list of the same length whose empty slot's effect was replaced.
+    app->project.tracks[0].effect_paths[0] = gain;
+    ASSERT_TRUE(app->resolve_effect_instance(0, 0, 2).has_value());
+    EXPECT_EQ(app->retired_plugins.size(), 2u);
 }
 
-TEST_F(EffectInstances, BuiltInEffectGetsNoSlotAndDoesNotCauseReloads) {
+TEST_F(EffectInstances, BuiltInEffectKeepsAnEmptySlotAndDoesNotCauseReloads) {
     use_tracks({effects_track({"native:sampler", install(VELMORA_PROBE_CLAP)})});
 
     for (int frame = 0; frame < 4; ++frame) {
-        const std::optional<SharedPluginInstance> probe = app->resolve_effect_instance(0, 0, 2);
+        EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
+        const std::optional<SharedPluginInstance> probe = app->resolve_effect_instance(0, 1, 2);
         ASSERT_TRUE(probe.has_value());
-        EXPECT_FALSE(app->resolve_effect_instance(0, 1, 2).has_value());
     }
 
     EXPECT_EQ(probe_count("plugin.init"), 1u);
     EXPECT_EQ(app->project.tracks[0].effect_paths.size(), 2u);
+    EXPECT_EQ(app->track_runtimes[0].effects.size(), 2u);
 }
 
 TEST_F(EffectInstances, NewTrackHandlesTryAShortChainAgain) {

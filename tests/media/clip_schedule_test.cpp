@@ -1,5 +1,5 @@
 // Audio clips on the sample timeline: the live schedule, render schedules
-// with their own decoded audio, and the clip lengths the arranger draws.
+// with their decoded audio, and the clip lengths the arranger draws.
 
 #include "app/media/audio_clip_schedule_commands.h"
 
@@ -160,8 +160,28 @@ TEST_F(ClipSchedule, RenderSchedulesDecodeEachReadableFileOnceForTheJob) {
     EXPECT_EQ(loop->channels, 2);
     EXPECT_EQ(loop->sample_rate, 48000u);
     EXPECT_EQ(loop->samples, std::vector<float>(2 * 4800, 0.25f));
-    // The job's copy is its own: the shared cache is neither read nor filled.
+    // A file the cache does not hold is decoded for the job alone.
     EXPECT_EQ(app.engine->audio_cache.lock()->entry_count(), 0u);
+}
+
+// Before a render the preload decodes every clip's file into the shared
+// cache; the mix job and each stem then hold that same decoded audio instead
+// of decoding the files again into copies of their own.
+TEST_F(ClipSchedule, RenderSchedulesShareTheAudioThePreloadDecoded) {
+    write_wav(song / "loop.wav", 4800, 48000);
+    write_wav(song / "hit.wav", 480, 44100);
+    use_tracks({{audio_clip(1, "loop.wav")}, {audio_clip(2, "hit.wav"), audio_clip(3, "loop.wav", 4.0f)}});
+    app.preload_clip_audio(app.engine->audio_cache);
+    const auto cached = [&](const fs::path& path) { return app.engine->audio_cache.lock()->get(path.string()); };
+    ASSERT_NE(cached(song / "loop.wav"), nullptr);
+
+    const RenderAudioClips mix = build_render_audio_clips(app, 44100, std::nullopt);
+    const RenderAudioClips stem = build_render_audio_clips(app, 44100, 1);
+
+    EXPECT_EQ(mix.audio.at((song / "loop.wav").string()), cached(song / "loop.wav"));
+    EXPECT_EQ(mix.audio.at((song / "hit.wav").string()), cached(song / "hit.wav"));
+    EXPECT_EQ(stem.audio.at((song / "loop.wav").string()), cached(song / "loop.wav"));
+    EXPECT_EQ(app.engine->audio_cache.lock()->entry_count(), 2u);
 }
 
 TEST_F(ClipSchedule, AStemScheduleHoldsOneTrackAsTrackZero) {

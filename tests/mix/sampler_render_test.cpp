@@ -1,5 +1,8 @@
 #include "app/mix/sampler_render.h"
 
+#include "app/mix/note_events.h"
+#include "app/mix/sampler_stage.h"
+
 #include <gtest/gtest.h>
 
 #include "support/lock_held_elsewhere.h"
@@ -89,12 +92,22 @@ protected:
         use_state(std::move(state));
     }
 
-    // Renders one block into a fresh buffer `out`; returns whether voices sound.
+    // Renders one block into `buffer` as live playback does (settings and
+    // audio looked up for the block, live input taken); returns whether
+    // voices sound.
+    bool render_into(std::span<float> buffer, const Block& block) {
+        const std::uint64_t end = block.start + block.frames;
+        note_events.clear();
+        collect_clip_note_events(block.notes, block.start, end, spb, note_events);
+        const SamplerBlock sampler{buffer, channels, block.rate, block.start, end,
+                                   InstrumentEventSources{block.restart, block.looped, false, note_events,
+                                                          block.launched, &track.live_midi}};
+        return run_sampler_block(sampler, track, nullptr, &cache, events, audio_scratch);
+    }
+    // Renders one block into a fresh buffer `out`.
     bool render(const Block& block) {
         out.assign(block.frames * channels, 0.0f);
-        return render_instrument_block(out, channels, block.rate, block.start, block.start + block.frames, spb,
-                                       block.restart, block.looped, block.notes, block.launched, track, cache, events,
-                                       audio_scratch);
+        return render_into(out, block);
     }
 
     std::vector<SamplerVoice> voices() { return track.sampler_voices.get().voices; }
@@ -105,6 +118,7 @@ protected:
     std::size_t channels = 1;
     double spb = 1000.0;
     std::vector<float> out;
+    std::vector<MidiEvent> note_events;
     std::vector<MidiEvent> events;
     std::vector<SharedAudio> audio_scratch;
 };
@@ -442,8 +456,7 @@ TEST_F(SamplerTest, WritesStayInsideABufferShorterThanTheBlock) {
     use_one_steady_sample();
     channels = 2;
     std::vector<float> short_buffer(3, 0.0f);  // four stereo frames need eight
-    render_instrument_block(short_buffer, channels, kRate, 0, 4, spb, false, false, {},
-                            std::vector<MidiEvent>{on(60, 0)}, track, cache, events, audio_scratch);
+    render_into(short_buffer, {.frames = 4, .launched = {on(60, 0)}});
     EXPECT_EQ(short_buffer, (std::vector<float>{0.0f, 0.0f, 0.5f}));
 }
 

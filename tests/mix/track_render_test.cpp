@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <thread>
 
 #include "support/mix_fixture.h"
@@ -90,6 +91,26 @@ TEST(TrackRender, MidiLearnedControllersSetParametersInstead) {
     EXPECT_FLOAT_EQ(track.state->activity_left.load(), 2 * 0.0625f);
 }
 
+// The notes are indexed by beats once, when the UI hands them over: a
+// tempo change during playback moves them to their samples at the new tempo.
+TEST(TrackRender, NotesFollowATempoChangeDuringPlayback) {
+    MixFixture mix(1);
+    auto [instrument, plugin] = make_shared_test_plugin<TestInstrument>();
+    mix.add_track(plain_track({new_piano_roll_note(1.0f, 0.5f, 60, 100)})).instrument = instrument;
+    for (int block = 0; block < 12; ++block) {  // beat 0.5 at 120 bpm
+        mix.run(1000);
+        ASSERT_TRUE(plugin->received.empty());
+    }
+    mix.tempo_bits = std::bit_cast<std::uint32_t>(60.0f);  // beat 1 now lies at sample 48000
+    std::vector<std::uint64_t> heard_at;
+    while (mix.playhead.load() < 96000) {
+        const std::uint64_t start = mix.playhead.load();
+        mix.run(1000);
+        for (const MidiEvent& event : plugin->received) heard_at.push_back(start + event.sample_offset);
+    }
+    EXPECT_EQ(heard_at, (std::vector<std::uint64_t>{48000, 72000}));
+}
+
 TEST(TrackRender, PluginsLearnWhereTheSongStands) {
     MixFixture mix(2, 48000.0f, 96.0f);
     auto [instrument, plugin] = make_shared_test_plugin<TestInstrument>();
@@ -147,6 +168,32 @@ TEST(TrackRender, EffectChainBypassFailureAndMeters) {
     EXPECT_FLOAT_EQ(mix.output[0], 0.025f);
     EXPECT_EQ(runtime.state->effect_in_meters.get(), (std::vector<float>{0.1f, 0.0f, 0.05f}));
     EXPECT_EQ(runtime.state->effect_out_meters.get(), (std::vector<float>{0.05f, 0.0f, 0.05f}));
+}
+
+// An effect that did not load keeps its empty slot: the bypass flags, queued
+// edits and automation lanes of the later effects still reach them.
+TEST(TrackRender, EmptyEffectSlotKeepsLaterEffectsInTheirPlaces) {
+    MixFixture mix;
+    auto [instrument, plugin] = make_shared_test_plugin<TestInstrument>();
+    auto [bypassed, bypassed_effect] = make_shared_test_plugin<TestEffect>();
+    auto [last, last_effect] = make_shared_test_plugin<TestEffect>();
+    Track track = plain_track({new_piano_roll_note(0.0f, 1.0f, 60, 100)});
+    track.effect_bypass = {false, true, false};
+    track.automation_lanes = {{"Mix", 1, AutomationTarget::effect(2), {{0, 0.25f}}}};
+    TrackRuntime& runtime = mix.add_track(track);
+    runtime.instrument = instrument;
+    runtime.effects = {std::nullopt, bypassed, last};
+    runtime.state->pending_param_changes.with([](auto& queue) {
+        queue.push_back({AutomationTarget::effect(0), 0.9, 1});  // the empty slot: dropped
+        queue.push_back({AutomationTarget::effect(2), 0.5, 3});
+    });
+    mix.run(8);
+    EXPECT_FLOAT_EQ(mix.output[0], 0.025f);
+    EXPECT_DOUBLE_EQ(last_effect->params.at(1), 0.25);
+    EXPECT_DOUBLE_EQ(last_effect->params.at(3), 0.5);
+    EXPECT_FALSE(bypassed_effect->params.count(1));
+    EXPECT_EQ(runtime.state->effect_in_meters.get(), (std::vector<float>{0.1f, 0.0f, 0.1f}));
+    EXPECT_EQ(runtime.state->effect_out_meters.get(), (std::vector<float>{0.1f, 0.0f, 0.025f}));
 }
 
 TEST(TrackRender, BusyEffectIsSkippedForTheBlock) {

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
-#include "app/render/offline_sidechain.h"
+#include "app/mix/track_mixdown.h"
 
 namespace velmora {
 namespace {
@@ -24,9 +25,27 @@ NodeRouteLink route(std::uint64_t from, std::uint64_t to) {
     return link;
 }
 
+// A plug-in instrument's whole block.
+struct InstrumentBlock {
+    std::vector<float> samples;
+    std::size_t channels = 0;
+};
+
+// The render's stereo track outputs, each with its instrument's block when it had one.
+void duck_tracks(std::vector<std::vector<float>>& outputs, const std::vector<std::optional<InstrumentBlock>>& instruments,
+                 const std::vector<NodeRouteLink>& routes, std::size_t frames, std::vector<float>& envelopes) {
+    std::vector<TrackSignal> signals;
+    for (std::size_t t = 0; t < outputs.size(); ++t) {
+        TrackSignal signal{outputs[t], {}, 0};
+        if (instruments[t]) signal = {outputs[t], instruments[t]->samples, instruments[t]->channels};
+        signals.push_back(signal);
+    }
+    duck_sidechain_routes(signals, routes, frames, 2, kRate, envelopes);
+}
+
 struct Block {
     std::vector<std::vector<float>> outputs;
-    std::vector<std::optional<InstrumentOutput>> instruments;
+    std::vector<std::optional<InstrumentBlock>> instruments;
     std::vector<float> envelopes;
 
     // Track 0 the source at `level`, track 1 the destination at 1.0.
@@ -34,7 +53,7 @@ struct Block {
         : outputs{std::vector<float>(frames * 2, level), std::vector<float>(frames * 2, 1.0f)}, instruments(2) {}
 
     void run(const std::vector<NodeRouteLink>& routes, std::size_t frames) {
-        apply_sidechain_routes(outputs, instruments, routes, frames, 2, kRate, envelopes);
+        duck_tracks(outputs, instruments, routes, frames, envelopes);
     }
 };
 
@@ -113,7 +132,7 @@ TEST(OfflineSidechain, InstrumentOutputPairBeyondItsChannelsReadsTheLastChannel)
     NodeRouteLink r = route(0, 1);
     r.source_output_pair = 3;
     Block block(64, 0.0f);  // the track output is silent: only the instrument can duck
-    InstrumentOutput instrument;
+    InstrumentBlock instrument;
     instrument.channels = 3;
     instrument.samples.assign(64 * 3, 0.0f);
     for (std::size_t f = 0; f < 64; ++f) instrument.samples[f * 3 + 2] = 1.0f;
@@ -132,12 +151,11 @@ TEST(OfflineSidechain, RoutesChainOnTheDuckedSignal) {
     // 0 ducks 1, then 1 (now quiet) would duck 2: it no longer reaches the threshold.
     std::vector<std::vector<float>> outputs{std::vector<float>(9600, 1.0f), std::vector<float>(9600, 0.5f),
                                             std::vector<float>(9600, 1.0f)};
-    std::vector<std::optional<InstrumentOutput>> instruments(3);
+    std::vector<std::optional<InstrumentBlock>> instruments(3);
     std::vector<float> envelopes;
     NodeRouteLink second = route(1, 2);
     second.sidechain_threshold_db = -12.0f;  // 0.25: above the ducked 0.025, below the unducked 0.5
-    apply_sidechain_routes(outputs, instruments, std::vector<NodeRouteLink>{route(0, 1), second}, 4800, 2, kRate,
-                           envelopes);
+    duck_tracks(outputs, instruments, {route(0, 1), second}, 4800, envelopes);
     EXPECT_LT(outputs[1].back(), 0.03f);
     EXPECT_GT(outputs[2].back(), 0.9f);
     ASSERT_EQ(envelopes.size(), 2u);
