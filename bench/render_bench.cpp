@@ -161,10 +161,10 @@ void BM_RenderProjectToWav(benchmark::State& state) {
         state.SkipWithError("could not load the bench project");
         return;
     }
-    app.export_format = ExportFormat::Wav;
-    app.wav_bit_depth = WavBitDepth::Float32;
-    app.render_start_beats = 0.0f;
-    app.render_end_beats = app.project_end_beats();
+    app.render_settings.export_format = ExportFormat::Wav;
+    app.render_settings.wav_bit_depth = WavBitDepth::Float32;
+    app.render_settings.render_start_beats = 0.0f;
+    app.render_settings.render_end_beats = app.project_end_beats();
     const double cpu_before = process_cpu_seconds();
     for (auto _ : state) {
         if (const Result<void> started = app.start_render(project.output); !started) {

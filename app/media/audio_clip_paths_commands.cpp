@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "app/core/text.h"
+#include "app/media/clip_audio_path.h"
 #include "app/project/default_folders.h"
-#include "app/project/stored_paths.h"
 #include "app/shell/daw_app.h"
 
 namespace velmora {
@@ -12,16 +12,11 @@ namespace velmora {
 namespace fs = std::filesystem;
 
 std::optional<fs::path> DawApp::resolve_clip_audio_path(const Clip& clip) const {
-    if (!clip.audio_path) return std::nullopt;
-    // Files written elsewhere may use "\\" separators.
-    const fs::path stored = path_from_stored_text(*clip.audio_path);
-    if (stored.is_absolute()) return stored;
-    const std::string_view folder = trim_white(project_path);
-    if (!folder.empty()) return fs::path(folder) / stored;
-    // Looked up only when needed: finding it may read the user's folder settings.
-    const auto fallback = default_project_folder();
-    if (!fallback) return std::nullopt;
-    return *fallback / stored;
+    return velmora::resolve_clip_audio_path(clip, clip_audio_folder());
+}
+
+ClipAudioFolder DawApp::clip_audio_folder() const {
+    return ClipAudioFolder{project_path, [this] { return default_project_folder(); }};
 }
 
 Result<fs::path> DawApp::ensure_project_folder() {

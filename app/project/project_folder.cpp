@@ -6,7 +6,7 @@
 #include "app/model/json_codec.h"
 #include "app/model/file_names.h"
 #include "app/model/utf8.h"
-#include "app/project/path_texts.h"
+#include "app/model/path_texts.h"
 #include "app/core/file_io.h"
 
 namespace velmora {

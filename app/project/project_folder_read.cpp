@@ -6,7 +6,7 @@
 #include "app/model/clip_ids.h"
 #include "app/model/note_flattening.h"
 #include "app/model/plugin_path_kinds.h"
-#include "app/project/path_texts.h"
+#include "app/model/path_texts.h"
 #include "app/project/project_folder.h"
 #include "app/project/project_midi_folder.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/model/json_codec.h"
 #include "app/core/text.h"
-#include "app/project/path_texts.h"
+#include "app/model/path_texts.h"
 #include "app/project/project_folder.h"
 #include "app/model/plugin_path_kinds.h"
 #include "app/shell/daw_app.h"

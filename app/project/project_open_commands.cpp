@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "app/core/text.h"
-#include "app/project/path_texts.h"
+#include "app/model/path_texts.h"
 #include "app/shell/daw_app.h"
 
 namespace velmora {

@@ -7,7 +7,7 @@
 #include "app/model/clip_ids.h"
 #include "app/model/track_labels.h"
 #include "app/plugins/plugin_paths.h"
-#include "app/project/stored_paths.h"
+#include "app/model/stored_paths.h"
 #include "app/model/plugin_path_kinds.h"
 
 namespace velmora {

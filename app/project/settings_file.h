@@ -1,7 +1,10 @@
 #pragma once
 // Where the user's settings file lives.
 
+#include <filesystem>
 #include <string>
+
+#include "app/model/settings.h"
 
 namespace velmora {
 
@@ -14,6 +17,11 @@ inline constexpr const char* kSettingsFolderName = "Velmora";
 // then finds no file and saving reports the error). Computed once, when the
 // application starts.
 std::string settings_file_path();
+
+// The settings in the file; the built-in settings when it is missing or
+// unusable (an unusable file's bytes are kept beside it as ".bak", so the
+// next save cannot lose the user's devices and recent projects).
+SettingsState read_settings_file(const std::filesystem::path& path);
 
 
 }  // namespace velmora

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/core/text.h"
-#include "app/project/path_texts.h"
+#include "app/model/path_texts.h"
 #include "app/project/project_folder.h"
 #include "app/project/project_folder_read.h"
 #include "app/project/project_repairs.h"

@@ -1,5 +1,7 @@
 #include "app/render/render_thread.h"
 
+#include <system_error>
+
 #include <exception>
 #include <string>
 #include <utility>
@@ -26,6 +28,14 @@ Result<void> render_guarded(RenderJob job, ExportFormat format, RenderJobHandle&
 }  // namespace
 
 Result<std::string> default_render_result() { return std::string("Render complete"); }
+
+Result<std::jthread> start_render_thread(RenderWork work) {
+    try {
+        return std::jthread([work = std::move(work)]() mutable { render_worker(std::move(work)); });
+    } catch (const std::system_error& refused) {
+        return fail(std::string("Render thread could not start: ") + refused.what());
+    }
+}
 
 void render_worker(RenderWork work) {
     RenderJobHandle& handle = *work.handle;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <thread>
+
 #include "app/mix/engine_handles.h"
 #include "app/mix/track_runtime.h"
 #include "app/render/render_job.h"
@@ -27,6 +29,10 @@ struct RenderWork {
 
 // Success with "Render complete".
 Result<std::string> default_render_result();
+
+// Starts `render_worker` on its own thread; fails when no thread can start
+// (nothing would ever finish the handle).
+Result<std::jthread> start_render_thread(RenderWork work);
 
 // Renders every job in order and stops at the first failure, whose text
 // becomes the result; the result is stored before `finished` is raised.

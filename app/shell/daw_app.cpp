@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/model/project_length.h"
 #include "app/project/settings_file.h"
 #include "app/shell/demo_project.h"
 
@@ -47,15 +48,7 @@ void DawApp::mark_clean() {
     last_edit_time.reset();
 }
 
-float DawApp::project_end_beats() const {
-    // fmax keeps the other value when one is not a number.
-    float end = 0.0f;
-    for (const Track& track : project.tracks) {
-        for (const Clip& clip : track.clips) end = std::fmax(end, clip.start_beats + clip.length_beats);
-        for (const PianoRollNote& note : track.midi_notes) end = std::fmax(end, note.start_beats + note.length_beats);
-    }
-    return end;
-}
+float DawApp::project_end_beats() const { return velmora::project_end_beats(project); }
 
 void DawApp::unload_all_plugins() {
     // Runs after playback stopped: retirements that waited for that are

@@ -19,6 +19,7 @@
 
 #include "app/project/undo_snapshot.h"
 #include "app/live/device_connection.h"
+#include "app/media/clip_audio_path.h"
 #include "app/mix/engine_handles.h"
 #include "app/plugins/plugin_instance.h"
 #include "app/mix/track_runtime.h"
@@ -30,6 +31,7 @@
 #include "app/model/track.h"
 #include "app/project/midi_import.h"
 #include "app/project/pending_project_action.h"
+#include "app/render/project_render_jobs.h"
 #include "app/render/render_job.h"
 #include "app/shell/central_view_kind.h"
 #include "app/shell/demo_project.h"
@@ -202,15 +204,7 @@ struct DawApp {
     // ---- stored plug-in parameters and states, live instances (live/) ----
     // (stored-state section)
     // ---- render settings, the running render (render/) ----
-    ExportFormat export_format = ExportFormat::Wav;
-    WavBitDepth wav_bit_depth = WavBitDepth::Float32;
-    std::uint32_t ogg_kbps = 320;
-    std::uint32_t render_sample_rate = 48000;
-    float render_start_beats = 0.0f;
-    float render_end_beats = 0.0f;
-    RenderTailMode render_tail_mode = RenderTailMode::Release;
-    float render_tail_seconds = 2.0f;
-    bool split_tracks = false;
+    RenderSettings render_settings;
     std::shared_ptr<RenderJobHandle> render_job;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> render_progress;  // (done, total)
     // The thread behind render_job; joined before a new one starts, when its
@@ -226,11 +220,6 @@ struct DawApp {
     // The finished render's result, taken out; the thread is joined and
     // render_job cleared. None while the render still runs or none exists.
     std::optional<Result<std::string>> take_finished_render();
-    std::string render_file_stem() const;
-    RenderJob build_master_render_job(const std::filesystem::path& output_path, std::uint32_t sample_rate,
-                                      float start_beat, float end_beat);
-    RenderJob build_track_render_job(std::size_t track_index, const std::filesystem::path& output_path,
-                                     std::uint32_t sample_rate, float start_beat, float end_beat);
     // PulseSynth without a stored state: the MIDI program is set on the live
     // instrument's program parameter and the values read back.
     void apply_track_plugin_params(std::size_t track_index);
@@ -256,6 +245,8 @@ struct DawApp {
     // The clip's file: absolute, or under the project folder (the default
     // one while the project has none). Existence is not checked.
     std::optional<std::filesystem::path> resolve_clip_audio_path(const Clip& clip) const;
+    // The project's folder for relative clip paths, the default one while it has none.
+    ClipAudioFolder clip_audio_folder() const;
     std::optional<float> cached_audio_duration_secs(const Clip& clip) const;
     // Decodes every clip file and sampler sample the cache lacks.
     void preload_clip_audio(Locked<AudioCache>& cache) const;

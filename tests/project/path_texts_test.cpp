@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/model/utf8.h"
-#include "app/project/path_texts.h"
+#include "app/model/path_texts.h"
 
 namespace velmora {
 namespace {

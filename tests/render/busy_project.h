@@ -16,7 +16,7 @@
 
 #include "app/mix/block_mix.h"
 #include "app/model/plugin_path_kinds.h"
-#include "app/render/render_job_builder_commands.h"
+#include "app/render/project_render_jobs.h"
 #include "app/render/render_prep.h"
 #include "app/render/render_range.h"
 #include "app/render/render_stream.h"

@@ -75,6 +75,21 @@ TEST_F(RunCliRender, CompressedFormatsOfTheExampleProject) {
     }
 }
 
+// The command line builds no window application: it reads the user's block
+// size and nothing else, so it neither creates a settings file nor puts the
+// rendered project into the recent list of an existing one.
+TEST_F(RunCliRender, TheUsersSettingsFileIsLeftAsItWas) {
+    const fs::path settings = temp / "appdata" / "Velmora" / "settings.velmo.json";
+    ASSERT_TRUE(run_cli_render({kDemo, (temp / "first").string()}));
+    EXPECT_FALSE(fs::exists(settings));
+
+    fs::create_directories(settings.parent_path());
+    const std::string text = "{\"buffer_size\": 128}";
+    testing::write_text(settings, text);
+    ASSERT_TRUE(run_cli_render({kDemo, (temp / "second").string()}));
+    EXPECT_EQ(testing::read_text(settings), text);
+}
+
 TEST_F(RunCliRender, AFailedRenderIsAnError) {
     // The mix file's place is taken by a folder, so the render cannot finish.
     const fs::path out = temp / "out";

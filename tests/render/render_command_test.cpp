@@ -115,9 +115,9 @@ protected:
 
     RenderCommand() {
         // Short and cheap: half a beat at 8 kHz, no tail.
-        app.render_sample_rate = 8000;
-        app.render_end_beats = 0.5f;
-        app.render_tail_mode = RenderTailMode::Wrap;
+        app.render_settings.render_sample_rate = 8000;
+        app.render_settings.render_end_beats = 0.5f;
+        app.render_settings.render_tail_mode = RenderTailMode::Wrap;
         app.project.name = "Demo";
     }
 };
@@ -175,8 +175,8 @@ TEST_F(RenderCommand, SplitTracksWritesTheMixAndOneSafelyNamedStemPerTrack) {
     app.project.title = "Song/Take 2";
     app.project.tracks[0].name = "Lead: 1";
     app.project.tracks[1].name = "../../escape";
-    app.split_tracks = true;
-    app.export_format = ExportFormat::Flac;
+    app.render_settings.split_tracks = true;
+    app.render_settings.export_format = ExportFormat::Flac;
 
     ASSERT_TRUE(app.start_render(out));
     const Result<void> waited = app.wait_for_render();

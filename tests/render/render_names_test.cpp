@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/render/render_file_names.h"
-#include "app/render/render_job_builder_commands.h"
+#include "app/render/project_render_jobs.h"
 #include "app/render/render_output_path.h"
 #include "support/temp_folder.h"
 

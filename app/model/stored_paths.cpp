@@ -1,4 +1,4 @@
-#include "app/project/stored_paths.h"
+#include "app/model/stored_paths.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/project/path_texts.h"
+#include "app/model/path_texts.h"
 
 
 namespace velmora {
