@@ -2,48 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "app/core/count_math.h"
 #include "app/mix/note_events.h"
+#include "app/mix/sampler_envelope.h"
+#include "app/mix/sampler_read.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kSilentLevel = 0.0001f;
-constexpr float kShortestTime = 0.0001f;  // seconds; keeps envelope divisions finite
 constexpr float kSlowestModulation = 0.1f;  // Hz
+// Frames whose levels one pass of a voice's envelope computes at a time.
+constexpr std::size_t kLevelRun = 256;
 
 float clamp_pan(float pan) {
     if (std::isnan(pan)) return 0.0f;
     return std::clamp(pan, -1.0f, 1.0f);
 }
-
-// The envelope's times and level as the state's values are read: held in
-// locals by the loops, since their writes to the output might otherwise
-// alias the state.
-struct EnvelopeShape {
-    float attack;
-    float decay;
-    float sustain;
-};
-
-inline EnvelopeShape envelope_shape(const QuillSynthState& state) {
-    return {at_least(state.attack, kShortestTime), at_least(state.decay, kShortestTime), clamp_unit(state.sustain)};
-}
-
-inline float envelope_at(const EnvelopeShape& shape, float seconds) {
-    if (!(seconds > 0.0f)) return 0.0f;
-    if (seconds < shape.attack) return clamp_unit(seconds / shape.attack);
-    if (seconds < shape.attack + shape.decay) {
-        return clamp_unit(1.0f - (1.0f - shape.sustain) * (seconds - shape.attack) / shape.decay);
-    }
-    return shape.sustain;
-}
-
-inline float envelope_at(const QuillSynthState& state, float seconds) { return envelope_at(envelope_shape(state), seconds); }
 
 std::uint64_t frame_count(const DecodedAudio& audio) {
     return audio.samples.size() / std::max<std::size_t>(audio.channels, 1);
@@ -128,146 +107,95 @@ void release_key(std::vector<SamplerVoice>& voices, const QuillSynthState& state
     }
 }
 
-// Frames [first, end) of a held voice at its sustain level: constant level
-// and step, so the loop only reads, interpolates and adds. Returns the frame
-// at which the voice's read position reached its end (or `end`).
-std::size_t render_sustained_run(SamplerVoice& voice, const float* source, std::uint64_t source_frames,
-                                 std::size_t source_channels, std::span<float> buffer, std::size_t channels,
-                                 std::size_t first, std::size_t end, float gain, float left_gain, float right_gain) {
-    double position = voice.position;
-    const double step = voice.step;
-    const double stop = voice.end;
-    const std::uint64_t last_frame = source_frames - 1;
-    end = std::min(end, buffer.size() / std::max<std::size_t>(channels, 1));
-    // The loops run only while 0 <= position < end <= the source's frame
-    // count, so the signed conversion (one instruction) gives the same frame.
-    std::size_t i = first;
-    if (channels == 2 && source_channels <= 2) {
-        const std::size_t right_channel = source_channels == 1 ? 0 : 1;
-        const float left = gain * left_gain;
-        const float right = gain * right_gain;
-        for (; i < end && position < stop && position >= 0.0; ++i) {
-            const auto i0 = static_cast<std::uint64_t>(static_cast<std::int64_t>(position));
-            const std::uint64_t i1 = std::min(i0 + 1, last_frame);
-            const float fraction = static_cast<float>(position - static_cast<double>(i0));
-            const float* a = source + i0 * source_channels;
-            const float* b = source + i1 * source_channels;
-            buffer[i * 2] += left * (a[0] + (b[0] - a[0]) * fraction);
-            buffer[i * 2 + 1] += right * (a[right_channel] + (b[right_channel] - a[right_channel]) * fraction);
-            position += step;
-        }
-    } else {
-        for (; i < end && position < stop && position >= 0.0; ++i) {
-            const auto i0 = static_cast<std::uint64_t>(static_cast<std::int64_t>(position));
-            const std::uint64_t i1 = std::min(i0 + 1, last_frame);
-            const float fraction = static_cast<float>(position - static_cast<double>(i0));
-            for (std::size_t c = 0; c < channels; ++c) {
-                const std::size_t sc = source_channels == 1 ? 0 : std::min(c, source_channels - 1);
-                const float x0 = source[i0 * source_channels + sc];
-                const float x1 = source[i1 * source_channels + sc];
-                buffer[i * channels + c] += gain * (c == 0 ? left_gain : right_gain) * (x0 + (x1 - x0) * fraction);
-            }
-            position += step;
-        }
-    }
-    voice.position = position;
-    return i;
-}
-
-// Samples from `since` to `at` (at >= since) as a signed count, which
-// converts to float in one instruction; a voice older than 2^63 samples
-// does not exist.
-inline std::int64_t elapsed(std::uint64_t at, std::uint64_t since) { return static_cast<std::int64_t>(at - since); }
-
-// A voice's read position and constants held in locals while a loop runs,
-// so the position does not go through memory on every frame.
-struct StereoReader {
-    const float* source;
-    std::uint64_t last_frame;
-    std::size_t source_channels;
-    std::size_t right_channel;
+// One block of a voice whose step holds still: its envelope taken a
+// segment's run of frames at a time, and only the audible frames read.
+struct SteadyVoice {
+    const EnvelopeShape& shape;
+    float rate;
+    float release_level;
     float amplitude;
-    float left_gain;
-    float right_gain;
-    double position;
-    double step;
-    double end;
+    VoiceRead read;
+    VoiceOutput output;
+    std::uint64_t steps;  // steps taken from the read's origin
 
-    // The source at the position, interpolated, scaled by `level` and added
-    // to the stereo frame at `out`; then one step on.
-    void add_frame(float* out, float level) {
-        // The position lies in [0, end), so the signed conversion (one
-        // instruction, unlike the unsigned one) gives the same frame.
-        const auto i0 = static_cast<std::uint64_t>(static_cast<std::int64_t>(position));
-        const std::uint64_t i1 = std::min(i0 + 1, last_frame);
-        const float fraction = static_cast<float>(position - static_cast<double>(i0));
-        const float* a = source + i0 * source_channels;
-        const float* b = source + i1 * source_channels;
-        const float scaled = amplitude * level;
-        out[0] += scaled * left_gain * (a[0] + (b[0] - a[0]) * fraction);
-        out[1] += scaled * right_gain * (a[right_channel] + (b[right_channel] - a[right_channel]) * fraction);
-        position += step;
+    // Adds the `count` audible frames from `frame` on at `levels`; returns
+    // false once the read has reached its end.
+    bool read_frames(std::size_t frame, const float* levels, std::size_t count) {
+        const std::size_t readable = steps_before_end(read, steps, count);
+        add_voice_frames(read, output, frame, levels, amplitude, steps, readable);
+        steps += readable;
+        return readable == count;
+    }
+
+    // Frames [first, last) of `segment`, the first one `elapsed` samples
+    // after the segment's event. A silent frame neither sounds nor moves
+    // the read. Returns false once the read has reached its end.
+    bool render_segment(EnvelopeSegment segment, std::uint64_t elapsed, std::size_t first, std::size_t last) {
+        float levels[kLevelRun];
+        if (const FlatLevel flat = flat_level(shape, segment); flat.flat) {
+            if (!(flat.level > kSilentLevel)) return true;
+            std::fill(levels, levels + std::min(kLevelRun, last - first), flat.level);
+            for (std::size_t frame = first; frame < last; frame += kLevelRun) {
+                if (!read_frames(frame, levels, std::min(kLevelRun, last - frame))) return false;
+            }
+            return true;
+        }
+        // A ramp's level only rises (attack) or only falls, so its audible
+        // frames are one stretch: after the silent ones of a rise, before
+        // those of a fall, which stay silent to the segment's end.
+        const auto audible = [](float level) { return level > kSilentLevel; };
+        const bool rising = !falls(segment);
+        for (std::size_t frame = first; frame < last; frame += kLevelRun) {
+            const std::size_t count = std::min(kLevelRun, last - frame);
+            segment_levels(shape, rate, release_level, segment, elapsed + (frame - first), count, levels);
+            const float* from = rising ? std::partition_point(levels, levels + count, std::not_fn(audible)) : levels;
+            const float* to = rising ? levels + count : std::partition_point(levels, levels + count, audible);
+            const auto audible_frames = static_cast<std::size_t>(to - from);
+            if (audible_frames > 0 && !read_frames(frame + (from - levels), from, audible_frames)) return false;
+            if (!rising && audible_frames < count) return true;
+        }
+        return true;
     }
 };
 
-// A stereo voice without modulation or glide: its step is constant and its
-// level follows the envelope alone, so the block splits into the frames
-// before the release (attack and decay read per frame, then the sustain run)
-// and the frames after it. Every value is computed as the general path
-// computes it, so both paths give the same samples. The buffer holds every
-// frame of the block.
-void render_plain_stereo_voice(SamplerVoice& voice, const QuillSynthState& state, const float* source,
-                               std::uint64_t source_frames, std::size_t source_channels, double rate_ratio,
-                               std::span<float> buffer, float rate, std::uint64_t block_start, std::size_t frames,
-                               float left_gain, float right_gain) {
-    const EnvelopeShape shape = envelope_shape(state);
-    const float attack_and_decay = shape.attack + shape.decay;
-    const float release_seconds = at_least(state.release, kShortestTime);
-    const float release_level = voice.release_level;
+// Frames [from, frames) of a voice whose step holds still for the block.
+void render_steady_voice(SamplerVoice& voice, const EnvelopeShape& shape, const float* source,
+                         std::uint64_t source_frames, std::size_t source_channels, const VoiceOutput& output,
+                         float rate, double step, std::uint64_t block_start, std::size_t from, std::size_t frames) {
+    // A new step starts a new run of positions from where the read is.
+    if (step != voice.step) {
+        voice.read_origin = voice.position;
+        voice.steps_from_origin = 0;
+        voice.step = step;
+    }
+    SteadyVoice steady{shape,
+                       rate,
+                       voice.release_level,
+                       voice.amplitude,
+                       {source, source_frames, source_channels, voice.read_origin, step, voice.end},
+                       output,
+                       voice.steps_from_origin};
+
     const std::uint64_t start = voice.start_sample;
-    voice.step = rate_ratio * voice.pitch;
-    StereoReader reader{source,        source_frames - 1, source_channels, source_channels == 1 ? 0u : 1u,
-                        voice.amplitude, left_gain,         right_gain,      voice.position,
-                        voice.step,    voice.end};
-    float* out = buffer.data();
-
-    std::size_t i =
-        start > block_start ? static_cast<std::size_t>(std::min<std::uint64_t>(start - block_start, frames)) : 0;
-    std::size_t release_frame = frames;
-    if (voice.release) {
-        release_frame = *voice.release > block_start
-                            ? static_cast<std::size_t>(std::min<std::uint64_t>(*voice.release - block_start, frames))
-                            : 0;
+    const auto frame_of = [&](std::uint64_t at) {
+        return at > block_start ? static_cast<std::size_t>(std::min<std::uint64_t>(at - block_start, frames)) : 0;
+    };
+    const std::size_t release_frame = voice.release ? frame_of(*voice.release) : frames;
+    std::size_t i = std::max(from, frame_of(start));
+    bool reading = true;
+    while (reading && i < release_frame) {
+        const std::uint64_t elapsed = block_start + i - start;
+        const EnvelopeSegment segment = held_segment(shape, rate, elapsed);
+        const std::size_t last = i + held_segment_frames(shape, rate, segment, elapsed, release_frame - i);
+        reading = steady.render_segment(segment, elapsed, i, last);
+        i = last;
     }
-
-    for (; i < release_frame; ++i) {
-        const float t = static_cast<float>(elapsed(block_start + i, start)) / rate;
-        if (t > 0.0f && !(t < attack_and_decay)) {
-            voice.position = reader.position;
-            if (shape.sustain > kSilentLevel) {
-                render_sustained_run(voice, source, source_frames, source_channels, buffer, 2, i, release_frame,
-                                     voice.amplitude * shape.sustain, left_gain, right_gain);
-            }
-            reader.position = voice.position;
-            i = release_frame;
-            break;
-        }
-        const float level = envelope_at(shape, t);
-        if (!(level > kSilentLevel)) continue;
-        if (reader.position >= reader.end) break;
-        reader.add_frame(out + 2 * i, level);
+    if (reading && voice.release) {
+        i = std::max(i, release_frame);
+        if (i < frames) steady.render_segment(EnvelopeSegment::Release, block_start + i - *voice.release, i, frames);
     }
-    if (voice.release && reader.position < reader.end) {
-        const std::uint64_t released = *voice.release;
-        for (i = std::max(i, release_frame); i < frames; ++i) {
-            const float since_release = static_cast<float>(elapsed(block_start + i, released)) / rate;
-            const float level = clamp_unit(1.0f - since_release / release_seconds) * release_level;
-            if (!(level > kSilentLevel)) continue;
-            if (reader.position >= reader.end) break;
-            reader.add_frame(out + 2 * i, level);
-        }
-    }
-    voice.position = reader.position;
+    voice.steps_from_origin = steady.steps;
+    voice.position = read_position(steady.read, steady.steps);
 }
 
 // Renders one voice into the block; returns whether it keeps sounding.
@@ -279,9 +207,9 @@ bool render_voice(SamplerVoice& voice, const QuillSynthState& state, std::span<c
     if (!decoded) return false;
 
     const float rate = at_least(sample_rate, 1.0f);
-    const float release_seconds = at_least(state.release, kShortestTime);
+    const EnvelopeShape shape = envelope_shape(state);
     if (voice.release) {
-        const float tail = release_seconds * rate;
+        const float tail = shape.release * rate;
         const std::uint64_t tail_samples =
             tail >= 18446744073709551616.0f ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(tail);
         if (block_start >= add_saturating(*voice.release, tail_samples)) return false;
@@ -295,53 +223,32 @@ bool render_voice(SamplerVoice& voice, const QuillSynthState& state, std::span<c
     const float tremolo_rate = at_least(state.tremolo_rate, kSlowestModulation);
 
     const float pan = clamp_pan(voice.pan);
-    const float left_gain = channels >= 2 ? (1.0f - pan) * 0.5f : 1.0f;
-    const float right_gain = channels >= 2 ? (1.0f + pan) * 0.5f : 1.0f;
-
-    // Once a held voice reaches its sustain level with no modulation or glide
-    // left, every frame has the same level and step: those frames take a
-    // shorter path with the same arithmetic.
-    const bool modulated = state.tremolo_depth > 0.0f || state.vibrato_depth > 0.0f;
-    const float attack_and_decay = at_least(state.attack, kShortestTime) + at_least(state.decay, kShortestTime);
-    const float sustain_level = clamp_unit(state.sustain);
+    const VoiceOutput output{buffer.data(), buffer.size(), channels, channels >= 2 ? (1.0f - pan) * 0.5f : 1.0f,
+                             channels >= 2 ? (1.0f + pan) * 0.5f : 1.0f};
     const float* source = decoded->samples.data();
-    if (!modulated && voice.glide_remaining == 0 && channels == 2 && source_channels <= 2 &&
-        buffer.size() >= frames * 2) {
-        render_plain_stereo_voice(voice, state, source, source_frames, source_channels, rate_ratio, buffer, rate,
-                                  block_start, frames, left_gain, right_gain);
+
+    // Without modulation or glide the step holds still: the whole block
+    // takes the run-at-a-time path.
+    const bool modulated = state.tremolo_depth > 0.0f || state.vibrato_depth > 0.0f;
+    if (!modulated && voice.glide_remaining == 0) {
+        render_steady_voice(voice, shape, source, source_frames, source_channels, output, rate,
+                            rate_ratio * voice.pitch, block_start, 0, frames);
         return voice.position < voice.end;
     }
-    bool sustaining = false;
 
+    // Frame by frame, each position from the one before.
     for (std::size_t i = 0; i < frames; ++i) {
         const std::uint64_t at = block_start + i;
         if (at < voice.start_sample) continue;
-        const bool released = voice.release && at >= *voice.release;
-        if (sustaining && !released && !modulated && voice.glide_remaining == 0) {
-            // The run lasts until the release (or the block's end).
-            std::size_t run_end = frames;
-            if (voice.release && *voice.release < block_start + frames) {
-                run_end = static_cast<std::size_t>(*voice.release - block_start);
-            }
-            if (sustain_level > kSilentLevel) {
-                i = render_sustained_run(voice, source, source_frames, source_channels, buffer, channels, i, run_end,
-                                         voice.amplitude * sustain_level, left_gain, right_gain);
-            }
-            i = std::max(i, run_end) - 1;
-            continue;
-        }
         const float t = static_cast<float>(at - voice.start_sample) / rate;
-        if (!released && t > 0.0f && !(t < attack_and_decay)) sustaining = true;
 
         float level;
         if (voice.release && at >= *voice.release) {
             const float since_release = static_cast<float>(at - *voice.release) / rate;
-            level = clamp_unit(1.0f - since_release / release_seconds) * voice.release_level;
+            level = release_ramp(shape, voice.release_level, since_release);
         } else {
-            level = envelope_at(state, t);
+            level = envelope_at(shape, t);
         }
-        // A silent frame holds the voice where it is: a slow attack starts the
-        // sample from its beginning once it becomes audible.
         if (!(level > kSilentLevel)) continue;
 
         if (state.tremolo_depth > 0.0f) {
@@ -357,29 +264,41 @@ bool render_voice(SamplerVoice& voice, const QuillSynthState& state, std::span<c
             vibrato = std::exp2(static_cast<double>(state.vibrato_depth * std::sin(kTwoPi * vibrato_rate * t) / 12.0f));
         }
         voice.step = rate_ratio * voice.pitch * vibrato;
-        if (voice.position >= voice.end) continue;
-
-        const std::uint64_t i0 = floor_to_count(voice.position);
-        const std::uint64_t i1 = std::min(i0 + 1, source_frames - 1);
-        const float fraction = static_cast<float>(voice.position - static_cast<double>(i0));
-        for (std::size_t c = 0; c < channels; ++c) {
-            const std::size_t index = i * channels + c;
-            if (index >= buffer.size()) break;
-            const std::size_t source_channel = source_channels == 1 ? 0 : std::min(c, source_channels - 1);
-            const float x0 = audio_sample(*decoded, i0, source_channel, source_channels);
-            const float x1 = audio_sample(*decoded, i1, source_channel, source_channels);
-            const float value = x0 + (x1 - x0) * fraction;
-            const float channel_gain = c == 0 ? left_gain : right_gain;
-            buffer[index] += voice.amplitude * level * channel_gain * value;
+        if (voice.position < voice.end) {
+            const std::uint64_t i0 = floor_to_count(voice.position);
+            const std::uint64_t i1 = std::min(i0 + 1, source_frames - 1);
+            const float fraction = static_cast<float>(voice.position - static_cast<double>(i0));
+            for (std::size_t c = 0; c < channels; ++c) {
+                const std::size_t index = i * channels + c;
+                if (index >= buffer.size()) break;
+                const std::size_t source_channel = source_channels == 1 ? 0 : std::min(c, source_channels - 1);
+                const float x0 = audio_sample(*decoded, i0, source_channel, source_channels);
+                const float x1 = audio_sample(*decoded, i1, source_channel, source_channels);
+                const float value = x0 + (x1 - x0) * fraction;
+                const float channel_gain = c == 0 ? output.left_gain : output.right_gain;
+                buffer[index] += voice.amplitude * level * channel_gain * value;
+            }
+            voice.position += voice.step;
         }
-        voice.position += voice.step;
+        // A glide that ends leaves the step still for the rest of the block.
+        if (!modulated && voice.glide_remaining == 0) {
+            voice.read_origin = voice.position;
+            voice.steps_from_origin = 0;
+            render_steady_voice(voice, shape, source, source_frames, source_channels, output, rate, voice.step,
+                                block_start, i + 1, frames);
+            return voice.position < voice.end;
+        }
     }
+    voice.read_origin = voice.position;
+    voice.steps_from_origin = 0;
     return voice.position < voice.end;
 }
 
 }  // namespace
 
-float envelope_level(const QuillSynthState& state, float seconds) { return envelope_at(state, seconds); }
+float envelope_level(const QuillSynthState& state, float seconds) {
+    return envelope_at(envelope_shape(state), seconds);
+}
 
 std::uint32_t step_sampler_rng(std::uint64_t& random_state) {
     random_state = random_state * 6364136223846793005ull + 1ull;
@@ -428,6 +347,8 @@ void start_sampler_voice_with_gain(QuillSynthVoices& voices, const QuillSynthSta
     voice.glide_step = glide_step;
     voice.glide_remaining = glide_remaining;
     voice.step = rate_ratio * pitch;
+    voice.read_origin = position;
+    voice.steps_from_origin = 0;
     voice.amplitude = amplitude;
     voice.pan = sample.pan;
     voices.voices.push_back(voice);

@@ -16,6 +16,11 @@ struct SamplerVoice {
     double position = 0.0;  // read position in frames of the decoded sample
     double end = 0.0;
     double step = 0.0;      // read-position increment of the latest rendered frame
+    // While the step holds still, the read position after n steps is
+    // read_origin + n x step: the same whatever the block sizes, and free of
+    // the rounding a running sum gathers.
+    double read_origin = 0.0;
+    std::uint64_t steps_from_origin = 0;
     std::uint64_t start_sample = 0;
     double pitch = 1.0;     // current pitch ratio
     double glide_step = 0.0;

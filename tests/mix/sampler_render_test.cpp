@@ -7,6 +7,7 @@
 
 #include "support/lock_held_elsewhere.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <future>
@@ -357,6 +358,146 @@ TEST(EnvelopeLevelTest, AttackDecaySustain) {
     state.sustain = 0.0f;
     EXPECT_NEAR(envelope_level(state, 0.00005f), 0.5f, 1e-4f);
     EXPECT_FLOAT_EQ(envelope_level(state, 0.0001f), 1.0f);
+}
+
+// Voices compute their envelope a segment at a time; every frame must still
+// get the level the definition gives it alone, across segment and block
+// boundaries, so a steady 1.0 at full amplitude on one channel comes out as
+// the level itself.
+TEST_F(SamplerTest, EveryFrameSoundsAtTheEnvelopeLevelOfItsOwnTime) {
+    struct Case {
+        const char* name;
+        float attack, decay, sustain, release;
+        std::uint32_t off;  // offset of the note-off in the third block
+    };
+    const Case cases[] = {
+        {"decay to a level", 0.013f, 0.021f, 0.6f, 0.017f, 20},
+        {"decay to full level", 0.013f, 0.021f, 1.0f, 0.017f, 20},
+        {"decay to silence", 0.013f, 0.021f, 0.0f, 0.017f, 20},
+        {"released in the attack", 0.013f, 0.021f, 0.6f, 0.017f, 0},
+        {"instant attack", 0.0f, 0.005f, 0.3f, 0.0f, 20},
+    };
+    constexpr std::uint64_t kOn = 3;
+    constexpr std::size_t kBlock = 7;
+    constexpr std::size_t kFrames = 15 * kBlock;
+    for (const Case& c : cases) {
+        cache_audio("a", steady_audio(1000));
+        QuillSynthState state = instant_state({sample_named("a")});
+        state.attack = c.attack;
+        state.decay = c.decay;
+        state.sustain = c.sustain;
+        state.release = c.release;
+        use_state(state);
+        forget_voices();
+
+        const std::uint64_t off_at = 2 * kBlock + c.off;
+        std::vector<float> all;
+        for (std::uint64_t start = 0; start < kFrames; start += kBlock) {
+            Block block{.start = start, .frames = kBlock};
+            if (start == 0) block.launched = {on(60, kOn)};
+            if (start == 2 * kBlock) block.launched = {off(60, c.off)};
+            render(block);
+            all.insert(all.end(), out.begin(), out.end());
+        }
+
+        const float release_level = envelope_level(state, static_cast<float>(off_at - kOn) / kRate);
+        const float release_seconds = std::max(c.release, 0.0001f);
+        for (std::uint64_t i = 0; i < kFrames; ++i) {
+            float level = 0.0f;
+            if (i >= off_at) {
+                const float since = static_cast<float>(i - off_at) / kRate;
+                level = std::clamp(1.0f - since / release_seconds, 0.0f, 1.0f) * release_level;
+            } else if (i >= kOn) {
+                level = envelope_level(state, static_cast<float>(i - kOn) / kRate);
+            }
+            const float expected = level > 0.0001f ? level : 0.0f;
+            ASSERT_EQ(all[i], expected) << c.name << ", frame " << i;
+        }
+    }
+}
+
+TEST_F(SamplerTest, SilentFramesOfASlowAttackDoNotMoveTheRead) {
+    cache_audio("a", counting_audio(1000));
+    QuillSynthState state = instant_state({sample_named("a")});
+    state.attack = 100.0f;
+    use_state(state);
+    std::size_t first_audible = 0;
+    while (!(envelope_level(state, static_cast<float>(first_audible) / kRate) > 0.0001f)) ++first_audible;
+    ASSERT_GT(first_audible, 5u);
+
+    render({.frames = first_audible + 2, .launched = {on(60, 0)}});
+
+    for (std::size_t i = 0; i < first_audible; ++i) EXPECT_EQ(out[i], 0.0f) << i;
+    // The first audible frame reads source frame 0, which holds 1.
+    EXPECT_EQ(out[first_audible], envelope_level(state, static_cast<float>(first_audible) / kRate));
+    EXPECT_EQ(out[first_audible + 1], envelope_level(state, static_cast<float>(first_audible + 1) / kRate) * 2.0f);
+}
+
+TEST_F(SamplerTest, ReadPastTheLastSourceFrameRepeatsItUntilTheEnd) {
+    cache_audio("a", counting_audio(4));  // frames hold 1, 2, 3, 4
+    use_state(instant_state({sample_named("a")}));
+    // Key 48 on root 60 reads half a source frame per output frame; the
+    // note-on frame is silent, then positions 0, 0.5, ..., 3.5 and the end.
+    const std::vector<float> read = {0.0f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f, 4.0f, 0.0f, 0.0f};
+    for (std::size_t device_channels : {1u, 2u}) {
+        channels = device_channels;
+        forget_voices();
+        EXPECT_FALSE(render({.frames = read.size(), .launched = {on(48, 0)}})) << device_channels;
+        const float pan_gain = device_channels == 2 ? 0.5f : 1.0f;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            for (std::size_t ch = 0; ch < device_channels; ++ch) {
+                EXPECT_EQ(out[i * device_channels + ch], read[i] * pan_gain) << device_channels << " " << i;
+            }
+        }
+    }
+}
+
+// A voice's positions come from its start and its step, not from the block
+// it is in: any block size renders the same samples, to the last bit.
+TEST_F(SamplerTest, BlockSizeChangesNoSample) {
+    auto audio = std::make_shared<DecodedAudio>();
+    audio->channels = 2;
+    audio->sample_rate = 1300;
+    for (std::size_t k = 0; k < 3000; ++k) {
+        audio->samples.push_back(std::sin(0.05f * static_cast<float>(k)));
+        audio->samples.push_back(0.5f * std::cos(0.031f * static_cast<float>(k)));
+    }
+    cache_audio("a", audio);
+    channels = 2;
+    constexpr std::size_t kFrames = 600;
+    for (const float portamento_ms : {0.0f, 40.0f}) {
+        QuillSynthState state = instant_state({sample_named("a")});
+        state.attack = 0.03f;
+        state.decay = 0.05f;
+        state.sustain = 0.6f;
+        state.release = 0.07f;
+        state.portamento_ms = portamento_ms;
+        use_state(state);
+
+        std::vector<std::vector<float>> outputs;
+        for (const std::size_t block_frames : {std::size_t{1}, std::size_t{7}, std::size_t{64}, kFrames}) {
+            forget_voices();
+            std::vector<float> all;
+            for (std::uint64_t start = 0; start < kFrames; start += block_frames) {
+                Block block{.start = start, .frames = std::min<std::size_t>(block_frames, kFrames - start)};
+                for (const auto& [at, event] : {std::pair{5ull, on(60, 0)}, std::pair{40ull, on(67, 0)},
+                                                std::pair{300ull, off(60, 0)}, std::pair{420ull, off(67, 0)}}) {
+                    if (at >= start && at < start + block.frames) {
+                        MidiEvent moved = event;
+                        moved.sample_offset = static_cast<std::uint32_t>(at - start);
+                        block.launched.push_back(moved);
+                    }
+                }
+                render(block);
+                all.insert(all.end(), out.begin(), out.end());
+            }
+            outputs.push_back(all);
+        }
+        for (std::size_t k = 1; k < outputs.size(); ++k) {
+            ASSERT_EQ(outputs[k], outputs[0]) << "portamento " << portamento_ms << ", block size " << k;
+        }
+        EXPECT_GT(*std::max_element(outputs[0].begin(), outputs[0].end()), 0.1f);
+    }
 }
 
 // --- Glide ------------------------------------------------------------------------
