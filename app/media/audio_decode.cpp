@@ -62,7 +62,11 @@ std::optional<DecodedAudio> decode_wav(const std::filesystem::path& path) {
         const auto got = reader->read_int_samples(chunk);
         if (!got) return std::nullopt;
         if (*got == 0) break;
-        for (std::size_t i = 0; i < *got; ++i) audio.samples.push_back(static_cast<float>(chunk[i]) * scale);
+        // One resize per chunk, then a loop the compiler vectorises.
+        const std::size_t at = audio.samples.size();
+        audio.samples.resize(at + *got);
+        float* out = audio.samples.data() + at;
+        for (std::size_t i = 0; i < *got; ++i) out[i] = static_cast<float>(chunk[i]) * scale;
     }
     return audio;
 }
