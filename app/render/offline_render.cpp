@@ -19,6 +19,8 @@ namespace velmora {
 namespace {
 
 constexpr std::size_t kPrerollBlocks = 2;
+// How many frames a parallel track renders per task.
+constexpr std::size_t kFramesPerTrackTask = 8192;
 
 BlockTransport render_transport(const RenderJob& job, std::uint64_t position) {
     return {static_cast<double>(job.sample_rate), static_cast<double>(at_least(job.tempo_bpm, 1.0f)),
@@ -156,31 +158,82 @@ OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRunt
     return render;
 }
 
+namespace {
+
+std::size_t block_frames_of(const RenderJob& job) { return std::max<std::size_t>(job.block_frames, 1); }
+
+// The block that starts `frames_done` frames into the range.
+BlockContext range_block(const OfflineRender& render, std::uint64_t frames_done) {
+    const std::uint64_t left = render.range.total_frames > frames_done ? render.range.total_frames - frames_done : 0;
+    const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_frames_of(render.job)));
+    return offline_block(render, render.range.start_sample + frames_done, frames, frames_done == 0);
+}
+
+// Renders the track's block into its held block `slot`; the track's own
+// buffers trade places with the slot's, so nothing is copied.
+void render_ahead(OfflineRender& render, std::size_t position, std::size_t slot, const BlockContext& block) {
+    OfflineTrack& track = render.tracks[position];
+    RenderedBlock& held = track.ahead[slot];
+    track.output.swap(held.output);
+    track.instrument_samples.swap(held.instrument_samples);
+    render_job_track(render, position, block);
+    track.output.swap(held.output);
+    track.instrument_samples.swap(held.instrument_samples);
+    held.instrument_channels = track.instrument_channels;
+    held.instrument_active = track.instrument_active;
+}
+
+// Renders every track's blocks from `frames_done` on: several per parallel
+// task, or one block of every track in track order at a time when tracks
+// share a sampler's voices.
+void render_blocks_ahead(OfflineRender& render, std::uint64_t frames_done) {
+    const std::size_t block_frames = block_frames_of(render.job);
+    const std::uint64_t left = render.range.total_frames > frames_done ? render.range.total_frames - frames_done : 0;
+    const std::uint64_t blocks_left = std::max<std::uint64_t>((left + block_frames - 1) / block_frames, 1);
+    const std::size_t wanted = render.tracks_in_parallel ? std::max<std::size_t>(kFramesPerTrackTask / block_frames, 1) : 1;
+    render.ahead_first = frames_done;
+    render.ahead_count = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, blocks_left));
+
+    std::vector<BlockContext> blocks;
+    blocks.reserve(render.ahead_count);
+    for (std::size_t b = 0; b < render.ahead_count; ++b) blocks.push_back(range_block(render, frames_done + b * block_frames));
+    for (OfflineTrack& track : render.tracks) {
+        if (track.ahead.size() >= render.ahead_count) continue;
+        track.ahead.resize(render.ahead_count);
+        for (RenderedBlock& held : track.ahead) held.instrument_samples.resize(track.instrument_samples.size(), 0.0f);
+    }
+    if (render.tracks_in_parallel) {
+        for_each_track_in_parallel(render.tracks.size(), [&](std::size_t i) {
+            for (std::size_t b = 0; b < blocks.size(); ++b) render_ahead(render, i, b, blocks[b]);
+        });
+    } else {
+        for (std::size_t i = 0; i < render.tracks.size(); ++i) render_ahead(render, i, 0, blocks[0]);
+    }
+}
+
+}  // namespace
+
 std::span<const float> render_offline_block(OfflineRender& render, std::uint64_t frames_done) {
     const RenderJob& job = render.job;
-    const std::uint64_t left = render.range.total_frames > frames_done ? render.range.total_frames - frames_done : 0;
-    const auto frames =
-        static_cast<std::size_t>(std::min<std::uint64_t>(left, std::max<std::size_t>(job.block_frames, 1)));
-    const BlockContext block = offline_block(render, render.range.start_sample + frames_done, frames, frames_done == 0);
-
-    if (render.tracks_in_parallel) {
-        for_each_track_in_parallel(render.tracks.size(), [&](std::size_t i) { render_job_track(render, i, block); });
-    } else {
-        for (std::size_t i = 0; i < render.tracks.size(); ++i) render_job_track(render, i, block);
-    }
+    const std::size_t block_frames = block_frames_of(job);
+    const bool held = render.ahead_count > 0 && frames_done >= render.ahead_first &&
+                      frames_done - render.ahead_first < render.ahead_count * block_frames;
+    if (!held) render_blocks_ahead(render, frames_done);
+    const std::size_t slot = static_cast<std::size_t>((frames_done - render.ahead_first) / block_frames);
+    const BlockContext block = range_block(render, frames_done);
 
     // Summed in track order after every track is done.
     for (std::size_t i = 0; i < render.tracks.size(); ++i) {
-        const OfflineTrack& track = render.tracks[i];
+        RenderedBlock& track = render.tracks[i].ahead[slot];
         TrackSignal& signal = render.signals[i];
-        signal = TrackSignal{render.tracks[i].output, {}, 0};
+        signal = TrackSignal{track.output, {}, 0};
         if (track.instrument_active != 0) {
             signal.instrument = track.instrument_samples;
             signal.instrument_channels = track.instrument_channels;
         }
     }
-    duck_sidechain_routes(render.signals, job.routes, frames, kRenderChannels, static_cast<float>(job.sample_rate),
-                          render.route_envelopes);
+    duck_sidechain_routes(render.signals, job.routes, block.frames, kRenderChannels,
+                          static_cast<float>(job.sample_rate), render.route_envelopes);
     render.mix.resize(block.len);
     mix_tracks_down(render.signals, render.mix);
     apply_master_compressor(render.mix, kRenderChannels, static_cast<float>(job.sample_rate), job.master,

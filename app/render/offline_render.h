@@ -30,6 +30,14 @@ namespace velmora {
 inline constexpr std::size_t kRenderChannels = 2;
 
 // One job track as the render keeps it from block to block.
+// One block of a track, kept until the mix takes it.
+struct RenderedBlock {
+    std::vector<float> output;
+    std::vector<float> instrument_samples;
+    std::size_t instrument_channels = 0;
+    std::uint8_t instrument_active = 0;
+};
+
 struct OfflineTrack {
     PreparedTrack prepared;             // the job track with the render's own instances
     std::vector<PluginRef> effects;     // one per effect slot of `prepared`
@@ -42,6 +50,8 @@ struct OfflineTrack {
     std::vector<float> instrument_samples;
     std::size_t instrument_channels = 0;
     std::uint8_t instrument_active = 0;
+    // Blocks rendered ahead of the mix, in block order (see OfflineRender).
+    std::vector<RenderedBlock> ahead;
 };
 
 // The working state of one pass; it borrows the job, the engine handles and
@@ -59,6 +69,13 @@ struct OfflineRender {
     float master_envelope = 1.0f;
     std::vector<TrackSignal> signals;
     std::vector<float> mix;
+    // Parallel tracks render several blocks per task, so that a task holds
+    // enough work to outweigh handing it to a thread; the blocks are mixed
+    // one by one afterwards. Tracks depend on one another only in the
+    // sidechain stage, which runs per block on the finished blocks. The
+    // blocks held start `ahead_first` frames into the range.
+    std::uint64_t ahead_first = 0;
+    std::size_t ahead_count = 0;
 };
 
 // Resets the sampler's voices, computes the range, loads and restores the
