@@ -93,9 +93,7 @@ Track bench_track(int index, const std::string& effect) {
         clip.audio_bpm = 120.0f;
         track.clips.push_back(clip);
     }
-    track.effect_paths = {effect};
-    track.effect_clap_ids = {std::nullopt};
-    track.effect_bypass = {false};
+    track.effects = {EffectSlot{effect, std::nullopt, false, {}, {}}};
     return track;
 }
 
