@@ -33,9 +33,7 @@ std::optional<fs::path> mixed_project() {
     for (int t = 0; t < kBenchTracks; ++t) {
         Track track = sampler_line_track(t, kToneSample, kBenchBeats);
         add_audio_clips(track, t, loop, 4.0f, kBenchBeats);
-        track.effect_paths = {effects[t % 2]};
-        track.effect_clap_ids = {std::nullopt};
-        track.effect_bypass = {false};
+        track.effects = {EffectSlot{effects[t % 2], std::nullopt, false, {}, {}}};
         tracks.push_back(track);
     }
     return save_bench_project(name, tracks);

@@ -13,18 +13,8 @@ namespace velmora {
 
 namespace {
 
-template <class T>
-void erase_at(std::vector<T>& list, std::size_t index) {
-    if (list.size() > index) list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
-std::optional<std::string> stored_clap_id(const Track& track, std::size_t index) {
-    if (index >= track.effect_clap_ids.size()) return std::nullopt;
-    return track.effect_clap_ids[index];
-}
-
 std::unique_ptr<PluginInstance> load_effect(Track& track, std::size_t index, const EffectLoadSettings& settings) {
-    const std::string& path = track.effect_paths[index];
+    const std::string& path = track.effects[index].path;
     const PluginFormat format = plugin_format_of_path(path);
     // A project names its effects; a file outside the plug-in folders is
     // never opened and counts as one that did not load.
@@ -32,17 +22,15 @@ std::unique_ptr<PluginInstance> load_effect(Track& track, std::size_t index, con
     if (!location) return nullptr;
     PluginLoad loaded = load_plugin({.format = format,
                                      .location = *location,
-                                     .clap_id = stored_clap_id(track, index),
+                                     .clap_id = track.effects[index].clap_id,
                                      .sample_rate = settings.sample_rate,
                                      .max_block = settings.max_block,
                                      .input_channels = settings.channels,
                                      .output_channels = settings.channels});
     if (format == PluginFormat::Clap) {
         if (!loaded.clap_id) return nullptr;
-        if (track.effect_clap_ids.size() < track.effect_paths.size()) {
-            track.effect_clap_ids.resize(track.effect_paths.size());
-        }
-        track.effect_clap_ids[index] = loaded.clap_id;
+        for (EffectSlot& slot : track.effects) slot.listed.clap_id = true;
+        track.effects[index].clap_id = loaded.clap_id;
     }
     return loaded.instance ? std::move(*loaded.instance) : nullptr;
 }
@@ -51,9 +39,9 @@ std::unique_ptr<PluginInstance> load_effect(Track& track, std::size_t index, con
 
 LoadedEffectChain load_effect_chain(Track& track, const EffectLoadSettings& settings) {
     LoadedEffectChain chain;
-    chain.slots.resize(track.effect_paths.size());
-    for (std::size_t i = 0; i < track.effect_paths.size(); ++i) {
-        if (plugin_format_of_path(track.effect_paths[i]) == PluginFormat::Native) continue;
+    chain.slots.resize(track.effects.size());
+    for (std::size_t i = 0; i < track.effects.size(); ++i) {
+        if (plugin_format_of_path(track.effects[i].path) == PluginFormat::Native) continue;
         if (std::unique_ptr<PluginInstance> instance = load_effect(track, i, settings)) {
             chain.slots[i].emplace(std::move(instance));
         } else {
@@ -63,17 +51,13 @@ LoadedEffectChain load_effect_chain(Track& track, const EffectLoadSettings& sett
     return chain;
 }
 
-void remove_effect_entry(Track& track, std::size_t index) {
-    erase_at(track.effect_paths, index);
-    erase_at(track.effect_clap_ids, index);
-    erase_at(track.effect_bypass, index);
-    erase_at(track.effect_params, index);
-    erase_at(track.effect_param_ids, index);
-    erase_at(track.effect_param_values, index);
-}
-
 EffectChainKey effect_chain_key(const Track& track, std::size_t channels) {
-    return EffectChainKey{.paths = track.effect_paths, .clap_ids = track.effect_clap_ids, .channels = channels};
+    EffectChainKey key{.paths = {}, .clap_ids = {}, .channels = channels};
+    for (const EffectSlot& slot : track.effects) {
+        key.paths.push_back(slot.path);
+        key.clap_ids.push_back(slot.clap_id);
+    }
+    return key;
 }
 
 }  // namespace velmora

@@ -1,7 +1,6 @@
 #pragma once
-// A track's live effect chain: one slot per effect of the track, in the
-// order of its effect list, and the bookkeeping of the track's six parallel
-// per-effect lists.
+// A track's live effect chain: one instance slot per effect of the track, in
+// the order of its effect list.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,15 +31,12 @@ struct LoadedEffectChain {
 
 // Loads every effect of the track, in order: a VST3 with `channels` inputs
 // and outputs; a CLAP with its stored id, else its file's first plug-in id
-// (then stored, `effect_clap_ids` padded with empty entries up to the effect
-// count), `channels` inputs and at most 16 outputs. An effect that cannot be
+// (then stored; a file's shorter list of CLAP ids is then written with an
+// entry for every effect), `channels` inputs and at most 16 outputs. An effect that cannot be
 // loaded, whose file lies outside the plug-in folders, or that is built in
 // keeps an empty slot, so every later effect stays at the slot of its path,
 // where its bypass flag, stored values and automation lanes address it.
 LoadedEffectChain load_effect_chain(Track& track, const EffectLoadSettings& settings);
-
-// Removes entry `index` from each of the six per-effect lists that has one.
-void remove_effect_entry(Track& track, std::size_t index);
 
 // The effect list a chain is built from.
 EffectChainKey effect_chain_key(const Track& track, std::size_t channels);

@@ -17,13 +17,14 @@ namespace {
 
 // The effect at `slot` names a file that is gone (or may not be loaded).
 bool effect_file_missing(const Track& track, std::size_t slot) {
-    return slot < track.effect_paths.size() && !resolve_plugin_path(track.effect_paths[slot]);
+    return slot < track.effects.size() && !resolve_plugin_path(track.effects[slot].path);
 }
 
 // The effect leaves the track's lists and, with its slot, the engine.
 void clear_missing_effect(DawApp& app, std::size_t track_index, std::size_t slot) {
-    const std::string path = app.project.tracks[track_index].effect_paths[slot];
-    remove_effect_entry(app.project.tracks[track_index], slot);
+    std::vector<EffectSlot>& slots = app.project.tracks[track_index].effects;
+    const std::string path = slots[slot].path;
+    slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(slot));
     if (track_index < app.track_runtimes.size()) {
         std::vector<std::optional<SharedPluginInstance>>& effects = app.track_runtimes[track_index].effects;
         if (effects.size() > slot) {
@@ -55,7 +56,7 @@ void rebuild_effect_chain(DawApp& app, Track& track, TrackRuntime& runtime, std:
 // chain with an empty slot, any change of the list.
 bool effect_chain_stale(const Track& track, const TrackRuntime& runtime, std::size_t channels) {
     if (runtime.short_effect_chain) return *runtime.short_effect_chain != effect_chain_key(track, channels);
-    return runtime.effects.size() != track.effect_paths.size();
+    return runtime.effects.size() != track.effects.size();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ void DawApp::capture_plugin_states() {
         Track& track = project.tracks[t];
         store_saved_plugin_state(track, save_shared_plugin_state(*instrument));
         fill_values_from_instance(track, *instrument);
-        log_fm_ratio_params(t, "capture", track.params, track.param_ids, track.param_values);
+        log_fm_ratio_params(t, "capture", track.instrument_params);
     }
 }
 

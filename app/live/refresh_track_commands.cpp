@@ -15,22 +15,20 @@ namespace velmora {
 
 namespace {
 
-void use_fallback_names(Track& track, std::vector<std::string> names) {
-    track.params = std::move(names);
-    track.param_ids.clear();
-    track.param_values.clear();
+void use_fallback_names(Track& track, const std::vector<std::string>& names) {
+    track.instrument_params = params_named(names);
 }
 
 // One lane per stored channel name that equals a parameter's name exactly.
 std::vector<AutomationLane> lanes_for_channels(const Track& track) {
     std::vector<AutomationLane> lanes;
     for (const std::string& channel : track.automation_channels) {
-        const auto found = std::find(track.params.begin(), track.params.end(), channel);
-        if (found == track.params.end()) continue;
-        const auto position = static_cast<std::size_t>(found - track.params.begin());
-        if (position >= track.param_ids.size()) continue;
+        const std::vector<StoredParam>& params = track.instrument_params;
+        const auto found =
+            std::find_if(params.begin(), params.end(), [&](const StoredParam& param) { return param.name == channel; });
+        if (found == params.end() || !found->id) continue;
         lanes.push_back(AutomationLane{
-            .name = channel, .param_id = track.param_ids[position], .target = AutomationTarget::instrument(), .points = {}});
+            .name = channel, .param_id = *found->id, .target = AutomationTarget::instrument(), .points = {}});
     }
     return lanes;
 }
@@ -62,16 +60,13 @@ void DawApp::refresh_track(std::size_t track_index) {
         return;
     }
 
-    std::vector<float> values = apply_plugin_param_values(track.param_ids, track.params, track.param_values, params);
-    track.params.clear();
-    track.param_ids.clear();
-    for (const PluginParamInfo& param : params) {
-        track.params.push_back(param.name);
-        track.param_ids.push_back(param.id);
+    const std::vector<float> values = apply_plugin_param_values(track.instrument_params, params);
+    track.instrument_params.clear();
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        track.instrument_params.push_back(StoredParam{.name = params[i].name, .id = params[i].id, .value = values[i]});
     }
-    track.param_values = std::move(values);
     apply_program_to_param_values(track);
-    log_fm_ratio_params(track_index, "refresh_track", track.params, track.param_ids, track.param_values);
+    log_fm_ratio_params(track_index, "refresh_track", track.instrument_params);
 
     if (track.automation_lanes.empty() && !track.automation_channels.empty()) {
         std::vector<AutomationLane> lanes = lanes_for_channels(track);

@@ -12,12 +12,13 @@ namespace velmora {
 
 namespace {
 
-template <class Key, class Normalise>
-std::unordered_map<Key, float> values_by_key(const std::vector<Key>& keys, const std::vector<float>& values,
-                                             Normalise normalise) {
+template <class Key, class KeyOf>
+std::unordered_map<Key, float> values_by_key(const std::vector<StoredParam>& stored, KeyOf key_of) {
     std::unordered_map<Key, float> map;
-    const std::size_t pairs = std::min(keys.size(), values.size());
-    for (std::size_t i = 0; i < pairs; ++i) map[normalise(keys[i])] = values[i];
+    for (const StoredParam& param : stored) {
+        const std::optional<Key> key = key_of(param);
+        if (key && param.value) map[*key] = *param.value;
+    }
     return map;
 }
 
@@ -30,13 +31,12 @@ bool names_program(std::string_view name) {
 
 }  // namespace
 
-std::vector<float> apply_plugin_param_values(const std::vector<std::uint32_t>& stored_ids,
-                                             const std::vector<std::string>& stored_names,
-                                             const std::vector<float>& stored_values,
+std::vector<float> apply_plugin_param_values(const std::vector<StoredParam>& stored,
                                              const std::vector<PluginParamInfo>& params) {
-    const auto by_id = values_by_key(stored_ids, stored_values, [](std::uint32_t id) { return id; });
-    const auto by_name =
-        values_by_key(stored_names, stored_values, [](const std::string& name) { return normalize_param_name(name); });
+    const auto by_id = values_by_key<std::uint32_t>(stored, [](const StoredParam& param) { return param.id; });
+    const auto by_name = values_by_key<std::string>(stored, [](const StoredParam& param) {
+        return param.name ? std::optional<std::string>(normalize_param_name(*param.name)) : std::nullopt;
+    });
 
     std::vector<float> values;
     values.reserve(params.size());
@@ -53,17 +53,19 @@ std::vector<float> apply_plugin_param_values(const std::vector<std::uint32_t>& s
 }
 
 std::optional<std::size_t> program_param_index(const Track& track) {
-    const auto found = std::find_if(track.params.begin(), track.params.end(), names_program);
-    if (found == track.params.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - track.params.begin());
+    const std::vector<StoredParam>& params = track.instrument_params;
+    const auto found = std::find_if(params.begin(), params.end(),
+                                    [](const StoredParam& param) { return param.name && names_program(*param.name); });
+    if (found == params.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - params.begin());
 }
 
 void apply_program_to_param_values(Track& track) {
     if (!track.midi_program) return;
     const std::optional<std::size_t> index = program_param_index(track);
-    if (!index || *index >= track.param_values.size()) return;
+    if (!index || !track.instrument_params[*index].value) return;
     const float value = static_cast<float>(*track.midi_program) / 127.0f;
-    track.param_values[*index] = std::clamp(value, 0.0f, 1.0f);
+    track.instrument_params[*index].value = std::clamp(value, 0.0f, 1.0f);
 }
 
 }  // namespace velmora

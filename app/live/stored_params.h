@@ -4,9 +4,7 @@
 // parameter. Both touch only stored values, never a live plug-in.
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "app/model/track.h"
@@ -15,21 +13,18 @@
 namespace velmora {
 
 // One value per new parameter, in its order: the stored value of the same id,
-// else of the same normalised name, else the parameter's default. Stored ids
-// and names pair with the values by position up to the shorter list; a later
-// pair of the same key wins.
-std::vector<float> apply_plugin_param_values(const std::vector<std::uint32_t>& stored_ids,
-                                             const std::vector<std::string>& stored_names,
-                                             const std::vector<float>& stored_values,
+// else of the same normalised name, else the parameter's default. Only stored
+// parameters with a value count; a later one with the same key wins.
+std::vector<float> apply_plugin_param_values(const std::vector<StoredParam>& stored,
                                              const std::vector<PluginParamInfo>& params);
 
-// Position of the first stored name that contains "program", "patch" or
-// "preset", ignoring case.
+// Position of the first stored instrument parameter whose name contains
+// "program", "patch" or "preset", ignoring case.
 std::optional<std::size_t> program_param_index(const Track& track);
 
 // The track's MIDI program / 127 (clamped to 0..1) becomes the stored value
 // of its program parameter, when it has a program, such a parameter and a
-// stored value at its position.
+// stored value.
 void apply_program_to_param_values(Track& track);
 
 }  // namespace velmora

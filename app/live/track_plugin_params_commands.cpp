@@ -20,26 +20,21 @@ void DawApp::apply_track_plugin_params(std::size_t track_index) {
     if (has_plugin_state(track.plugin_state_component, track.plugin_state_controller)) return;
     if (!is_pulsesynth_name(*track.instrument_path)) return;
     const std::optional<std::size_t> program_index = program_param_index(track);
-    if (!program_index || *program_index >= track.param_ids.size()) return;
+    std::vector<StoredParam>& params = track.instrument_params;
+    if (!program_index || !params[*program_index].id) return;
 
-    std::vector<float> values = track.param_values;
-    if (values.size() != track.param_ids.size()) values.resize(track.param_ids.size(), 0.0f);
+    fit_values_to_ids(params);
     const double program_value = std::clamp(static_cast<double>(*track.midi_program) / 127.0, 0.0, 1.0);
-    values[*program_index] = static_cast<float>(program_value);
+    params[*program_index].value = static_cast<float>(program_value);
 
     const TrackRuntime* runtime = track_index < track_runtimes.size() ? &track_runtimes[track_index] : nullptr;
     if (runtime && runtime->instrument) {
         const SharedPluginInstance& instrument = *runtime->instrument;
-        set_shared_plugin_param(instrument, track.param_ids[*program_index], program_value);
+        set_shared_plugin_param(instrument, *params[*program_index].id, program_value);
         // What the plug-in made of it, and of every other parameter; a CLAP
         // instance tells no values, so only the program entry changes.
-        for (std::size_t j = 0; j < track.param_ids.size(); ++j) {
-            if (auto current = shared_plugin_param_value(instrument, track.param_ids[j])) {
-                values[j] = static_cast<float>(*current);
-            }
-        }
+        read_values_from_instance(params, instrument);
     }
-    track.param_values = std::move(values);
 }
 
 }  // namespace velmora

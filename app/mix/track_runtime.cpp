@@ -22,7 +22,7 @@ void reserve_at_least(std::vector<T>& list, std::size_t room) {
 TrackRuntime new_track_runtime(const Track& track) {
     TrackRuntime runtime;
     TrackEngineState& state = *runtime.state;
-    state.effect_bypass.set(track.effect_bypass);
+    state.effect_bypass.set(effect_bypass_flags(track.effects));
     state.notes.set(NoteList(track.midi_notes));
     state.automation_lanes.set(std::make_shared<const std::vector<AutomationLane>>(track.automation_lanes));
     reserve_at_least(*state.live_midi.lock(), kLiveMidiRoom);
@@ -58,7 +58,7 @@ void set_runtime_automation(TrackRuntime& runtime, const Track& track) {
 }
 
 void set_runtime_effect_bypass(TrackRuntime& runtime, const Track& track) {
-    runtime.state->effect_bypass.set(track.effect_bypass);
+    runtime.state->effect_bypass.set(effect_bypass_flags(track.effects));
 }
 
 void apply_quillsynth_state(TrackRuntime& runtime, const Track& track, bool enabled, Locked<AudioCache>& cache) {

@@ -12,19 +12,26 @@ namespace {
 
 std::string unnamed_param(std::uint32_t param_id) { return "Param " + std::to_string(param_id); }
 
-// The name beside the first occurrence of the id; none when either is missing.
-std::optional<std::string> name_beside_id(const std::vector<std::string>& names,
-                                          const std::vector<std::uint32_t>& ids, std::uint32_t param_id) {
-    const auto found = std::find(ids.begin(), ids.end(), param_id);
-    const auto position = static_cast<std::size_t>(found - ids.begin());
-    if (found == ids.end() || position >= names.size()) return std::nullopt;
-    return names[position];
+// The name of the first stored parameter with the id; none when there is no
+// such parameter or it has no name.
+std::optional<std::string> name_beside_id(const std::vector<StoredParam>& params, std::uint32_t param_id) {
+    const auto found =
+        std::find_if(params.begin(), params.end(), [&](const StoredParam& param) { return param.id == param_id; });
+    return found == params.end() ? std::nullopt : found->name;
+}
+
+// Slot k's entry of the per-effect lists, past the chain too: a lane may name
+// a slot that holds no effect.
+const EffectSlot* effect_entry(const Track& track, std::uint64_t slot) {
+    if (slot < track.effects.size()) return &track.effects[slot];
+    const std::uint64_t extra = slot - track.effects.size();
+    return extra < track.extra_effect_entries.size() ? &track.extra_effect_entries[extra] : nullptr;
 }
 
 std::string effect_param_name(const Track& track, std::uint64_t slot, std::uint32_t param_id) {
-    if (slot >= track.effect_params.size() || slot >= track.effect_param_ids.size()) return unnamed_param(param_id);
-    return name_beside_id(track.effect_params[slot], track.effect_param_ids[slot], param_id)
-        .value_or(unnamed_param(param_id));
+    const EffectSlot* entry = effect_entry(track, slot);
+    if (!entry) return unnamed_param(param_id);
+    return name_beside_id(entry->params, param_id).value_or(unnamed_param(param_id));
 }
 
 AutomationLane& lane_for(Track& track, const AutomationTarget& target, std::uint32_t param_id) {
@@ -58,11 +65,11 @@ void normalize_automation_points(std::vector<AutomationPoint>& points, float tol
 
 std::string automation_lane_name(const Track& track, const AutomationTarget& target, std::uint32_t param_id) {
     if (target.kind == AutomationTarget::Kind::Instrument) {
-        return name_beside_id(track.params, track.param_ids, param_id).value_or(unnamed_param(param_id));
+        return name_beside_id(track.instrument_params, param_id).value_or(unnamed_param(param_id));
     }
     const std::uint64_t slot = target.effect_slot;
-    const std::string effect_name = slot < track.effect_paths.size() ? instrument_display_name(track.effect_paths[slot])
-                                                                      : "FX " + std::to_string(slot + 1);
+    const std::string effect_name = slot < track.effects.size() ? instrument_display_name(track.effects[slot].path)
+                                                                 : "FX " + std::to_string(slot + 1);
     return effect_name + ": " + effect_param_name(track, slot, param_id);
 }
 

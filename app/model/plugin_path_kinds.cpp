@@ -69,21 +69,21 @@ std::string normalize_param_name(std::string_view name) {
     return out;
 }
 
-void log_fm_ratio_params(std::size_t track_index, std::string_view stage, const std::vector<std::string>& names,
-                         const std::vector<std::uint32_t>& ids, const std::vector<float>& values) {
+void log_fm_ratio_params(std::size_t track_index, std::string_view stage, const std::vector<StoredParam>& params) {
     if (!debug_params_enabled()) return;
     auto log = log_target(kLogDawApp);
     bool any = false;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string n = normalize_param_name(names[i]);
+    for (const StoredParam& param : params) {
+        if (!param.name) continue;
+        const std::string n = normalize_param_name(*param.name);
         const bool matches = n.find("fmratio") != std::string::npos ||
                              (n.find("fm") != std::string::npos && n.find("ratio") != std::string::npos);
         if (!matches) continue;
         any = true;
         std::ostringstream value;
-        value << (i < values.size() ? values[i] : 0.0f);
-        log->debug("[param-debug] {} track={} name={} id={} value={}", stage, track_index, names[i],
-                   i < ids.size() ? ids[i] : 0u, value.str());
+        value << param.value.value_or(0.0f);
+        log->debug("[param-debug] {} track={} name={} id={} value={}", stage, track_index, *param.name,
+                   param.id.value_or(0u), value.str());
     }
     if (!any) log->debug("[param-debug] {} track={} fm_ratio not found", stage, track_index);
 }

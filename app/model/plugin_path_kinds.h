@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/plugin_entry.h"
+#include "app/model/stored_param.h"
 
 namespace velmora {
 
@@ -24,7 +25,6 @@ std::string instrument_display_name(std::string_view path);
 std::string normalize_param_name(std::string_view name);
 
 // Parameter debug log of FM-ratio parameters (only with VELMO_DEBUG_PARAMS).
-void log_fm_ratio_params(std::size_t track_index, std::string_view stage, const std::vector<std::string>& names,
-                         const std::vector<std::uint32_t>& ids, const std::vector<float>& values);
+void log_fm_ratio_params(std::size_t track_index, std::string_view stage, const std::vector<StoredParam>& params);
 
 }  // namespace velmora

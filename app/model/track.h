@@ -10,9 +10,11 @@
 
 #include "app/model/automation.h"
 #include "app/model/clip.h"
+#include "app/model/effect_slot.h"
 #include "app/model/json_fwd.h"
-#include "app/model/quillsynth_state.h"
 #include "app/model/piano_roll_note.h"
+#include "app/model/quillsynth_state.h"
+#include "app/model/stored_param.h"
 
 namespace velmora {
 
@@ -28,19 +30,17 @@ struct Track {
     std::optional<std::string> instrument_path;
     std::optional<std::string> instrument_clap_id;
 
-    // The effect chain: slot k is entry k of these six parallel lists. Only
-    // effect_paths sets the count; a shorter list reads as empty entries.
-    std::vector<std::string> effect_paths;
-    std::vector<std::optional<std::string>> effect_clap_ids;
-    std::vector<bool> effect_bypass;
-    std::vector<std::vector<std::string>> effect_params;
-    std::vector<std::vector<std::uint32_t>> effect_param_ids;
-    std::vector<std::vector<float>> effect_param_values;
+    // The effect chain, in processing order; node routes and automation
+    // lanes name an effect by its index here.
+    std::vector<EffectSlot> effects;
+    // What a file's per-effect lists held past the last effect, each entry
+    // without a path. No effect uses them (only the name of an automation
+    // lane for a slot without an effect reads them); they are kept so that
+    // the file is written back as it was read.
+    std::vector<EffectSlot> extra_effect_entries;
 
-    // The instrument's stored parameters, paired by position.
-    std::vector<std::string> params;
-    std::vector<std::uint32_t> param_ids;
-    std::vector<float> param_values;
+    // The instrument's stored parameters.
+    std::vector<StoredParam> instrument_params;
 
     std::optional<std::vector<std::uint8_t>> plugin_state_component;
     std::optional<std::vector<std::uint8_t>> plugin_state_controller;

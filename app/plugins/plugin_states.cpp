@@ -15,12 +15,16 @@ std::optional<StateBlob> present_unless_empty(StateBlob blob) {
 
 void fill_values_from_instance(Track& track, const SharedPluginInstance& instrument) {
     if (track.plugin_state_component || track.plugin_state_controller) return;
-    if (track.param_ids.empty() || track.param_values.size() == track.param_ids.size()) return;
-    track.param_values.resize(track.param_ids.size(), 0.0f);
-    for (std::size_t j = 0; j < track.param_ids.size(); ++j) {
-        if (auto current = shared_plugin_param_value(instrument, track.param_ids[j])) {
-            track.param_values[j] = static_cast<float>(*current);
-        }
+    const std::size_t ids = count_ids(track.instrument_params);
+    if (ids == 0 || count_values(track.instrument_params) == ids) return;
+    fit_values_to_ids(track.instrument_params);
+    read_values_from_instance(track.instrument_params, instrument);
+}
+
+void read_values_from_instance(std::vector<StoredParam>& params, const SharedPluginInstance& instrument) {
+    for (StoredParam& param : params) {
+        if (!param.id) continue;
+        if (auto current = shared_plugin_param_value(instrument, *param.id)) param.value = static_cast<float>(*current);
     }
 }
 

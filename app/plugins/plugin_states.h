@@ -21,6 +21,10 @@ void store_saved_plugin_state(Track& track, std::pair<StateBlob, StateBlob> save
 // values; those are stored when the track has no values for its ids yet.
 void fill_values_from_instance(Track& track, const SharedPluginInstance& instrument);
 
+// Each stored parameter with an id takes the instance's current value of it,
+// where the instance tells one (a CLAP instance tells none).
+void read_values_from_instance(std::vector<StoredParam>& params, const SharedPluginInstance& instrument);
+
 // Whether a stored (component, controller) pair holds a state to restore: an
 // empty blob counts as none, so a pair of empty ones leaves the parameter
 // values in charge.

@@ -54,9 +54,7 @@ void DawApp::change_track_instrument(std::size_t track_index, const std::string&
         const bool sampler = is_quillsynth_path(path);
         track.instrument_path = path;
         track.instrument_clap_id = clap_id;
-        track.params = default_param_lane_names();
-        track.param_ids.clear();
-        track.param_values.clear();
+        track.instrument_params = params_named(default_param_lane_names());
         track.plugin_state_component.reset();
         track.plugin_state_controller.reset();
         track.quillsynth = sampler ? std::optional(default_quillsynth_state()) : std::nullopt;

@@ -107,7 +107,7 @@ BuiltMidiImport build_imported_tracks(const MidiImportDialogState& state, std::s
         track.name = imported_track_label(source);
         track.clips.push_back(imported_clip(source, take_clip_id(next_id), track_index, offset));
         track.level = kImportedTrackLevel;
-        track.params = instrument_path ? default_param_lane_names() : default_cc_lane_names();
+        track.instrument_params = params_named(instrument_path ? default_param_lane_names() : default_cc_lane_names());
         track.instrument_path = std::move(instrument_path);
         if (state.import_portamento) {
             if (auto lane = portamento_lane(source, offset)) track.midi_cc_lanes.push_back(std::move(*lane));

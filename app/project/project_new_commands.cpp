@@ -16,7 +16,7 @@ Track first_empty_track() {
     track.level = 0.8f;
     track.muted = false;
     track.solo = false;
-    track.params = default_cc_lane_names();
+    track.instrument_params = params_named(default_cc_lane_names());
     return track;
 }
 

@@ -33,7 +33,7 @@ std::vector<NodeRouteLink> prune_node_routes(const std::vector<NodeRouteLink>& r
     for (NodeRouteLink route : routes) {
         if (route.from_track >= tracks.size() || route.to_track >= tracks.size()) continue;
         route.source_output_pair = std::min(route.source_output_pair, kMaxOutputPair);
-        if (route.to_fx && *route.to_fx >= tracks[route.to_track].effect_paths.size()) route.to_fx.reset();
+        if (route.to_fx && *route.to_fx >= tracks[route.to_track].effects.size()) route.to_fx.reset();
         kept.push_back(route);
     }
     return kept;
@@ -47,11 +47,11 @@ std::vector<NodeRouteLink> default_node_routes(const std::vector<Track>& tracks)
         route.to_track = i;
         route.kind = NodeRouteKind::AudioSend;
         route.enabled = true;
-        if (tracks[i].effect_paths.empty()) {
+        if (tracks[i].effects.empty()) {
             routes.push_back(route);
             continue;
         }
-        for (std::size_t slot = 0; slot < tracks[i].effect_paths.size(); ++slot) {
+        for (std::size_t slot = 0; slot < tracks[i].effects.size(); ++slot) {
             route.to_fx = slot;
             routes.push_back(route);
         }
@@ -114,35 +114,24 @@ std::vector<std::size_t> migrate_track_notes_to_clips(std::vector<Track>& tracks
 
 namespace {
 
-template <class T>
-T entry_or_empty(const std::vector<T>& list, std::size_t index) {
-    return index < list.size() ? list[index] : T{};
-}
-
 // Drops the effects that are not installed; returns, for each old slot, its
-// new slot or none when it was dropped.
+// new slot or none when it was dropped. Each kept effect gets an entry in
+// every per-effect list of the file (its empty value where the file had
+// none), and entries past the last effect go.
 std::vector<std::optional<std::uint64_t>> drop_missing_effects(Track& track, std::uint64_t& dropped) {
-    std::vector<std::optional<std::uint64_t>> new_slot(track.effect_paths.size());
-    Track kept;
-    for (std::size_t k = 0; k < track.effect_paths.size(); ++k) {
-        if (!resolve_plugin_path(track.effect_paths[k])) {
+    std::vector<std::optional<std::uint64_t>> new_slot(track.effects.size());
+    std::vector<EffectSlot> kept;
+    for (std::size_t k = 0; k < track.effects.size(); ++k) {
+        if (!resolve_plugin_path(track.effects[k].path)) {
             if (dropped != UINT64_MAX) ++dropped;
             continue;
         }
-        new_slot[k] = kept.effect_paths.size();
-        kept.effect_paths.push_back(track.effect_paths[k]);
-        kept.effect_clap_ids.push_back(entry_or_empty(track.effect_clap_ids, k));
-        kept.effect_bypass.push_back(k < track.effect_bypass.size() && track.effect_bypass[k]);
-        kept.effect_params.push_back(entry_or_empty(track.effect_params, k));
-        kept.effect_param_ids.push_back(entry_or_empty(track.effect_param_ids, k));
-        kept.effect_param_values.push_back(entry_or_empty(track.effect_param_values, k));
+        new_slot[k] = kept.size();
+        kept.push_back(std::move(track.effects[k]));
+        kept.back().listed = EffectListEntries{};
     }
-    track.effect_paths = std::move(kept.effect_paths);
-    track.effect_clap_ids = std::move(kept.effect_clap_ids);
-    track.effect_bypass = std::move(kept.effect_bypass);
-    track.effect_params = std::move(kept.effect_params);
-    track.effect_param_ids = std::move(kept.effect_param_ids);
-    track.effect_param_values = std::move(kept.effect_param_values);
+    track.effects = std::move(kept);
+    track.extra_effect_entries.clear();
     return new_slot;
 }
 
@@ -153,9 +142,7 @@ void clear_missing_instrument(Track& track) {
     track.instrument_clap_id.reset();
     track.plugin_state_component.reset();
     track.plugin_state_controller.reset();
-    track.params = default_cc_lane_names();
-    track.param_ids.clear();
-    track.param_values.clear();
+    track.instrument_params = params_named(default_cc_lane_names());
 }
 
 ClearedPlugins clear_missing_plugins(std::vector<Track>& tracks, std::vector<NodeRouteLink>& routes) {
@@ -167,7 +154,7 @@ ClearedPlugins clear_missing_plugins(std::vector<Track>& tracks, std::vector<Nod
             clear_missing_instrument(track);
             if (cleared.instruments != UINT64_MAX) ++cleared.instruments;
         }
-        if (track.effect_paths.empty()) continue;
+        if (track.effects.empty()) continue;
 
         const std::uint64_t dropped_before = cleared.effects;
         const auto new_slot = drop_missing_effects(track, cleared.effects);

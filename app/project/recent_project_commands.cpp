@@ -38,7 +38,7 @@ void DawApp::debug_log_all_track_params(std::string_view stage) const {
 void DawApp::log_track_fm_params(std::size_t track_index, std::string_view stage) const {
     if (!debug_params_enabled() || track_index >= project.tracks.size()) return;
     const Track& track = project.tracks[track_index];
-    log_fm_ratio_params(track_index, stage, track.params, track.param_ids, track.param_values);
+    log_fm_ratio_params(track_index, stage, track.instrument_params);
 }
 
 }  // namespace velmora

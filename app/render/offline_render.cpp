@@ -87,7 +87,7 @@ void render_job_track(OfflineRender& render, std::size_t position, const BlockCo
     input.effects = track.effects;
     input.notes = &track.notes;
     input.lanes = job_track.automation_lanes;
-    input.bypass = &job_track.effect_bypass;
+    input.bypass = &track.effect_bypass;
     input.sampler = track.sampler != nullptr;
     input.sampler_sounds = &track.sampler_sounds;
     input.clips = track.clips;
@@ -146,6 +146,7 @@ OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRunt
         for (const std::unique_ptr<PluginInstance>& effect : track.prepared.effects) {
             track.effects.push_back(plugin_ref(effect));
         }
+        track.effect_bypass = effect_bypass_flags(track.prepared.track.effects);
         track.sampler = sampler_of(track.prepared.track, i, runtimes);
         if (track.sampler) track.sampler_sounds = resolve_sampler_sounds(*track.sampler, cache);
         track.clips = std::move(clips[i]);

@@ -41,6 +41,7 @@ struct RenderedBlock {
 struct OfflineTrack {
     PreparedTrack prepared;             // the job track with the render's own instances
     std::vector<PluginRef> effects;     // one per effect slot of `prepared`
+    std::vector<bool> effect_bypass;    // one per effect slot of `prepared`
     TrackEngineState* sampler = nullptr;  // the engine state of the built-in sampler it plays
     SamplerSounds sampler_sounds;         // its settings and samples, looked up once for the render
     std::vector<ClipRenderItem> clips;

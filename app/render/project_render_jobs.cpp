@@ -65,18 +65,13 @@ RenderTrack build_render_track(bool any_soloed, std::size_t track_index, const T
     out.instrument_path = track.quillsynth ? std::optional<std::string>(std::string(kQuillSynthPath))
                                            : track.instrument_path;
     out.instrument_clap_id = track.instrument_clap_id;
-    out.param_ids = track.param_ids;
-    out.param_values = track.param_values;
+    out.instrument_params = track.instrument_params;
     out.plugin_state_component = track.plugin_state_component;
     out.plugin_state_controller = track.plugin_state_controller;
-    out.effect_paths = track.effect_paths;
-    out.effect_clap_ids = track.effect_clap_ids;
-    out.effect_bypass = track.effect_bypass;
+    out.effects = track.effects;
     out.automation_lanes = track.automation_lanes;
     out.level = track.level;
     out.audible = !track.muted && (!any_soloed || track.solo);
-    out.effect_param_ids = track.effect_param_ids;
-    out.effect_param_values = track.effect_param_values;
     return out;
 }
 

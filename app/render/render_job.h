@@ -18,10 +18,12 @@
 #include "app/mix/scheduled_audio_clip.h"
 #include "app/media/audio_cache.h"
 #include "app/model/automation.h"
+#include "app/model/effect_slot.h"
 #include "app/model/master_comp.h"
 #include "app/model/node_route.h"
 #include "app/core/result.h"
 #include "app/model/piano_roll_note.h"
+#include "app/model/stored_param.h"
 
 namespace velmora {
 
@@ -57,20 +59,15 @@ struct RenderTrack {
     std::vector<PianoRollNote> notes;
     std::optional<std::string> instrument_path;  // "native:quillsynth" for the built-in sampler
     std::optional<std::string> instrument_clap_id;
-    std::vector<std::uint32_t> param_ids;
-    std::vector<float> param_values;
+    std::vector<StoredParam> instrument_params;
     std::optional<std::vector<std::uint8_t>> plugin_state_component;
     std::optional<std::vector<std::uint8_t>> plugin_state_controller;
-    std::vector<std::string> effect_paths;
-    std::vector<std::optional<std::string>> effect_clap_ids;
-    std::vector<bool> effect_bypass;
+    // The effect chain with its stored parameters, so the render sets them
+    // on its own instances as live playback does.
+    std::vector<EffectSlot> effects;
     std::vector<AutomationLane> automation_lanes;
     float level = 1.0f;
     bool audible = true;
-    // The effects' stored parameters, one list per effect slot, so the
-    // render sets them on its own instances as live playback does.
-    std::vector<std::vector<std::uint32_t>> effect_param_ids;
-    std::vector<std::vector<float>> effect_param_values;
 };
 
 // One output file of a render. Copying a job copies every list; the decoded

@@ -42,9 +42,11 @@ std::unique_ptr<PluginInstance> load_or_warn(const RenderTrack& track, std::size
     return std::move(*loaded);
 }
 
-void set_param_pairs(PluginInstance& plugin, const std::vector<std::uint32_t>& ids, const std::vector<float>& values) {
-    const std::size_t count = std::min(ids.size(), values.size());
-    for (std::size_t i = 0; i < count; ++i) plugin.set_param(ids[i], static_cast<double>(values[i]));
+// Each stored parameter with both an id and a value.
+void set_stored_params(PluginInstance& plugin, const std::vector<StoredParam>& params) {
+    for (const StoredParam& param : params) {
+        if (param.id && param.value) plugin.set_param(*param.id, static_cast<double>(*param.value));
+    }
 }
 
 // Runs every instance of every track once over silence with `events`.
@@ -103,11 +105,9 @@ std::vector<PreparedTrack> instantiate_render_plugins(const RenderJob& job, std:
                 entry.instrument = load_or_warn(track, i, "instrument", *track.instrument_path,
                                                 track.instrument_clap_id, rate, job.block_frames, channels, false);
             }
-            for (std::size_t j = 0; j < track.effect_paths.size(); ++j) {
-                const std::optional<std::string> id =
-                    j < track.effect_clap_ids.size() ? track.effect_clap_ids[j] : std::nullopt;
-                entry.effects.push_back(
-                    load_or_warn(track, i, "effect", track.effect_paths[j], id, rate, job.block_frames, channels, true));
+            for (const EffectSlot& slot : track.effects) {
+                entry.effects.push_back(load_or_warn(track, i, "effect", slot.path, slot.clap_id, rate,
+                                                     job.block_frames, channels, true));
             }
         }
         prepared.push_back(std::move(entry));
@@ -123,12 +123,12 @@ void restore_render_plugins(PreparedTrack& prepared) {
             const std::optional<StateBlob> controller = track.plugin_state_controller.value_or(StateBlob{});
             (void)prepared.instrument->restore_state(component, controller);
         } else {
-            set_param_pairs(*prepared.instrument, track.param_ids, track.param_values);
+            set_stored_params(*prepared.instrument, track.instrument_params);
         }
     }
     for (std::size_t j = 0; j < prepared.effects.size(); ++j) {
-        if (!prepared.effects[j] || j >= track.effect_param_ids.size() || j >= track.effect_param_values.size()) continue;
-        set_param_pairs(*prepared.effects[j], track.effect_param_ids[j], track.effect_param_values[j]);
+        if (!prepared.effects[j] || j >= track.effects.size()) continue;
+        set_stored_params(*prepared.effects[j], track.effects[j].params);
     }
 }
 

@@ -20,7 +20,7 @@
 namespace velmora {
 
 // A job track with the instances the render loaded for it. `effects` holds
-// one slot per entry of `effect_paths`; a slot is empty where the effect is
+// one slot per effect of the job track; a slot is empty where the effect is
 // built in or did not load, so bypass flags, stored values and automation
 // keep addressing the effect they were made for.
 struct PreparedTrack {

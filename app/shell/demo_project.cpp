@@ -34,7 +34,7 @@ std::vector<Track> demo_tracks() {
         track.name = name;
         track.level = 0.8f;
         track.instrument_path = "synths/" + name + "/" + name + ".vst3";
-        track.params = default_param_lane_names();
+        track.instrument_params = params_named(default_param_lane_names());
         track.clips.push_back(std::move(clip));
         tracks.push_back(std::move(track));
     }

@@ -13,6 +13,7 @@
 #include "live/instrument_fixture.h"
 #include "support/recording_plugin.h"
 #include "support/temp_folder.h"
+#include "support/effect_slots.h"
 
 namespace velmora {
 namespace {
@@ -29,14 +30,17 @@ protected:
     static Track effects_track(const std::vector<std::string>& paths) {
         Track track = instrument_track(std::nullopt);
         for (std::size_t i = 0; i < paths.size(); ++i) {
-            track.effect_paths.push_back(paths[i]);
-            track.effect_clap_ids.push_back(std::nullopt);
-            track.effect_bypass.push_back(i % 2 == 1);
-            track.effect_params.push_back({"P" + std::to_string(i)});
-            track.effect_param_ids.push_back({static_cast<std::uint32_t>(i)});
-            track.effect_param_values.push_back({0.1f * static_cast<float>(i + 1)});
+            EffectSlot slot = testing::effect_slot(
+                paths[i], {{"P" + std::to_string(i), static_cast<std::uint32_t>(i), 0.1f * static_cast<float>(i + 1)}});
+            track.effects.push_back(i % 2 == 1 ? testing::bypassed(std::move(slot)) : std::move(slot));
         }
         return track;
+    }
+
+    static std::vector<std::optional<std::string>> clap_ids(const Track& track) {
+        std::vector<std::optional<std::string>> ids;
+        for (const EffectSlot& slot : track.effects) ids.push_back(slot.clap_id);
+        return ids;
     }
 
     std::size_t probe_count(const std::string& call) const { return count_of(probe_log(), call); }
@@ -75,19 +79,21 @@ TEST_F(EffectInstances, BuildsTheChainOnceAndGivesEachSlot) {
     EXPECT_EQ(shared_plugin_channels(*first), (std::pair<std::size_t, std::size_t>{2, 2}));
     EXPECT_EQ(shared_plugin_channels(*second), (std::pair<std::size_t, std::size_t>{2, 2}));
     // A CLAP effect stored without an id gets its file's first plug-in id.
-    EXPECT_EQ(app->project.tracks[0].effect_clap_ids, (std::vector<std::optional<std::string>>{std::nullopt, kGainClapId}));
+    EXPECT_EQ(clap_ids(app->project.tracks[0]), (std::vector<std::optional<std::string>>{std::nullopt, kGainClapId}));
     EXPECT_TRUE(app->retired_plugins.empty());
     EXPECT_FALSE(app->resolve_effect_instance(0, 2, 2).has_value());
 }
 
 TEST_F(EffectInstances, ClapIdsArePaddedUpToTheEffectCount) {
     Track track = effects_track({install(VELMORA_TEST_GAIN_CLAP), install(VELMORA_TEST_GAIN_VST3)});
-    track.effect_clap_ids.clear();
+    for (EffectSlot& slot : track.effects) slot.listed.clap_id = false;  // a file without CLAP ids
     use_tracks({track});
 
     ASSERT_TRUE(app->resolve_effect_instance(0, 0, 2).has_value());
 
-    EXPECT_EQ(app->project.tracks[0].effect_clap_ids, (std::vector<std::optional<std::string>>{kGainClapId, std::nullopt}));
+    const std::vector<EffectSlot>& effects = app->project.tracks[0].effects;
+    EXPECT_EQ(clap_ids(app->project.tracks[0]), (std::vector<std::optional<std::string>>{kGainClapId, std::nullopt}));
+    EXPECT_TRUE(effects[0].listed.clap_id && effects[1].listed.clap_id);
 }
 
 TEST_F(EffectInstances, MissingEffectFileIsClearedFromTrackAndEngine) {
@@ -107,12 +113,9 @@ TEST_F(EffectInstances, MissingEffectFileIsClearedFromTrackAndEngine) {
     EXPECT_FALSE(app->resolve_effect_instance(0, 2, 2).has_value());
 
     const Track& track = app->project.tracks[0];
-    EXPECT_EQ(track.effect_paths, (std::vector<std::string>{vst3, clap}));
-    EXPECT_EQ(track.effect_clap_ids, (std::vector<std::optional<std::string>>{std::nullopt, kGainClapId}));
-    EXPECT_EQ(track.effect_bypass, (std::vector<bool>{false, true}));
-    EXPECT_EQ(track.effect_params, (std::vector<std::vector<std::string>>{{"P0"}, {"P1"}}));
-    EXPECT_EQ(track.effect_param_ids, (std::vector<std::vector<std::uint32_t>>{{0}, {1}}));
-    EXPECT_EQ(track.effect_param_values, (std::vector<std::vector<float>>{{0.1f}, {0.2f}}));
+    std::vector<EffectSlot> kept = effects_track({vst3, clap}).effects;
+    kept[1].clap_id = kGainClapId;
+    EXPECT_EQ(track.effects, kept);
     EXPECT_EQ(app->status_text, "Missing effect cleared: VelmoraProbe");
     // The third instance is unloaded and parked; the other two stay as they are.
     EXPECT_EQ(probe_count("plugin.stop_processing"), 1u);
@@ -130,7 +133,7 @@ TEST_F(EffectInstances, EffectOutsideThePluginFoldersIsClearedWithoutBeingOpened
 
     EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
 
-    EXPECT_TRUE(app->project.tracks[0].effect_paths.empty());
+    EXPECT_TRUE(app->project.tracks[0].effects.empty());
     EXPECT_EQ(app->status_text, "Missing effect cleared: VelmoraProbe");
     EXPECT_TRUE(probe_log().empty());
 }
@@ -158,14 +161,14 @@ TEST_F(EffectInstances, FailingEffectKeepsAnEmptySlotAndIsNotLoadedAgain) {
     EXPECT_TRUE(app->retired_plugins.empty());
 
     // A changed effect list is a new chain: it is loaded (and fails) once more.
-    app->project.tracks[0].effect_paths.push_back("native:sampler");
+    app->project.tracks[0].effects.push_back(testing::effect_slot("native:sampler"));
     for (int frame = 0; frame < 3; ++frame) app->resolve_effect_instance(0, 1, 2);
     EXPECT_EQ(probe_count("plugin.init"), 2u);
     EXPECT_EQ(app->retired_plugins.size(), 1u);
     EXPECT_EQ(app->track_runtimes[0].effects.size(), 3u);
 
     // So is a list of the same length whose empty slot's effect was replaced.
-    app->project.tracks[0].effect_paths[0] = gain;
+    app->project.tracks[0].effects[0].path = gain;
     ASSERT_TRUE(app->resolve_effect_instance(0, 0, 2).has_value());
     EXPECT_EQ(app->retired_plugins.size(), 2u);
 }
@@ -180,7 +183,7 @@ TEST_F(EffectInstances, BuiltInEffectKeepsAnEmptySlotAndDoesNotCauseReloads) {
     }
 
     EXPECT_EQ(probe_count("plugin.init"), 1u);
-    EXPECT_EQ(app->project.tracks[0].effect_paths.size(), 2u);
+    EXPECT_EQ(app->project.tracks[0].effects.size(), 2u);
     EXPECT_EQ(app->track_runtimes[0].effects.size(), 2u);
 }
 
@@ -270,7 +273,7 @@ TEST_F(EffectInstances, UnknownTrackOrSlotGivesNothing) {
     EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
 
     app->track_runtimes.clear();  // a track without engine handles
-    app->project.tracks[0].effect_paths.push_back(install(VELMORA_TEST_GAIN_VST3));
+    app->project.tracks[0].effects.push_back(testing::effect_slot(install(VELMORA_TEST_GAIN_VST3)));
     EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
     EXPECT_EQ(app->status_text, "untouched");
 }

@@ -8,6 +8,7 @@
 #include "app/model/plugin_path_kinds.h"
 #include "app/shell/daw_app.h"
 #include "support/sandboxed_app.h"
+#include "support/effect_slots.h"
 
 namespace velmora {
 namespace {
@@ -38,7 +39,7 @@ TEST_F(EngineSync, ANewTrackCountRebuildsEveryHandleEmpty) {
     Track extra;
     extra.name = "Extra";
     extra.level = 0.5f;
-    extra.effect_paths = {"a.vst3", "b.vst3"};
+    extra.effects = {testing::effect_slot("a.vst3"), testing::effect_slot("b.vst3")};
     app.project.tracks.push_back(extra);
 
     app.sync_tracks_to_engine();
@@ -117,7 +118,7 @@ TEST_F(EngineSync, ANewTrackCountRetiresTheOldInstancesInsteadOfReleasingThem) {
 
 TEST_F(EngineSync, SameTrackCountPushesLanesBypassAndSamplerState) {
     app.project.tracks[0].automation_lanes.push_back({"Gain", 1, AutomationTarget::instrument(), {{0, 0.5f}}});
-    app.project.tracks[0].effect_bypass = {true, false};
+    app.project.tracks[0].effects = {testing::bypassed(EffectSlot{}), EffectSlot{}};
     app.project.tracks[3].instrument_path = std::string(kQuillSynthPath);
     app.project.tracks[3].quillsynth.reset();
 
@@ -138,7 +139,7 @@ TEST_F(EngineSync, MeterSlotsFollowTheTrackCountAndEffectCounts) {
         slots[0].effect_in = {0.4f, 0.5f, 0.6f};
         slots[0].effect_out = {0.1f};
     });
-    app.project.tracks[0].effect_paths = {"a.vst3", "b.vst3"};
+    app.project.tracks[0].effects = {testing::effect_slot("a.vst3"), testing::effect_slot("b.vst3")};
 
     app.sync_engine_meter_slots();
 

@@ -16,11 +16,15 @@
 #include "app/plugins/plugin_states.h"
 #include "live/instrument_fixture.h"
 #include "support/null_plugin.h"
+#include "support/stored_param_lists.h"
 
 namespace velmora {
 namespace {
 
 using Blob = std::vector<std::uint8_t>;
+using testing::param_ids;
+using testing::param_values;
+using testing::set_param_values;
 
 constexpr std::size_t kFrames = 256;
 constexpr std::size_t kLevel = 0;  // positions in the synth's parameter list
@@ -57,7 +61,7 @@ protected:
         std::optional<SharedPluginInstance> instance = app->load_track_plugin(t, 2);
         EXPECT_TRUE(instance.has_value()) << "track " << t;
         app->refresh_track(t);
-        EXPECT_EQ(app->project.tracks[t].param_ids.size(), 3u);
+        EXPECT_EQ(count_ids(app->project.tracks[t].instrument_params), 3u);
         return *instance;
     }
 
@@ -123,7 +127,7 @@ TEST_F(PluginStates, CapturedStateRestoresTheSameSoundInAFreshInstance) {
         const SharedPluginInstance source = make_live(0);
         const SharedPluginInstance restored = make_live(1);
         const SharedPluginInstance untouched = make_live(2);
-        const std::vector<std::uint32_t> ids = app->project.tracks[0].param_ids;
+        const std::vector<std::uint32_t> ids = param_ids(app->project.tracks[0].instrument_params);
         set_shared_plugin_param(source, ids[kLevel], 0.25);
         set_shared_plugin_param(source, ids[kGainDb], 0.5);  // -6 dB
         run_block(source);
@@ -146,9 +150,7 @@ TEST_F(PluginStates, CapturedStateRestoresTheSameSoundInAFreshInstance) {
 
 TEST_F(PluginStates, FailedSaveKeepsTheStoredBlobsAndValues) {
     Track track = instrument_track("synths/Gone/Gone.vst3");
-    track.params = {"A", "B", "C"};
-    track.param_ids = {1, 2, 3};
-    track.param_values = {0.1f};
+    track.instrument_params = {{"A", 1, 0.1f}, {"B", 2, std::nullopt}, {"C", 3, std::nullopt}};
     track.plugin_state_component = Blob{1, 2, 3};
     track.plugin_state_controller = Blob{4, 5};
     use_tracks({track});
@@ -181,14 +183,15 @@ TEST_F(PluginStates, EmptyStateFillsMissingValuesFromTheInstance) {
     };
     for (const Case& c : cases) {
         Track track = instrument_track("synths/Gone/Gone.vst3");
-        track.param_ids = {10, 11, 12};
-        track.param_values = c.stored_values;
+        track.instrument_params = {
+            {std::nullopt, 10, std::nullopt}, {std::nullopt, 11, std::nullopt}, {std::nullopt, 12, std::nullopt}};
+        set_param_values(track.instrument_params, c.stored_values);
         use_tracks({track});
         app->track_runtimes[0].instrument = stand_in({}, c.instance_values);
 
         app->capture_plugin_states();
 
-        EXPECT_EQ(app->project.tracks[0].param_values, c.expected) << c.what;
+        EXPECT_EQ(param_values(app->project.tracks[0].instrument_params), c.expected) << c.what;
         EXPECT_FALSE(app->project.tracks[0].plugin_state_component.has_value()) << c.what;
         EXPECT_FALSE(app->project.tracks[0].plugin_state_controller.has_value()) << c.what;
     }
@@ -196,10 +199,10 @@ TEST_F(PluginStates, EmptyStateFillsMissingValuesFromTheInstance) {
 
 TEST_F(PluginStates, OnlyLiveInstrumentsAreCaptured) {
     Track without_instance = instrument_track("synths/Gone/Gone.vst3");
-    without_instance.param_ids = {1, 2};
+    without_instance.instrument_params = {{std::nullopt, 1, std::nullopt}, {std::nullopt, 2, std::nullopt}};
     without_instance.plugin_state_component = Blob{1};
     Track effect_only = instrument_track(std::nullopt);
-    effect_only.param_ids = {1};
+    effect_only.instrument_params = {{std::nullopt, 1, std::nullopt}};
     use_tracks({without_instance, effect_only});
     app->track_runtimes[1].effects.push_back(stand_in({{5}, {6}}, {{1, 0.5}}));
 
@@ -250,7 +253,7 @@ protected:
     }
 
     std::optional<double> live_program() const {
-        return shared_plugin_param_value(*instrument_, app->project.tracks[0].param_ids[kProgram]);
+        return shared_plugin_param_value(*instrument_, *app->project.tracks[0].instrument_params[kProgram].id);
     }
 
     std::optional<SharedPluginInstance> instrument_;
@@ -261,13 +264,13 @@ TEST_F(TrackProgram, PulseSynthGetsTheProgramSetLiveAndEveryValueReadBack) {
     for (std::uint8_t program : {std::uint8_t{0}, std::uint8_t{64}, std::uint8_t{127}}) {
         SCOPED_TRACE(int{program});
         live_track(path, program);
-        const std::vector<std::uint32_t> ids = app->project.tracks[0].param_ids;
-        app->project.tracks[0].param_values = {0.9f, 0.9f};  // stale, and shorter than the ids
+        const std::vector<std::uint32_t> ids = param_ids(app->project.tracks[0].instrument_params);
+        set_param_values(app->project.tracks[0].instrument_params, {0.9f, 0.9f});  // stale, and shorter than the ids
 
         app->apply_track_plugin_params(0);
 
         // Every entry is what the instance tells at once, not what was stored.
-        const std::vector<float>& values = app->project.tracks[0].param_values;
+        const std::vector<float> values = param_values(app->project.tracks[0].instrument_params);
         ASSERT_EQ(values.size(), 3u);
         for (std::size_t j = 0; j < ids.size(); ++j) {
             EXPECT_EQ(values[j], static_cast<float>(*shared_plugin_param_value(*instrument_, ids[j]))) << j;
@@ -281,24 +284,25 @@ TEST_F(TrackProgram, PulseSynthGetsTheProgramSetLiveAndEveryValueReadBack) {
 
 TEST_F(TrackProgram, ClapPulseSynthChangesOnlyTheProgramEntry) {
     live_track(synth(VELMORA_TEST_SYNTH_CLAP, true), 64);
-    app->project.tracks[0].param_values = {0.1f, 0.2f, 0.3f};
+    set_param_values(app->project.tracks[0].instrument_params, {0.1f, 0.2f, 0.3f});
 
     app->apply_track_plugin_params(0);
 
-    EXPECT_EQ(app->project.tracks[0].param_values, (std::vector<float>{0.1f, 0.2f, static_cast<float>(64.0 / 127.0)}));
+    EXPECT_EQ(param_values(app->project.tracks[0].instrument_params),
+              (std::vector<float>{0.1f, 0.2f, static_cast<float>(64.0 / 127.0)}));
 }
 
 TEST_F(TrackProgram, WithoutLiveInstanceOnlyTheStoredValueIsWritten) {
     Track track = instrument_track(synth(VELMORA_TEST_SYNTH_VST3, true));
-    track.params = {"Level", "Patch Select", "Program"};
-    track.param_ids = {4, 5, 6};
+    track.instrument_params = {
+        {"Level", 4, std::nullopt}, {"Patch Select", 5, std::nullopt}, {"Program", 6, std::nullopt}};
     track.midi_program = 127;
     use_tracks({track});
 
     app->apply_track_plugin_params(0);
 
     // The first name with "patch", "program" or "preset" is the program parameter.
-    EXPECT_EQ(app->project.tracks[0].param_values, (std::vector<float>{0.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(param_values(app->project.tracks[0].instrument_params), (std::vector<float>{0.0f, 1.0f, 0.0f}));
     EXPECT_FALSE(app->track_runtimes[0].instrument.has_value());
 }
 
@@ -314,14 +318,18 @@ TEST_F(TrackProgram, LeavesTrackAndInstanceAloneWhenAConditionFails) {
         {"no MIDI program", true, std::nullopt, [](Track&) {}},
         {"stored component state", true, 64, [](Track& t) { t.plugin_state_component = Blob{1}; }},
         {"stored controller state", true, 64, [](Track& t) { t.plugin_state_controller = Blob{1}; }},
-        {"no program parameter", true, 64, [](Track& t) { t.params = {"Level", "Gain dB", "Tone"}; }},
-        {"no id at the program's position", true, 64, [](Track& t) { t.param_ids.resize(2); }},
+        {"no program parameter", true, 64,
+         [](Track& t) {
+             const std::vector<std::string> names{"Level", "Gain dB", "Tone"};
+             for (std::size_t i = 0; i < names.size(); ++i) t.instrument_params.at(i).name = names[i];
+         }},
+        {"no id at the program's position", true, 64, [](Track& t) { t.instrument_params[kProgram].id.reset(); }},
     };
     const std::string pulse = synth(VELMORA_TEST_SYNTH_VST3, true);
     const std::string other = synth(VELMORA_TEST_SYNTH_VST3, false);
     for (const Case& c : cases) {
         Track track = live_track(c.pulsesynth ? pulse : other, c.program);
-        track.param_values = {0.1f};
+        set_param_values(track.instrument_params, {0.1f});
         c.change(track);
         app->project.tracks[0] = track;
 

@@ -10,11 +10,13 @@
 #include "app/model/track_labels.h"
 #include "app/plugins/vst3/vst3_instance.h"
 #include "live/instrument_fixture.h"
+#include "support/stored_param_lists.h"
 #include "support/temp_folder.h"
 
 namespace velmora {
 namespace {
 
+using testing::param_names;
 using testing::ScopedEnv;
 
 const std::vector<std::string> kSynthNames{"Level", "Gain dB", "Program"};
@@ -34,24 +36,19 @@ protected:
 
 TEST_F(RefreshTrack, TrackWithoutInstrumentGetsTheControllerLaneNames) {
     Track track = instrument_track(std::nullopt);
-    track.params = {"Old"};
-    track.param_ids = {4};
-    track.param_values = {0.5f};
+    track.instrument_params = {{"Old", 4, 0.5f}};
     use_tracks({track});
 
     app->refresh_track(0);
 
-    EXPECT_EQ(app->project.tracks[0].params, default_cc_lane_names());
-    EXPECT_TRUE(app->project.tracks[0].param_ids.empty());
-    EXPECT_TRUE(app->project.tracks[0].param_values.empty());
+    EXPECT_EQ(app->project.tracks[0].instrument_params, params_named(default_cc_lane_names()));
     EXPECT_EQ(app->status_text, "untouched");
 }
 
 TEST_F(RefreshTrack, ReadsTheFileCarriesStoredValuesAndAppliesTheProgram) {
     Track track = instrument_track(synth_vst3_);
-    track.params = {"level"};  // stored under another spelling and an old id
-    track.param_ids = {999};
-    track.param_values = {0.9f};
+    // stored under another spelling and an old id
+    track.instrument_params = {{"level", 999, 0.9f}};
     track.midi_program = 127;
     use_tracks({track});
     const std::vector<PluginParamInfo> expected = scanned_synth_params();
@@ -60,10 +57,10 @@ TEST_F(RefreshTrack, ReadsTheFileCarriesStoredValuesAndAppliesTheProgram) {
     app->refresh_track(0);
 
     const Track& refreshed = app->project.tracks[0];
-    EXPECT_EQ(refreshed.params, kSynthNames);
-    EXPECT_EQ(refreshed.param_ids, (std::vector<std::uint32_t>{expected[0].id, expected[1].id, expected[2].id}));
-    EXPECT_EQ(refreshed.param_values,
-              (std::vector<float>{0.9f, static_cast<float>(expected[1].default_value), 1.0f}));
+    EXPECT_EQ(refreshed.instrument_params,
+              (std::vector<StoredParam>{{"Level", expected[0].id, 0.9f},
+                                        {"Gain dB", expected[1].id, static_cast<float>(expected[1].default_value)},
+                                        {"Program", expected[2].id, 1.0f}}));
     EXPECT_EQ(app->status_text, "untouched");
     // Listing reads the file; it does not put an instance into the engine.
     EXPECT_FALSE(app->track_runtimes[0].instrument.has_value());
@@ -76,8 +73,8 @@ TEST_F(RefreshTrack, PrefersTheLiveInstanceToTheFile) {
 
     app->refresh_track(0);
 
-    EXPECT_EQ(app->project.tracks[0].params, kSynthNames);
-    EXPECT_EQ(app->project.tracks[0].param_values.size(), 3u);
+    EXPECT_EQ(param_names(app->project.tracks[0].instrument_params), kSynthNames);
+    EXPECT_EQ(count_values(app->project.tracks[0].instrument_params), 3u);
     EXPECT_EQ(app->status_text, "untouched");
 }
 
@@ -87,8 +84,8 @@ TEST_F(RefreshTrack, ClapTrackWithoutIdGetsItsFilesFirstPluginId) {
     app->refresh_track(0);
 
     EXPECT_EQ(app->project.tracks[0].instrument_clap_id, "org.velmora.tests.synth");
-    EXPECT_EQ(app->project.tracks[0].params, kSynthNames);
-    EXPECT_EQ(app->project.tracks[0].param_ids.size(), 3u);
+    EXPECT_EQ(param_names(app->project.tracks[0].instrument_params), kSynthNames);
+    EXPECT_EQ(count_ids(app->project.tracks[0].instrument_params), 3u);
     EXPECT_EQ(app->status_text, "untouched");
 }
 
@@ -100,12 +97,9 @@ TEST_F(RefreshTrack, PluginWithoutParametersGivesDefaultNamesSilently) {
     use_tracks({instrument_track(probe), instrument_track(probe)});
     ASSERT_TRUE(app->load_track_plugin(1, 2).has_value());
     for (std::size_t t : {0u, 1u}) {
-        app->project.tracks[t].param_ids = {1};
-        app->project.tracks[t].param_values = {0.5f};
+        app->project.tracks[t].instrument_params = {{std::nullopt, 1, 0.5f}};
         app->refresh_track(t);
-        EXPECT_EQ(app->project.tracks[t].params, default_param_lane_names()) << t;
-        EXPECT_TRUE(app->project.tracks[t].param_ids.empty()) << t;
-        EXPECT_TRUE(app->project.tracks[t].param_values.empty()) << t;
+        EXPECT_EQ(app->project.tracks[t].instrument_params, params_named(default_param_lane_names())) << t;
     }
     EXPECT_EQ(app->status_text, "untouched");
 }
@@ -113,7 +107,7 @@ TEST_F(RefreshTrack, PluginWithoutParametersGivesDefaultNamesSilently) {
 TEST_F(RefreshTrack, BuiltInSamplerHasNoPluginParameters) {
     use_tracks({instrument_track("native:quillsynth")});
     app->refresh_track(0);
-    EXPECT_EQ(app->project.tracks[0].params, default_param_lane_names());
+    EXPECT_EQ(app->project.tracks[0].instrument_params, params_named(default_param_lane_names()));
     EXPECT_EQ(app->status_text, "untouched");
 }
 
@@ -139,17 +133,13 @@ TEST_F(RefreshTrack, FailureFallsBackToDefaultNamesAndReportsTheError) {
     };
     for (const Case& c : cases) {
         Track track = instrument_track(c.path, c.clap_id);
-        track.params = {"Old"};
-        track.param_ids = {3};
-        track.param_values = {0.5f};
+        track.instrument_params = {{"Old", 3, 0.5f}};
         use_tracks({track});
         app->status_text = "untouched";
 
         app->refresh_track(0);
 
-        EXPECT_EQ(app->project.tracks[0].params, default_param_lane_names()) << c.path;
-        EXPECT_TRUE(app->project.tracks[0].param_ids.empty()) << c.path;
-        EXPECT_TRUE(app->project.tracks[0].param_values.empty()) << c.path;
+        EXPECT_EQ(app->project.tracks[0].instrument_params, params_named(default_param_lane_names())) << c.path;
         EXPECT_TRUE(app->status_text.starts_with(c.status_start)) << c.path << ": " << app->status_text;
         EXPECT_GT(app->status_text.size(), std::string("Plugin params unavailable: ").size()) << c.path;
     }
@@ -166,7 +156,7 @@ TEST_F(RefreshTrack, DerivesLanesForStoredChannelNamesThatMatchExactly) {
     ASSERT_EQ(refreshed.automation_lanes.size(), 1u);
     EXPECT_EQ(refreshed.automation_lanes[0],
               (AutomationLane{.name = "Level",
-                              .param_id = refreshed.param_ids[0],
+                              .param_id = refreshed.instrument_params[0].id.value_or(0),
                               .target = AutomationTarget::instrument(),
                               .points = {}}));
 }

@@ -14,9 +14,7 @@ namespace {
 
 struct CarryCase {
     const char* what;
-    std::vector<std::uint32_t> ids;
-    std::vector<std::string> names;
-    std::vector<float> values;
+    std::vector<StoredParam> stored;
     std::vector<PluginParamInfo> params;
     std::vector<float> expected;
 };
@@ -27,64 +25,63 @@ class CarryOver : public ::testing::TestWithParam<CarryCase> {};
 
 TEST_P(CarryOver, GivesOneValuePerNewParameter) {
     const CarryCase& c = GetParam();
-    EXPECT_EQ(apply_plugin_param_values(c.ids, c.names, c.values, c.params), c.expected) << c.what;
+    EXPECT_EQ(apply_plugin_param_values(c.stored, c.params), c.expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     StoredValues, CarryOver,
     ::testing::Values(
         CarryCase{"by normalised name, by id, by default",
-                  {5, 7},
-                  {"Cutoff", "Res"},
-                  {0.2f, 0.9f},
+                  {{"Cutoff", 5, 0.2f}, {"Res", 7, 0.9f}},
                   {{"Cut-Off", 0.5, 9}, {"Res", 0.1, 7}, {"Drive", 0.25, 11}},
                   {0.2f, 0.9f, 0.25f}},
         CarryCase{"one id with two values pairs once; the second value is unused",
-                  {5},
-                  {},
-                  {0.2f, 0.3f},
+                  {{std::nullopt, 5, 0.2f}, {std::nullopt, std::nullopt, 0.3f}},
                   {{"A", 0.0, 5}, {"B", 0.7, 6}},
                   {0.2f, 0.7f}},
         CarryCase{"a later pair of the same id replaces the earlier one",
-                  {5, 5},
-                  {},
-                  {0.2f, 0.3f},
+                  {{std::nullopt, 5, 0.2f}, {std::nullopt, 5, 0.3f}},
                   {{"A", 0.0, 5}},
                   {0.3f}},
         CarryCase{"the id wins over a name that names another value",
-                  {3, 4},
-                  {"Other", "Level"},
-                  {0.6f, 0.1f},
+                  {{"Other", 3, 0.6f}, {"Level", 4, 0.1f}},
                   {{"Level", 0.5, 3}},
                   {0.6f}},
         CarryCase{"names longer than values pair up to the values only",
-                  {},
-                  {"Level", "Tone"},
-                  {0.4f},
+                  {{"Level", std::nullopt, 0.4f}, {"Tone", std::nullopt, std::nullopt}},
                   {{"level", 0.5, 1}, {"TONE", 0.8, 2}},
                   {0.4f, 0.8f}},
+        CarryCase{"ids longer than values pair up to the values only",
+                  {{std::nullopt, 1, 0.4f}, {std::nullopt, 2, std::nullopt}},
+                  {{"A", 0.5, 1}, {"B", 0.8, 2}},
+                  {0.4f, 0.8f}},
         CarryCase{"blanks, underscores and dashes do not count; letter case neither",
-                  {},
-                  {"fm_ratio 2"},
-                  {0.33f},
+                  {{"fm_ratio 2", std::nullopt, 0.33f}},
                   {{"FM-Ratio2", 0.0, 1}},
                   {0.33f}},
         CarryCase{"nothing stored: defaults as 32-bit floats",
                   {},
-                  {},
-                  {},
                   {{"A", 0.1, 1}, {"B", 2.0 / 3.0, 2}},
                   {0.1f, static_cast<float>(2.0 / 3.0)}},
-        CarryCase{"no new parameters: no values", {1}, {"A"}, {0.5f}, {}, {}}));
+        CarryCase{"no new parameters: no values", {{"A", 1, 0.5f}}, {}, {}}));
 
 // ---- program parameter and MIDI program ----
 
-Track track_with(std::vector<std::string> names, std::vector<float> values, std::optional<std::uint8_t> program) {
+// Stored names with values paired by position: a shorter value list leaves
+// the later names without one.
+Track track_with(const std::vector<std::string>& names, const std::vector<float>& values,
+                 std::optional<std::uint8_t> program) {
     Track track;
-    track.params = std::move(names);
-    track.param_values = std::move(values);
+    track.instrument_params = params_named(names);
+    for (std::size_t i = 0; i < values.size(); ++i) track.instrument_params[i].value = values[i];
     track.midi_program = program;
     return track;
+}
+
+std::vector<std::optional<float>> values_of(const Track& track) {
+    std::vector<std::optional<float>> values;
+    for (const StoredParam& param : track.instrument_params) values.push_back(param.value);
+    return values;
 }
 
 TEST(ProgramParameter, IsTheFirstNameHoldingAnyOfTheWords) {
@@ -105,7 +102,7 @@ class ProgramValue : public ::testing::TestWithParam<ProgramCase> {};
 TEST_P(ProgramValue, IsTheProgramOver127) {
     Track track = track_with({"Level", "Program"}, {0.5f, 0.5f}, GetParam().program);
     apply_program_to_param_values(track);
-    EXPECT_EQ(track.param_values, (std::vector<float>{0.5f, GetParam().expected}));
+    EXPECT_EQ(values_of(track), (std::vector<std::optional<float>>{0.5f, GetParam().expected}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramValue,
@@ -116,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramValue,
 TEST(ProgramValue, GoesToPatchSelectBeforeAProgramParameter) {
     Track track = track_with({"Patch Select", "Program"}, {0.0f, 0.0f}, 127);
     apply_program_to_param_values(track);
-    EXPECT_EQ(track.param_values, (std::vector<float>{1.0f, 0.0f}));
+    EXPECT_EQ(values_of(track), (std::vector<std::optional<float>>{1.0f, 0.0f}));
 }
 
 TEST(ProgramValue, ChangesNothingWithoutProgramParameterOrStoredValue) {

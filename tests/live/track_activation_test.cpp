@@ -44,7 +44,7 @@ protected:
         first.clips = {clip_with_note(0.0f)};
         Track second = instrument_track(std::nullopt);
         second.clips = {clip_with_note(8.0f)};
-        for (Track* track : {&first, &second}) track->params = {"marker"};
+        for (Track* track : {&first, &second}) track->instrument_params = params_named({"marker"});
         use_tracks({first, second});
         for (TrackRuntime& runtime : app->track_runtimes) runtime.state->live_midi.set({kStrayNote});
         app->engine->test_tone_on = true;
@@ -52,7 +52,9 @@ protected:
 
     std::vector<MidiEvent> live_input(std::size_t t) { return app->track_runtimes[t].state->live_midi.get(); }
     std::vector<PianoRollNote> engine_notes(std::size_t t) { return *app->track_runtimes[t].state->notes.get(); }
-    bool refreshed(std::size_t t) const { return app->project.tracks[t].params == default_cc_lane_names(); }
+    bool refreshed(std::size_t t) const {
+        return app->project.tracks[t].instrument_params == params_named(default_cc_lane_names());
+    }
 };
 
 TEST_F(TrackActivation, ResetSilencesTheSelectedTrackAndResyncsItsNotes) {

@@ -61,7 +61,7 @@ struct BusyProject : MixFixture {
                 track.quillsynth = default_quillsynth_state();
                 track.quillsynth->samples = {{"tone.wav", "tone", 60, 1, 0, 0, 1, {0, 0, 0}}};
             }
-            track.effect_bypass = {false, false};
+            track.effects = {EffectSlot{}, EffectSlot{}};
             TrackRuntime& runtime = add_track(track, {0.8f, false, false});
             if (t % 2 == 1) {
                 auto [instrument, plugin] = keep<TestInstrument>(plugins);

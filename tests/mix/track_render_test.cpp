@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/mix_fixture.h"
+#include "support/effect_slots.h"
 
 namespace velmora {
 namespace {
@@ -156,7 +157,7 @@ TEST(TrackRender, EffectChainBypassFailureAndMeters) {
     auto [second, second_effect] = make_shared_test_plugin<TestEffect>();
     auto [third, third_effect] = make_shared_test_plugin<TestEffect>();
     Track track = plain_track({new_piano_roll_note(0.0f, 1.0f, 60, 100)});
-    track.effect_bypass = {false, true, false};
+    track.effects = {EffectSlot{}, testing::bypassed(EffectSlot{}), EffectSlot{}};
     TrackRuntime& runtime = mix.add_track(track, {0.5f, false, false});
     runtime.instrument = instrument;
     runtime.effects = {first, second, third};
@@ -178,7 +179,7 @@ TEST(TrackRender, EmptyEffectSlotKeepsLaterEffectsInTheirPlaces) {
     auto [bypassed, bypassed_effect] = make_shared_test_plugin<TestEffect>();
     auto [last, last_effect] = make_shared_test_plugin<TestEffect>();
     Track track = plain_track({new_piano_roll_note(0.0f, 1.0f, 60, 100)});
-    track.effect_bypass = {false, true, false};
+    track.effects = {EffectSlot{}, testing::bypassed(EffectSlot{}), EffectSlot{}};
     track.automation_lanes = {{"Mix", 1, AutomationTarget::effect(2), {{0, 0.25f}}}};
     TrackRuntime& runtime = mix.add_track(track);
     runtime.instrument = instrument;

@@ -7,6 +7,7 @@
 #include "app/mix/track_runtime.h"
 #include "support/temp_folder.h"
 #include "support/test_plugins.h"
+#include "support/effect_slots.h"
 
 namespace velmora {
 namespace {
@@ -38,12 +39,12 @@ void write_wav(const std::filesystem::path& path, std::size_t frames) {
 TEST(TrackRuntime, NewHandlesCopyTheTrack) {
     Track track = sampler_track({});
     track.midi_notes = {new_piano_roll_note(1, 1, 60, 100)};
-    track.effect_bypass = {true, false};
+    track.effects = {testing::bypassed(EffectSlot{}), EffectSlot{}};
     const TrackRuntime runtime = new_track_runtime(track);
     EXPECT_TRUE(runtime.state->sampler_enabled.load());
     EXPECT_EQ(*runtime.state->sampler_state.get(), default_quillsynth_state());
     EXPECT_EQ(*runtime.state->notes.get(), track.midi_notes);
-    EXPECT_EQ(runtime.state->effect_bypass.get(), track.effect_bypass);
+    EXPECT_EQ(runtime.state->effect_bypass.get(), (std::vector<bool>{true, false}));
     EXPECT_FALSE(new_track_runtime(Track{}).state->sampler_enabled.load());
 
     // A clone shares every handle: what one side sets, the other sees.

@@ -8,6 +8,7 @@
 #include "app/model/automation_points.h"
 #include "app/shell/daw_app.h"
 #include "support/sandboxed_app.h"
+#include "support/effect_slots.h"
 
 namespace velmora {
 namespace {
@@ -68,11 +69,13 @@ TEST(NormalizeAutomationPoints, SortsAndCollapsesRunsIntoTheirLastPoint) {
 
 Track named_track() {
     Track track;
-    track.params = {"Gain", "Cutoff"};
-    track.param_ids = {4, 17, 23};  // 23 has no name beside it
-    track.effect_paths = {"/usr/lib/vst3/Warm_Delay.vst3", "/usr/lib/clap/Crusher.clap"};
-    track.effect_params = {{"Time", "Feedback"}};
-    track.effect_param_ids = {{10, 11}};
+    track.instrument_params = {
+        {"Gain", 4, std::nullopt}, {"Cutoff", 17, std::nullopt}, {std::nullopt, 23, std::nullopt}};  // 23 has no name
+    track.effects = {testing::effect_slot("/usr/lib/vst3/Warm_Delay.vst3",
+                                          {{"Time", 10, std::nullopt}, {"Feedback", 11, std::nullopt}}),
+                     testing::effect_slot("/usr/lib/clap/Crusher.clap")};
+    // A file's per-effect lists may go on past the last effect.
+    track.extra_effect_entries = {testing::effect_slot("", {{"Mix", 30, std::nullopt}})};
     return track;
 }
 
@@ -91,6 +94,8 @@ TEST(AutomationLaneName, NamesTheParameterAndItsPlugin) {
         {AutomationTarget::effect(0), 12, "Warm Delay: Param 12"},
         {AutomationTarget::effect(1), 10, "Crusher: Param 10"},  // a slot without stored names
         {AutomationTarget::effect(2), 5, "FX 3: Param 5"},       // a slot without a path
+        {AutomationTarget::effect(2), 30, "FX 3: Mix"},          // named by the entries past the chain
+        {AutomationTarget::effect(3), 30, "FX 4: Param 30"},
     };
     for (const Case& c : cases) EXPECT_EQ(automation_lane_name(track, c.target, c.param_id), c.expected);
 }

@@ -27,9 +27,7 @@ TEST(JsonLayout, SmallProjectIsWrittenByteForByte) {
     track.name = "Lead";
     track.level = 0.8f;
     track.instrument_path = "native:quillsynth";
-    track.params = {"Gain"};
-    track.param_ids = {7};
-    track.param_values = {0.1f};
+    track.instrument_params = {{"Gain", 7, 0.1f}};
     track.plugin_state_component = std::vector<std::uint8_t>{1, 255};
     track.automation_lanes.push_back({"Mix", 12, AutomationTarget::effect(1), {{0.5f, 1.0f}}});
     project.tracks.push_back(track);
@@ -210,7 +208,7 @@ TEST(JsonLayout, NonFiniteFloatsAreWrittenAsDefaults) {
     project.performance_launch_quantize_beats = inf;
     project.master_settings.level = nan;
     Track track;
-    track.param_values = {nan, 0.25f};
+    track.instrument_params = {{std::nullopt, std::nullopt, nan}, {std::nullopt, std::nullopt, 0.25f}};
     Clip clip;
     clip.audio_gain = nan;
     clip.audio_bpm = inf;
@@ -222,7 +220,8 @@ TEST(JsonLayout, NonFiniteFloatsAreWrittenAsDefaults) {
     EXPECT_EQ(loaded->tempo_bpm, 0.0f);
     EXPECT_EQ(loaded->performance_launch_quantize_beats, 1.0f);
     EXPECT_EQ(loaded->master_settings.level, 0.0f);  // every master key is required: no default
-    EXPECT_EQ(loaded->tracks[0].param_values, (std::vector<float>{0.0f, 0.25f}));
+    EXPECT_EQ(loaded->tracks[0].instrument_params,
+              (std::vector<StoredParam>{{std::nullopt, std::nullopt, 0.0f}, {std::nullopt, std::nullopt, 0.25f}}));
     EXPECT_EQ(loaded->tracks[0].clips[0].audio_gain, 1.0f);
     EXPECT_EQ(loaded->tracks[0].clips[0].audio_bpm, std::nullopt);
     EXPECT_EQ(loaded->tracks[0].clips[0].audio_formant_scale, 1.0f);

@@ -10,6 +10,7 @@
 
 #include "app/model/track_labels.h"
 #include "live/instrument_fixture.h"
+#include "support/stored_param_lists.h"
 
 namespace velmora {
 namespace {
@@ -21,9 +22,7 @@ protected:
     // A track whose stored parameters and state belong to its instrument.
     static Track track_with_history(std::string path) {
         Track track = instrument_track(std::move(path), "org.old.id");
-        track.params = {"Old"};
-        track.param_ids = {3};
-        track.param_values = {0.25f};
+        track.instrument_params = {{"Old", 3, 0.25f}};
         track.plugin_state_component = std::vector<std::uint8_t>{1, 2};
         track.plugin_state_controller = std::vector<std::uint8_t>{3};
         return track;
@@ -61,9 +60,7 @@ TEST_F(TrackInstrument, ChangeWhilePlayingStopsRetiresTheOldInstanceAndKeepsTheE
     const Track& track = app->project.tracks[0];
     EXPECT_EQ(track.instrument_path, synth);
     EXPECT_EQ(track.instrument_clap_id, std::nullopt);
-    EXPECT_EQ(track.params, (std::vector<std::string>{"Gain", "Cutoff", "Resonance", "Attack", "Release"}));
-    EXPECT_TRUE(track.param_ids.empty());
-    EXPECT_TRUE(track.param_values.empty());
+    EXPECT_EQ(track.instrument_params, params_named({"Gain", "Cutoff", "Resonance", "Attack", "Release"}));
     EXPECT_FALSE(track.plugin_state_component.has_value());
     EXPECT_FALSE(track.plugin_state_controller.has_value());
 }
@@ -83,8 +80,8 @@ TEST_F(TrackInstrument, ChangeWhileStoppedReopensAnOpenEditorAndActivatesTheTrac
     EXPECT_FALSE(app->plugin_ui_hidden);
     EXPECT_TRUE(app->plugin_ui_open);
     EXPECT_EQ(app->active_track, 0u);
-    EXPECT_EQ(app->project.tracks[0].params, kSynthNames);
-    EXPECT_EQ(app->project.tracks[0].param_ids.size(), 3u);
+    EXPECT_EQ(testing::param_names(app->project.tracks[0].instrument_params), kSynthNames);
+    EXPECT_EQ(count_ids(app->project.tracks[0].instrument_params), 3u);
     EXPECT_EQ(app->status_text, "before");
 }
 
@@ -156,10 +153,8 @@ TEST_F(TrackInstrument, DeletedInstrumentFileIsClearedFromTheTrack) {
     EXPECT_FALSE(track.instrument_clap_id.has_value());
     EXPECT_FALSE(track.plugin_state_component.has_value());
     EXPECT_FALSE(track.plugin_state_controller.has_value());
-    EXPECT_EQ(track.params,
-              (std::vector<std::string>{"CC1 Modwheel", "CC7 Volume", "CC10 Pan", "CC11 Expression", "CC64 Sustain"}));
-    EXPECT_TRUE(track.param_ids.empty());
-    EXPECT_TRUE(track.param_values.empty());
+    EXPECT_EQ(track.instrument_params,
+              params_named({"CC1 Modwheel", "CC7 Volume", "CC10 Pan", "CC11 Expression", "CC64 Sustain"}));
     EXPECT_EQ(app->status_text, "Missing instrument cleared: VelmoraTestSynth");
 }
 

@@ -23,6 +23,7 @@
 #include "app/model/smf.h"
 #include "support/empty_project.h"
 #include "support/temp_folder.h"
+#include "support/effect_slots.h"
 
 namespace velmora {
 namespace {
@@ -351,11 +352,9 @@ TEST_F(MidiImportApp, DefaultImportBuildsOneTrackPerFileTrack) {
         EXPECT_EQ(track.level, 0.8f);
         EXPECT_FALSE(track.muted);
         EXPECT_FALSE(track.solo);
-        EXPECT_EQ(track.params, default_param_lane_names());
-        EXPECT_TRUE(track.param_ids.empty());
-        EXPECT_TRUE(track.param_values.empty());
+        EXPECT_EQ(track.instrument_params, params_named(default_param_lane_names()));
         EXPECT_FALSE(track.instrument_clap_id.has_value());
-        EXPECT_TRUE(track.effect_paths.empty());
+        EXPECT_TRUE(track.effects.empty());
         EXPECT_TRUE(track.midi_cc_lanes.empty());  // no controller 65 in the file
         EXPECT_FALSE(track.quillsynth.has_value());
 
@@ -511,7 +510,7 @@ TEST_F(MidiImportApp, MissingInstrumentsAreListedSortedAndLeaveTracksWithoutInst
         ASSERT_EQ(app.project.tracks.size(), 3u);
         for (const std::size_t i : {0, 2}) {
             EXPECT_FALSE(app.project.tracks[i].instrument_path.has_value());
-            EXPECT_EQ(app.project.tracks[i].params, default_cc_lane_names());
+            EXPECT_EQ(app.project.tracks[i].instrument_params, params_named(default_cc_lane_names()));
         }
         // A program without an instrument gets no preset.
         EXPECT_EQ(app.project.tracks[0].midi_program, 0);
@@ -529,7 +528,7 @@ TEST_F(MidiImportApp, NoneChoosersImportWithoutInstrumentsAndMissNothing) {
     ASSERT_EQ(app.project.tracks.size(), 3u);
     for (const Track& track : app.project.tracks) {
         EXPECT_FALSE(track.instrument_path.has_value());
-        EXPECT_EQ(track.params, default_cc_lane_names());
+        EXPECT_EQ(track.instrument_params, params_named(default_cc_lane_names()));
     }
 }
 
@@ -555,7 +554,7 @@ TEST_F(MidiImportApp, PortamentoLanesFollowTheOption) {
 TEST_F(MidiImportApp, ReplacingGivesNewIdsDefaultRoutesAndNoOldLaunchSettings) {
     app.plugin_list = default_instruments();
     app.project.tracks = {existing_track("A", 40, 0), existing_track("B", 41, 1), existing_track("C", 12, 2)};
-    app.project.tracks[2].effect_paths = {"/plugins/Echo.vst3"};
+    app.project.tracks[2].effects = {testing::effect_slot("/plugins/Echo.vst3")};
     NodeRouteLink sidechain;
     sidechain.from_track = 2;
     sidechain.to_track = 1;

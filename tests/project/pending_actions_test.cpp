@@ -30,7 +30,7 @@ protected:
         Track track;
         track.name = track_name;
         track.level = 0.8f;
-        track.params = default_cc_lane_names();
+        track.instrument_params = params_named(default_cc_lane_names());
         project.tracks = {track};
         write_project(folder(name), project);
         return folder(name);

@@ -7,6 +7,7 @@
 #include "app/model/midi_file.h"
 #include "app/model/smf.h"
 #include "support/project_fixture.h"
+#include "support/effect_slots.h"
 
 namespace velmora {
 namespace {
@@ -18,7 +19,7 @@ Track track_named(const std::string& name) {
     Track track;
     track.name = name;
     track.level = 0.8f;
-    track.params = default_param_lane_names();
+    track.instrument_params = params_named(default_param_lane_names());
     return track;
 }
 
@@ -151,7 +152,7 @@ TEST_F(ProjectLoad, TrackNotesMoveIntoClipsWithoutAMidiFolder) {
 TEST_F(ProjectLoad, RoutesAndLaunchSettingsAreRepaired) {
     Track plain = track_named("Plain");
     Track effects = track_named("Effects");
-    effects.effect_paths = {install_plugin("A"), install_plugin("B"), install_plugin("C")};
+    for (const char* name : {"A", "B", "C"}) effects.effects.push_back(testing::effect_slot(install_plugin(name)));
     ProjectState project = project_with({plain, effects});
     project.tracks[0].clips = {midi_clip(5, 0, 4)};
     project.performance_clip_settings[5].loop_enabled = true;
@@ -177,7 +178,7 @@ TEST_F(ProjectLoad, RoutesAndLaunchSettingsAreRepaired) {
     wide_pair.to_track = 1;
     wide_pair.source_output_pair = 12;
     wide_pair.to_fx = 4;
-    project.tracks[1].effect_paths.pop_back();
+    project.tracks[1].effects.pop_back();
     project.node_routes = {from_missing, wide_pair};
     write_project(folder("pruned"), project);
     ASSERT_TRUE(app->load_project_folder(folder("pruned").string()).ok());
@@ -191,8 +192,7 @@ TEST_F(ProjectLoad, MissingInstrumentIsClearedAndReported) {
     Track gone = track_named("Gone");
     gone.instrument_path = "synths/Nowhere/Nowhere.vst3";
     gone.instrument_clap_id = "x";
-    gone.param_ids = {1, 2};
-    gone.param_values = {0.5f, 0.5f};
+    gone.instrument_params = {{std::nullopt, 1, 0.5f}, {std::nullopt, 2, 0.5f}};
     gone.plugin_state_component = std::vector<std::uint8_t>{1};
     gone.midi_program = 5;
     Track sampler = track_named("Sampler");
@@ -207,8 +207,7 @@ TEST_F(ProjectLoad, MissingInstrumentIsClearedAndReported) {
     EXPECT_EQ(cleared.instrument_path, std::nullopt);
     EXPECT_EQ(cleared.instrument_clap_id, std::nullopt);
     EXPECT_EQ(cleared.plugin_state_component, std::nullopt);
-    EXPECT_EQ(cleared.params, default_cc_lane_names());
-    EXPECT_TRUE(cleared.param_ids.empty() && cleared.param_values.empty());
+    EXPECT_EQ(cleared.instrument_params, params_named(default_cc_lane_names()));
     EXPECT_EQ(cleared.midi_program, 5);
     EXPECT_EQ(app->project.tracks[1].instrument_path, "Native:QuillSynth");  // the sampler in any letter case stays
     EXPECT_EQ(app->project.tracks[2].instrument_path, installed.instrument_path);
@@ -228,16 +227,24 @@ TEST_F(ProjectLoad, InstrumentOutsideThePluginFoldersCountsAsMissing) {
 
 TEST_F(ProjectLoad, DroppedEffectsRenumberWhatNamesTheirSlots) {
     Track chain = track_named("Chain");
-    chain.effect_paths = {"synths/Gone1.vst3", install_plugin("B"), "synths/Gone2.vst3", install_plugin("D")};
-    chain.effect_bypass = {false, true, false, true};
-    chain.effect_params = {{"g1"}, {"b"}, {"g2"}, {"d"}};
+    chain.effects = {testing::effect_slot("synths/Gone1.vst3", params_named({"g1"})),
+                     testing::bypassed(testing::effect_slot(install_plugin("B"), params_named({"b"}))),
+                     testing::effect_slot("synths/Gone2.vst3", params_named({"g2"})),
+                     testing::bypassed(testing::effect_slot(install_plugin("D"), params_named({"d"})))};
     chain.automation_lanes = {{"on gone", 1, AutomationTarget::effect(0), {}},
                               {"on B", 2, AutomationTarget::effect(1), {}},
                               {"on D", 3, AutomationTarget::effect(3), {}},
                               {"instrument", 4, AutomationTarget::instrument(), {}}};
     Track other = track_named("Other");
-    other.effect_paths = {install_plugin("E"), install_plugin("F"), install_plugin("G"), install_plugin("H")};
-    ProjectState project = project_with({chain, other});
+    for (const char* name : {"E", "F", "G", "H"}) other.effects.push_back(testing::effect_slot(install_plugin(name)));
+    // As written elsewhere: D has no entry in the CLAP id and parameter id
+    // lists, and the lists go on past the last effect.
+    chain.effects[3].listed.clap_id = false;
+    chain.effects[3].listed.param_ids = false;
+    chain.extra_effect_entries = {testing::bypassed(EffectSlot{})};
+    Track bare = track_named("Bare");
+    bare.extra_effect_entries = {testing::bypassed(EffectSlot{})};
+    ProjectState project = project_with({chain, other, bare});
     auto route_to = [](std::uint64_t track, std::uint64_t slot) {
         NodeRouteLink route;
         route.from_track = 0;
@@ -252,10 +259,13 @@ TEST_F(ProjectLoad, DroppedEffectsRenumberWhatNamesTheirSlots) {
 
     ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
     const Track& loaded = app->project.tracks[0];
-    EXPECT_EQ(loaded.effect_paths, (std::vector<std::string>{chain.effect_paths[1], chain.effect_paths[3]}));
-    EXPECT_EQ(loaded.effect_bypass, (std::vector<bool>{true, true}));
-    EXPECT_EQ(loaded.effect_params, (std::vector<std::vector<std::string>>{{"b"}, {"d"}}));
-    EXPECT_EQ(loaded.effect_clap_ids.size(), 2u);
+    // Every kept effect has an entry in each list, and the lists end with the chain.
+    std::vector<EffectSlot> kept{chain.effects[1], chain.effects[3]};
+    kept[1].listed = EffectListEntries{};
+    EXPECT_EQ(loaded.effects, kept);
+    EXPECT_TRUE(loaded.extra_effect_entries.empty());
+    // A track without effects keeps its lists as they were.
+    EXPECT_EQ(app->project.tracks[2].extra_effect_entries, bare.extra_effect_entries);
     ASSERT_EQ(loaded.automation_lanes.size(), 3u);
     EXPECT_EQ(loaded.automation_lanes[0].target, AutomationTarget::effect(0));
     EXPECT_EQ(loaded.automation_lanes[1].target, AutomationTarget::effect(1));

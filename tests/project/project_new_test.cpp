@@ -46,7 +46,7 @@ protected:
         project.name = name;
         Track track;
         track.name = "Bass";
-        track.params = default_cc_lane_names();
+        track.instrument_params = params_named(default_cc_lane_names());
         track.clips = {midi_clip(3, 0, 4)};
         project.tracks = {track};
         write_project(folder(name), project);
@@ -98,10 +98,10 @@ TEST_F(ReplacingCommands, NewProjectGivesOneEmptyTrackAndKeepsTempoKeyAndSetting
     Track expected;
     expected.name = "Track 1";
     expected.level = 0.8f;
-    expected.params = default_cc_lane_names();
+    expected.instrument_params = params_named(default_cc_lane_names());
     ASSERT_EQ(app->project.tracks.size(), 1u);
     EXPECT_EQ(app->project.tracks[0], expected);
-    EXPECT_EQ(app->project.tracks[0].params.size(), 5u);
+    EXPECT_EQ(app->project.tracks[0].instrument_params.size(), 5u);
     EXPECT_EQ(app->project.name, "Untitled Project");
     EXPECT_EQ(app->project_path, "");
     for (const std::string* text : {&app->project.artist, &app->project.title, &app->project.album,

@@ -6,6 +6,7 @@
 #include "app/model/track_labels.h"
 #include "app/model/midi_file.h"
 #include "support/project_fixture.h"
+#include "support/effect_slots.h"
 
 namespace velmora {
 namespace {
@@ -28,17 +29,9 @@ protected:
         keys.name = "Keys";
         keys.level = 0.8f;
         keys.instrument_path = install_plugin("Keys");
-        keys.params = {"Gain", "Cutoff"};
-        keys.param_ids = {1, 2};
-        keys.param_values = {0.5f, 0.25f};
+        keys.instrument_params = {{"Gain", 1, 0.5f}, {"Cutoff", 2, 0.25f}};
         keys.plugin_state_component = std::vector<std::uint8_t>{1, 2, 3};
-        keys.effect_paths = {install_plugin("Verb")};
-        keys.effect_bypass = {true};
-        // Loading gives every effect an entry in each per-effect list.
-        keys.effect_clap_ids = {std::nullopt};
-        keys.effect_params = {{"Mix"}};
-        keys.effect_param_ids = {{7}};
-        keys.effect_param_values = {{0.3f}};
+        keys.effects = {testing::bypassed(testing::effect_slot(install_plugin("Verb"), {{"Mix", 7, 0.3f}}))};
         PianoRollNote note = new_piano_roll_note(0.5f, 0.125f, 64, 90);
         note.pan = 0.25f;
         note.cutoff = 0.75f;
@@ -50,7 +43,7 @@ protected:
         Track vocals;
         vocals.name = "Vocals";
         vocals.level = 1.0f;
-        vocals.params = default_cc_lane_names();
+        vocals.instrument_params = params_named(default_cc_lane_names());
         Clip audio;
         audio.id = 2;
         audio.track = 1;
@@ -62,7 +55,7 @@ protected:
         Track drums;
         drums.name = "Drums";
         drums.level = 0.9f;
-        drums.params = default_param_lane_names();
+        drums.instrument_params = params_named(default_param_lane_names());
         drums.instrument_path = "native:quillsynth";
         drums.quillsynth = default_quillsynth_state();
         drums.quillsynth->samples = {{"/kits/kick.wav", "kick", 36, 1, 0, 0, 1, {9, 8, 7}}};

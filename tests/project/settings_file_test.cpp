@@ -337,10 +337,9 @@ TEST(DebugParams, TrackParameterLogsFollowTheSwitch) {
     SettingsHome home;
     DawApp app;
     app.project.tracks.resize(2);
-    app.project.tracks[0].params = {"FM Ratio", "Cutoff"};
-    app.project.tracks[0].param_ids = {7};
-    app.project.tracks[0].param_values = {0.5f, 0.25f};
-    app.project.tracks[1].params = {"Gain"};
+    app.project.tracks[0].instrument_params = {{"FM Ratio", 7, 0.5f},
+                                               {"Cutoff", std::nullopt, 0.25f}};
+    app.project.tracks[1].instrument_params = params_named({"Gain"});
 
     {
         ScopedEnv env("VELMO_DEBUG_PARAMS", "yes");

@@ -21,7 +21,7 @@ protected:
         project.tempo_bpm = 100.0f;
         Track track;
         track.name = "T";
-        track.params = {"Gain"};
+        track.instrument_params = params_named({"Gain"});
         track.instrument_path = "synths/Missing/Missing.vst3";
         project.tracks = {track};
         return project;

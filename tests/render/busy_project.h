@@ -23,6 +23,7 @@
 #include "tests/render/memory_sink.h"
 #include "render/render_fixture.h"
 #include "support/mix_fixture.h"
+#include "support/effect_slots.h"
 
 namespace velmora::testing {
 
@@ -71,25 +72,20 @@ protected:
         }
         RenderTrack sampler_job = build_render_track(false, 0, sampler);
         sampler_job.level = 0.8f;
-        sampler_job.effect_paths = {gain_vst3, gain_clap};
-        sampler_job.effect_clap_ids = {std::nullopt, std::nullopt};
-        sampler_job.effect_bypass = {true, false};
-        sampler_job.effect_param_ids = {{kGain}, {kGain}};
-        sampler_job.effect_param_values = {{gain_param(-60.0f)}, {gain_param(0.0f)}};
+        sampler_job.effects = {
+            testing::bypassed(testing::effect_slot(gain_vst3, {{std::nullopt, kGain, gain_param(-60.0f)}})),
+            testing::effect_slot(gain_clap, {{std::nullopt, kGain, gain_param(0.0f)}})};
         sampler_job.automation_lanes = {
             {"Gain", kGain, AutomationTarget::effect(1), {{0.0f, gain_param(-12.0f)}, {3.0f, gain_param(3.0f)}}}};
 
         RenderTrack synth;
         synth.track_index = 1;
         synth.instrument_path = install(testing::synth_vst3());
-        synth.param_ids = {kVst3SynthLevel};
-        synth.param_values = {0.7f};
+        synth.instrument_params = {{std::nullopt, kVst3SynthLevel, 0.7f}};
         synth.notes = {new_piano_roll_note(0.0f, 1.0f, 57, 100), new_piano_roll_note(0.5f, 2.0f, 64, 90),
                        new_piano_roll_note(2.01f, 0.0f, 69, 127), new_piano_roll_note(2.5f, 1.2f, 45, 110)};
         synth.automation_lanes = {{"Level", kVst3SynthLevel, AutomationTarget::instrument(), {{0.0f, 0.2f}, {3.5f, 1.0f}}}};
-        synth.effect_paths = {gain_clap};
-        synth.effect_param_ids = {{kGain}};
-        synth.effect_param_values = {{gain_param(-3.0f)}};
+        synth.effects = {testing::effect_slot(gain_clap, {{std::nullopt, kGain, gain_param(-3.0f)}})};
         synth.level = 1.2f;
 
         RenderTrack clips;
@@ -128,7 +124,7 @@ protected:
         Track track = job_track.instrument_path == std::string(kQuillSynthPath) ? sampler_track : Track{};
         track.midi_notes = job_track.notes;
         track.automation_lanes = job_track.automation_lanes;
-        track.effect_bypass = job_track.effect_bypass;
+        track.effects = job_track.effects;
         return track;
     }
 

@@ -36,7 +36,7 @@ TEST_F(LiveAndRender, BusyProjectSoundsTheSameBlockForBlock) {
 // input waits in its queue for playback instead of sounding in the file.
 TEST_F(LiveAndRender, RenderLeavesTheLiveInputQueued) {
     job.tracks.resize(1);
-    job.tracks[0].effect_paths.clear();
+    job.tracks[0].effects.clear();
     job.routes.clear();
     job.audio_clips.clear();
     const std::vector<float> quiet = render_offline();

@@ -15,6 +15,7 @@
 #include "render/memory_sink.h"
 #include "render/render_fixture.h"
 #include "render/sound_file.h"
+#include "support/effect_slots.h"
 
 namespace velmora {
 namespace {
@@ -52,14 +53,14 @@ protected:
         RenderTrack track;
         track.track_index = 0;
         track.instrument_path = install(c.synth);
-        track.param_ids = {c.level_id};
-        track.param_values = {1.0f};
+        track.instrument_params = {{std::nullopt, c.level_id, 1.0f}};
         track.notes = {PianoRollNote{0.0f, 4.0f, 69, 127}};
         const std::string gain = install(c.gain);
-        track.effect_paths = {"synths/Missing/Missing" + c.gain.extension().string(), gain, gain};
-        track.effect_bypass = {false, true, false};
-        track.effect_param_ids = {{kGain}, {kGain}, {kGain}};
-        track.effect_param_values = {{gain_param(0.0f)}, {gain_param(-60.0f)}, {gain_param(-6.0f)}};
+        track.effects = {
+            testing::effect_slot("synths/Missing/Missing" + c.gain.extension().string(),
+                                 {{std::nullopt, kGain, gain_param(0.0f)}}),
+            testing::bypassed(testing::effect_slot(gain, {{std::nullopt, kGain, gain_param(-60.0f)}})),
+            testing::effect_slot(gain, {{std::nullopt, kGain, gain_param(-6.0f)}})};
         job.tracks = {track};
         job.output_path = out("mix.wav");
         return job;
@@ -125,10 +126,9 @@ TEST_F(RenderPlugins, InstrumentAndEffectAutomationIsReadAtEachBlockStart) {
     RenderTrack track;
     track.track_index = 0;
     track.instrument_path = install(testing::synth_vst3());
-    track.param_ids = {kVst3SynthLevel};
-    track.param_values = {1.0f};
+    track.instrument_params = {{std::nullopt, kVst3SynthLevel, 1.0f}};
     track.notes = {PianoRollNote{0.0f, 4.0f, 69, 127}};
-    track.effect_paths = {install(testing::gain_vst3())};
+    track.effects = {testing::effect_slot(install(testing::gain_vst3()))};
     // Effect 0's gain: 0 dB at the first block, -6 dB from 0.125 beats (frame 3000) on.
     AutomationLane lane;
     lane.param_id = kGain;

@@ -28,8 +28,7 @@ protected:
             const bool synth_copy = copy % first == 1;
             if (synth_copy && copy > first) {  // the later synth copies play the CLAP build
                 track.instrument_path = clap_synth;
-                track.param_ids.clear();
-                track.param_values.clear();
+                track.instrument_params.clear();
                 track.automation_lanes.clear();
             }
             job.tracks.push_back(track);

@@ -35,8 +35,8 @@ TEST_F(DawAppTest, StartsWithTheDemoProject) {
         EXPECT_EQ(track.instrument_path, std::string("synths/") + names[i] + "/" + names[i] + ".vst3");
         EXPECT_EQ(track.level, 0.8f);
         EXPECT_FALSE(track.muted || track.solo);
-        EXPECT_EQ(track.params, default_param_lane_names());
-        EXPECT_TRUE(track.effect_paths.empty());
+        EXPECT_EQ(track.instrument_params, params_named(default_param_lane_names()));
+        EXPECT_TRUE(track.effects.empty());
         ASSERT_EQ(track.clips.size(), 1u);
         const Clip& clip = track.clips[0];
         EXPECT_EQ(clip.id, i + 1);
