@@ -58,7 +58,6 @@ Result<void> render_project(const std::string& project_folder, const std::string
 
     ensure_synth_soundfont();
     auto engine = std::make_shared<EngineHandles>();
-    engine->master_settings.set(project.master_settings);
     const ClipAudioFolder folder{project_folder, {}};
     std::vector<TrackRuntime> runtimes = prepare_render_runtimes(project, folder, *engine);
     const ProjectRenderSource source{project, folder, engine->audio_cache, settings.buffer_size,
