@@ -20,17 +20,20 @@ bool effect_file_missing(const Track& track, std::size_t slot) {
     return slot < track.effects.size() && !resolve_plugin_path(track.effects[slot].path);
 }
 
-// The effect leaves the track's lists and, with its slot, the engine.
+// The effect leaves the track's chain (an edit the next save must keep)
+// and, with its slot, the engine.
 void clear_missing_effect(DawApp& app, std::size_t track_index, std::size_t slot) {
-    std::vector<EffectSlot>& slots = app.project.tracks[track_index].effects;
-    const std::string path = slots[slot].path;
-    slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(slot));
+    const std::string path = app.project.tracks[track_index].effects[slot].path;
+    app.edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+        std::vector<EffectSlot>& slots = edited.tracks[track_index].effects;
+        slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(slot));
+        return true;
+    });
     if (track_index < app.track_runtimes.size()) {
         std::vector<std::optional<SharedPluginInstance>>& effects = app.track_runtimes[track_index].effects;
         if (effects.size() > slot) {
-            std::optional<SharedPluginInstance> gone = std::move(effects[slot]);
+            if (effects[slot]) app.retire_live_instance(*effects[slot]);
             effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(slot));
-            if (gone) app.retire_live_instance(std::move(*gone));
         }
     }
     app.status_text = "Missing effect cleared: " + instrument_display_name(path);

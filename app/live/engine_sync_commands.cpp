@@ -88,8 +88,6 @@ void DawApp::sync_engine(EngineSyncScope sync) {
                 set_runtime_automation(track_runtimes[sync.track], project.tracks[sync.track]);
             }
             return;
-        case EngineSyncScope::Kind::TrackMix: publish_track_mix_settings(); return;
-        case EngineSyncScope::Kind::AllTracks: sync_tracks_to_engine(); return;
     }
 }
 

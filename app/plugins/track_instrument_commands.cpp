@@ -49,17 +49,19 @@ void DawApp::change_track_instrument(std::size_t track_index, const std::string&
     if (was_playing) stop_playback();
 
     TrackRuntime* runtime = track_index < track_runtimes.size() ? &track_runtimes[track_index] : nullptr;
-    if (track_index < project.tracks.size()) {
-        Track& track = project.tracks[track_index];
-        const bool sampler = is_quillsynth_path(path);
+    const bool sampler = is_quillsynth_path(path);
+    const bool changed = edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+        if (track_index >= edited.tracks.size()) return false;
+        Track& track = edited.tracks[track_index];
         track.instrument_path = path;
         track.instrument_clap_id = clap_id;
         track.instrument_params = params_named(default_param_lane_names());
         track.plugin_state_component.reset();
         track.plugin_state_controller.reset();
         track.quillsynth = sampler ? std::optional(default_quillsynth_state()) : std::nullopt;
-        if (runtime) apply_quillsynth_state(*runtime, track, sampler, engine->audio_cache);
-    }
+        return true;
+    });
+    if (changed && runtime) apply_quillsynth_state(*runtime, project.tracks[track_index], sampler, engine->audio_cache);
 
     if (runtime && runtime->instrument) {
         SharedPluginInstance old = std::move(*runtime->instrument);

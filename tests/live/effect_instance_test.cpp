@@ -109,8 +109,10 @@ TEST_F(EffectInstances, MissingEffectFileIsClearedFromTrackAndEngine) {
     set_shared_plugin_param(*first, list_shared_plugin_params(*first).at(0).id, 0.0);
     run_block(*first);
     std::filesystem::remove_all(temp_ / "cwd/synths/Third");
+    app->mark_clean();
 
     EXPECT_FALSE(app->resolve_effect_instance(0, 2, 2).has_value());
+    EXPECT_TRUE(app->dirty);  // the cleared effect must not come back with the saved file
 
     const Track& track = app->project.tracks[0];
     std::vector<EffectSlot> kept = effects_track({vst3, clap}).effects;

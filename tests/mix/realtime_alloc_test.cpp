@@ -26,6 +26,16 @@ using testing::TestEffect;
 using testing::TestInstrument;
 using testing::make_shared_test_plugin;
 
+// The allocations made while `run` runs on this thread.
+template <class Run>
+long allocations_during(Run&& run) {
+    allocations = 0;
+    counting = true;
+    run();
+    counting = false;
+    return allocations.load();
+}
+
 // A plug-in stand-in behind its shared lock, and the handle that can hold it.
 struct HeldPlugin {
     SharedPluginInstance instance;
@@ -161,11 +171,7 @@ TEST(RealTime, SteadyBlocksAllocateNothing) {
             project.loop_start = 0;
             project.loop_end = project.playhead.load() + 100;  // a wrap inside the next block
         }
-        allocations = 0;
-        counting = true;
-        mix_output_block(project.output, in);
-        counting = false;
-        total += allocations.load();
+        total += allocations_during([&] { mix_output_block(project.output, in); });
     }
     EXPECT_EQ(total, 0);
 }
@@ -195,11 +201,7 @@ TEST(RealTime, BlocksWithEveryPluginLockHeldAllocateNothing) {
             project.tracks[block % 8].state->live_midi.with([&](auto& live) {
                 live.push_back(midi_note_on(0, static_cast<std::uint8_t>(60 + block % 12), 90));
             });
-            allocations = 0;
-            counting = true;
-            mix_output_block(project.output, in);
-            counting = false;
-            total += allocations.load();
+            total += allocations_during([&] { mix_output_block(project.output, in); });
         }
     }
     EXPECT_EQ(total, 0);
@@ -236,11 +238,7 @@ TEST(RealTime, Vst3BlocksAllocateNothing) {
 
     long total = 0;
     for (int i = 0; i < 200; ++i) {
-        allocations = 0;
-        counting = true;
-        block(i);
-        counting = false;
-        total += allocations.load();
+        total += allocations_during([&] { block(i); });
     }
     EXPECT_EQ(total, 0);
 }

@@ -42,9 +42,11 @@ TEST_F(TrackInstrument, ChangeWhilePlayingStopsRetiresTheOldInstanceAndKeepsTheE
     app->active_track = 0;
     app->playing = true;
     app->cursor_beat = 6.0f;
+    app->mark_clean();
 
     app->change_track_instrument(0, synth, std::nullopt);
 
+    EXPECT_TRUE(app->dirty);  // the new instrument is saved data
     EXPECT_FALSE(app->playing);
     EXPECT_EQ(app->cursor_beat, 0.0f);
     EXPECT_FALSE(app->track_runtimes[0].instrument.has_value());
