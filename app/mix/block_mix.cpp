@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/mix/track_mixdown.h"
-#include "app/mix/track_parallel.h"
+#include "app/mix/parallel_tasks.h"
 #include "app/mix/track_render.h"
 
 namespace velmora {
@@ -82,7 +82,7 @@ bool render_segment(std::span<float> output, MixInputs& in, std::uint64_t start,
     copy_when_free(in.routes, state.routes);
     state.route_envelopes.resize(state.routes.size(), 1.0f);
 
-    for_each_track_in_parallel(n, [&](std::size_t t) {
+    for_each_in_parallel(n, [&](std::size_t t) {
         TrackBlockSlice slice{in.tracks[t],          state.mix_settings[t],        state.has_clips[t] != 0,
                               state.clip_items[t],   state.slots[t],               state.instrument_scratch[t],
                               state.instrument_channels[t], state.instrument_active[t]};
@@ -104,7 +104,7 @@ void update_meters(MixInputs& in, std::size_t frames) {
     const std::size_t n = in.tracks.size();
     if ((*slots)->size() < n) (*slots)->resize(n);
     MixState& state = in.mix_state;
-    for_each_track_in_parallel(n, [&](std::size_t t) {
+    for_each_in_parallel(n, [&](std::size_t t) {
         meter_track_task((**slots)[t], in.tracks[t], state.instrument_active[t] != 0, state.instrument_scratch[t],
                          state.instrument_channels[t], frames, in.channels);
     });

@@ -10,7 +10,7 @@
 #include "app/mix/clip_playback.h"
 #include "app/core/count_math.h"
 #include "app/mix/master_bus.h"
-#include "app/mix/track_parallel.h"
+#include "app/mix/parallel_tasks.h"
 #include "app/mix/track_pipeline.h"
 #include "app/model/plugin_path_kinds.h"
 
@@ -151,11 +151,15 @@ OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRunt
         if (track.sampler) track.sampler_sounds = resolve_sampler_sounds(*track.sampler, cache);
         track.clips = std::move(clips[i]);
         track.notes = NoteList(track.prepared.track.notes);
-        track.instrument_samples.assign(std::max<std::size_t>(job.block_frames, 1) * kMaxInstrumentChannels, 0.0f);
+        // Only a plug-in instrument's output is kept apart (for a sidechain
+        // that listens to it); room for every block held ahead would
+        // otherwise be zeroed for every track.
+        if (track.prepared.instrument) {
+            track.instrument_samples.assign(std::max<std::size_t>(job.block_frames, 1) * kMaxInstrumentChannels, 0.0f);
+        }
     }
     render.tracks_in_parallel = !shares_a_sampler(render.tracks);
     render.route_envelopes.assign(job.routes.size(), 1.0f);
-    render.signals.resize(job.tracks.size());
     return render;
 }
 
@@ -184,32 +188,66 @@ void render_ahead(OfflineRender& render, std::size_t position, std::size_t slot,
     held.instrument_active = track.instrument_active;
 }
 
-// Renders every track's blocks from `frames_done` on: several per parallel
-// task, or one block of every track in track order at a time when tracks
-// share a sampler's voices.
+// Held block `slot` of every track as the sidechain and the mixdown see it.
+void gather_signals(OfflineRender& render, std::size_t slot) {
+    std::vector<TrackSignal>& signals = render.ahead_signals[slot];
+    signals.resize(render.tracks.size());
+    for (std::size_t i = 0; i < render.tracks.size(); ++i) {
+        RenderedBlock& track = render.tracks[i].ahead[slot];
+        signals[i] = TrackSignal{track.output, {}, 0};
+        if (track.instrument_active != 0) {
+            signals[i].instrument = track.instrument_samples;
+            signals[i].instrument_channels = track.instrument_channels;
+        }
+    }
+}
+
+void hold_blocks(OfflineRender& render, std::size_t count) {
+    render.ahead_count = count;
+    for (OfflineTrack& track : render.tracks) {
+        if (track.ahead.size() >= count) continue;
+        track.ahead.resize(count);
+        for (RenderedBlock& held : track.ahead) held.instrument_samples.resize(track.instrument_samples.size(), 0.0f);
+    }
+    if (render.ahead_signals.size() < count) render.ahead_signals.resize(count);
+    if (render.ahead_mixes.size() < count) render.ahead_mixes.resize(count);
+}
+
+// Renders every track's blocks from `frames_done` on (several per parallel
+// task, or one block of every track in track order when tracks share a
+// sampler's voices), then ducks them block by block and mixes each block
+// down.
 void render_blocks_ahead(OfflineRender& render, std::uint64_t frames_done) {
-    const std::size_t block_frames = block_frames_of(render.job);
+    const RenderJob& job = render.job;
+    const std::size_t block_frames = block_frames_of(job);
     const std::uint64_t left = render.range.total_frames > frames_done ? render.range.total_frames - frames_done : 0;
     const std::uint64_t blocks_left = std::max<std::uint64_t>((left + block_frames - 1) / block_frames, 1);
     const std::size_t wanted = render.tracks_in_parallel ? std::max<std::size_t>(kFramesPerTrackTask / block_frames, 1) : 1;
     render.ahead_first = frames_done;
-    render.ahead_count = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, blocks_left));
+    hold_blocks(render, static_cast<std::size_t>(std::min<std::uint64_t>(wanted, blocks_left)));
 
     std::vector<BlockContext> blocks;
     blocks.reserve(render.ahead_count);
     for (std::size_t b = 0; b < render.ahead_count; ++b) blocks.push_back(range_block(render, frames_done + b * block_frames));
-    for (OfflineTrack& track : render.tracks) {
-        if (track.ahead.size() >= render.ahead_count) continue;
-        track.ahead.resize(render.ahead_count);
-        for (RenderedBlock& held : track.ahead) held.instrument_samples.resize(track.instrument_samples.size(), 0.0f);
-    }
     if (render.tracks_in_parallel) {
-        for_each_track_in_parallel(render.tracks.size(), [&](std::size_t i) {
+        for_each_in_parallel(render.tracks.size(), [&](std::size_t i) {
             for (std::size_t b = 0; b < blocks.size(); ++b) render_ahead(render, i, b, blocks[b]);
         });
     } else {
         for (std::size_t i = 0; i < render.tracks.size(); ++i) render_ahead(render, i, 0, blocks[0]);
     }
+
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        gather_signals(render, b);
+        duck_sidechain_routes(render.ahead_signals[b], job.routes, blocks[b].frames, kRenderChannels,
+                              static_cast<float>(job.sample_rate), render.route_envelopes);
+    }
+    // Each block is summed in track order, whichever thread sums it.
+    for_each_in_parallel(blocks.size(), [&](std::size_t b) {
+        std::vector<float>& mix = render.ahead_mixes[b];
+        mix.resize(blocks[b].len);
+        mix_tracks_down(render.ahead_signals[b], mix);
+    });
 }
 
 }  // namespace
@@ -221,25 +259,10 @@ std::span<const float> render_offline_block(OfflineRender& render, std::uint64_t
                       frames_done - render.ahead_first < render.ahead_count * block_frames;
     if (!held) render_blocks_ahead(render, frames_done);
     const std::size_t slot = static_cast<std::size_t>((frames_done - render.ahead_first) / block_frames);
-    const BlockContext block = range_block(render, frames_done);
-
-    // Summed in track order after every track is done.
-    for (std::size_t i = 0; i < render.tracks.size(); ++i) {
-        RenderedBlock& track = render.tracks[i].ahead[slot];
-        TrackSignal& signal = render.signals[i];
-        signal = TrackSignal{track.output, {}, 0};
-        if (track.instrument_active != 0) {
-            signal.instrument = track.instrument_samples;
-            signal.instrument_channels = track.instrument_channels;
-        }
-    }
-    duck_sidechain_routes(render.signals, job.routes, block.frames, kRenderChannels,
-                          static_cast<float>(job.sample_rate), render.route_envelopes);
-    render.mix.resize(block.len);
-    mix_tracks_down(render.signals, render.mix);
-    apply_master_compressor(render.mix, kRenderChannels, static_cast<float>(job.sample_rate), job.master,
+    std::vector<float>& mix = render.ahead_mixes[slot];
+    apply_master_compressor(mix, kRenderChannels, static_cast<float>(job.sample_rate), job.master,
                             render.master_envelope);
-    return render.mix;
+    return mix;
 }
 
 }  // namespace velmora

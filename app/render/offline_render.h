@@ -29,7 +29,6 @@ namespace velmora {
 // Every render is stereo.
 inline constexpr std::size_t kRenderChannels = 2;
 
-// One job track as the render keeps it from block to block.
 // One block of a track, kept until the mix takes it.
 struct RenderedBlock {
     std::vector<float> output;
@@ -38,6 +37,7 @@ struct RenderedBlock {
     std::uint8_t instrument_active = 0;
 };
 
+// One job track as the render keeps it from block to block.
 struct OfflineTrack {
     PreparedTrack prepared;             // the job track with the render's own instances
     std::vector<PluginRef> effects;     // one per effect slot of `prepared`
@@ -48,7 +48,7 @@ struct OfflineTrack {
     NoteList notes;
     TrackScratch scratch;
     std::vector<float> output;  // the post-fader block
-    std::vector<float> instrument_samples;
+    std::vector<float> instrument_samples;  // empty unless a plug-in instrument plays
     std::size_t instrument_channels = 0;
     std::uint8_t instrument_active = 0;
     // Blocks rendered ahead of the mix, in block order (see OfflineRender).
@@ -68,15 +68,16 @@ struct OfflineRender {
     bool tracks_in_parallel = true;
     std::vector<float> route_envelopes;
     float master_envelope = 1.0f;
-    std::vector<TrackSignal> signals;
-    std::vector<float> mix;
     // Parallel tracks render several blocks per task, so that a task holds
-    // enough work to outweigh handing it to a thread; the blocks are mixed
-    // one by one afterwards. Tracks depend on one another only in the
-    // sidechain stage, which runs per block on the finished blocks. The
-    // blocks held start `ahead_first` frames into the range.
+    // enough work to outweigh handing it to a thread. Tracks depend on one
+    // another only in the sidechain stage, which then runs block by block on
+    // the finished blocks; the blocks are mixed down in parallel, and the
+    // master bus takes the mixes one by one. The blocks held start
+    // `ahead_first` frames into the range.
     std::uint64_t ahead_first = 0;
     std::size_t ahead_count = 0;
+    std::vector<std::vector<TrackSignal>> ahead_signals;  // per held block, per track
+    std::vector<std::vector<float>> ahead_mixes;          // per held block
 };
 
 // Resets the sampler's voices, computes the range, loads and restores the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -59,17 +60,29 @@ Result<void> check_spec(const WavOutputFormat& wav) {
     return {};
 }
 
-// Sample x as `width` little-endian bytes at `out`.
-void encode_sample(std::uint8_t* out, std::size_t width, const WavOutputFormat& wav, float x) {
-    std::uint32_t value;
-    if (wav.kind == WavSampleKind::Float) {
-        // Players and editors choke on NaN and infinity; silence is the
-        // only sample value that says nothing wrong.
-        value = std::bit_cast<std::uint32_t>(std::isfinite(x) ? x : 0.0f);
-    } else {
-        value = static_cast<std::uint32_t>(float_to_int_sample(x, wav.bits_per_sample));
+// Players and editors choke on NaN and infinity; silence is the only sample
+// value that says nothing wrong.
+float finite_or_silence(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+// The samples as little-endian bytes at `out`, bytes_per_sample(wav) each.
+void encode_samples(std::uint8_t* out, const WavOutputFormat& wav, std::span<const float> samples) {
+    if (wav.kind == WavSampleKind::Float && std::endian::native == std::endian::little) {
+        // The common export: a plain copy the compiler vectorises.
+        for (const float x : samples) {
+            const float y = finite_or_silence(x);
+            std::memcpy(out, &y, sizeof y);
+            out += sizeof y;
+        }
+        return;
     }
-    for (std::size_t k = 0; k < width; ++k) out[k] = static_cast<std::uint8_t>(value >> (8 * k));
+    const std::size_t width = bytes_per_sample(wav);
+    for (const float x : samples) {
+        const auto value = wav.kind == WavSampleKind::Float
+                               ? std::bit_cast<std::uint32_t>(finite_or_silence(x))
+                               : static_cast<std::uint32_t>(float_to_int_sample(x, wav.bits_per_sample));
+        for (std::size_t k = 0; k < width; ++k) out[k] = static_cast<std::uint8_t>(value >> (8 * k));
+        out += width;
+    }
 }
 
 }  // namespace
@@ -147,14 +160,9 @@ Result<void> WavWriter::write(std::span<const float> interleaved) {
     const std::uint64_t bytes = std::uint64_t{interleaved.size()} * bytes_per_sample(format_);
     // Past this the 32-bit size fields would wrap and describe a short file.
     if (bytes > wav_max_data_bytes(format_) - data_bytes_) return fail("WAV file would exceed its 4 GiB size limit");
-    const std::size_t width = bytes_per_sample(format_);
     const std::size_t held = encoded_.size();
     encoded_.resize(held + static_cast<std::size_t>(bytes));
-    std::uint8_t* out = encoded_.data() + held;
-    for (const float x : interleaved) {
-        encode_sample(out, width, format_, x);
-        out += width;
-    }
+    encode_samples(encoded_.data() + held, format_, interleaved);
     data_bytes_ += bytes;
     // Blocks are small; the file gets them in larger pieces.
     if (encoded_.size() >= kFlushBytes) return flush();
