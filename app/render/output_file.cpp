@@ -9,15 +9,11 @@
 #include <string>
 #include <utility>
 
+#include "app/render/output_temporary.h"
+
 namespace velmora {
 
 namespace {
-
-// O_EXCL refuses any existing entry, a symbolic link included, so nothing is
-// ever written through a link; O_NOFOLLOW says so once more.
-int create_exclusive(int folder_fd, const std::string& name) {
-    return ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-}
 
 void close_quietly(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -45,40 +41,29 @@ std::filesystem::path output_folder_of(const std::filesystem::path& target) {
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-std::filesystem::path temporary_output_path(const std::filesystem::path& target) {
-    std::filesystem::path temporary = target;
-    temporary += ".tmp";
-    return temporary;
-}
-
 Result<OutputFile> OutputFile::create(const std::filesystem::path& target) {
     if (target.filename().empty()) return fail("Output path names no file: " + target.string());
     int folder_fd = ::open(output_folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd < 0) return system_failure(errno);
 
-    const std::string name = temporary_output_path(target).filename().string();
-    int fd = create_exclusive(folder_fd, name);
-    if (fd < 0 && errno == EEXIST) {
-        // A stale temporary file or a planted link: remove the entry itself
-        // (unlink never follows a link) and create afresh. If something
-        // takes the name again in between, the second create fails.
-        if (::unlinkat(folder_fd, name.c_str(), 0) == 0) fd = create_exclusive(folder_fd, name);
-    }
-    if (fd < 0) {
-        const int error = errno;
+    const std::string target_name = target.filename().string();
+    remove_abandoned_temporaries(folder_fd, target_name);
+    Result<ClaimedTemporary> temporary = claim_temporary(folder_fd, target_name);
+    if (!temporary) {
         close_quietly(folder_fd);
-        return system_failure(error);
+        return fail(temporary.error());
     }
-    return OutputFile(folder_fd, fd, target);
+    return OutputFile(folder_fd, temporary->fd, target, std::move(temporary->name));
 }
 
-OutputFile::OutputFile(int folder_fd, int fd, std::filesystem::path target)
-    : folder_fd_(folder_fd), fd_(fd), target_(std::move(target)) {}
+OutputFile::OutputFile(int folder_fd, int fd, std::filesystem::path target, std::string temporary_name)
+    : folder_fd_(folder_fd), fd_(fd), target_(std::move(target)), temporary_name_(std::move(temporary_name)) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : folder_fd_(std::exchange(other.folder_fd_, -1)),
       fd_(std::exchange(other.fd_, -1)),
-      target_(std::move(other.target_)) {}
+      target_(std::move(other.target_)),
+      temporary_name_(std::move(other.temporary_name_)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -86,16 +71,19 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         folder_fd_ = std::exchange(other.folder_fd_, -1);
         fd_ = std::exchange(other.fd_, -1);
         target_ = std::move(other.target_);
+        temporary_name_ = std::move(other.temporary_name_);
     }
     return *this;
 }
 
 OutputFile::~OutputFile() { discard(); }
 
+// The name goes while the lock is still held, so no other writer can take
+// the file for abandoned and reuse its name in between.
 void OutputFile::discard() {
     if (fd_ >= 0) {
+        ::unlinkat(folder_fd_, temporary_name_.c_str(), 0);
         close_quietly(fd_);
-        ::unlinkat(folder_fd_, temporary_path().filename().c_str(), 0);
     }
     close_quietly(folder_fd_);
 }
@@ -120,20 +108,22 @@ Result<std::uint64_t> OutputFile::tell() const {
 
 Result<void> OutputFile::commit() {
     if (fd_ < 0) return fail("Output file is closed");
-    // On disk before the rename, so a crash never leaves a short target.
-    if (::fsync(fd_) != 0) return system_failure(errno);
-    if (::close(std::exchange(fd_, -1)) != 0) {
+    // On disk before the rename, so a crash never leaves a short target; a
+    // write the disk could not take is reported here.
+    if (::fsync(fd_) != 0) {
         const int error = errno;
-        ::unlinkat(folder_fd_, temporary_path().filename().c_str(), 0);
+        discard();
         return system_failure(error);
     }
-    const std::string temporary_name = temporary_path().filename().string();
+    // Renamed while still locked: a writer sweeping abandoned temporaries
+    // never removes this one on its way to the target.
     const std::string target_name = target_.filename().string();
-    if (::renameat(folder_fd_, temporary_name.c_str(), folder_fd_, target_name.c_str()) != 0) {
+    if (::renameat(folder_fd_, temporary_name_.c_str(), folder_fd_, target_name.c_str()) != 0) {
         const int error = errno;
-        ::unlinkat(folder_fd_, temporary_name.c_str(), 0);
+        discard();
         return system_failure(error);
     }
+    close_quietly(fd_);   // the data are on disk already, as fsync said
     ::fsync(folder_fd_);  // best effort: the rename itself has succeeded
     close_quietly(folder_fd_);
     return {};

@@ -3,14 +3,19 @@
 // over the target by one rename, so the target exists complete or keeps its
 // old content.
 //
-// The temporary name is the target's name with ".tmp" appended. It is
-// created exclusively and never through a symbolic link: an entry already at
-// that name (a file left by a crash, or a planted link) is removed, not
-// opened. A file that is dropped before `commit` succeeds is removed.
+// Each output file has a temporary file of its own (output_temporary.h):
+// created exclusively under a random name derived from the target's, never
+// through a symbolic link, and locked while it is written, so writers of
+// the same target at the same time never share one and the last to commit
+// wins the target's name. Temporaries that killed writers left of the same
+// target are removed when the next output file of that target is created;
+// a running writer's temporary is never touched. A file that is dropped
+// before `commit` succeeds is removed.
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include "app/core/result.h"
 
@@ -25,12 +30,10 @@ Result<void> write_fd(int fd, std::span<const std::uint8_t> bytes);
 // The folder a target is written into ("." for a bare file name).
 std::filesystem::path output_folder_of(const std::filesystem::path& target);
 
-// The target's path with ".tmp" appended to the whole name.
-std::filesystem::path temporary_output_path(const std::filesystem::path& target);
-
 class OutputFile {
 public:
-    // Creates the temporary file; the target's folder must exist.
+    // Removes the target's abandoned temporaries, then creates this file's
+    // own; the target's folder must exist.
     static Result<OutputFile> create(const std::filesystem::path& target);
 
     OutputFile(OutputFile&& other) noexcept;
@@ -48,14 +51,18 @@ public:
     // the temporary file is removed and the target is left as it was.
     Result<void> commit();
 
+    // Where the bytes are until `commit`: the target's folder and this
+    // file's temporary name.
+    std::filesystem::path temporary_path() const { return output_folder_of(target_) / temporary_name_; }
+
 private:
-    OutputFile(int folder_fd, int fd, std::filesystem::path target);
-    std::filesystem::path temporary_path() const { return temporary_output_path(target_); }
+    OutputFile(int folder_fd, int fd, std::filesystem::path target, std::string temporary_name);
     void discard();
 
     int folder_fd_ = -1;  // the target's folder, so every step names the same folder
-    int fd_ = -1;
+    int fd_ = -1;         // holds the temporary's lock until it is renamed or removed
     std::filesystem::path target_;
+    std::string temporary_name_;
 };
 
 // Writes bytes to the target through a temporary file.

@@ -12,8 +12,9 @@
 namespace velmora {
 
 // Longest name part in bytes: a stem file's name holds two parts plus its
-// number, extension and the ".tmp" of its temporary file, and has to stay
-// below the 255 bytes a Linux file name may have.
+// number and extension, and the name of its temporary file adds
+// kTemporaryNameExtraBytes (output_temporary.h); that has to stay within the
+// 255 bytes a Linux file name may have.
 inline constexpr std::size_t kMaxRenderNamePartBytes = 100;
 
 // The text as one file name: the project sanitiser's replacements, plus NUL

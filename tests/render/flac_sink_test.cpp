@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
 
 #include "app/render/flac_sink.h"
 #include "render/flac_reader.h"
 #include "render/sound_file.h"
+#include "support/folder_names.h"
 #include "support/temp_folder.h"
 
 namespace velmora {
@@ -57,7 +60,7 @@ TEST(FlacSink, WritesAFileThatLibflacVerifiesWithItsMd5AndSizesFromTheWrittenBlo
     EXPECT_GT(decoded.stream_info->min_framesize, 0u);
     EXPECT_GE(decoded.stream_info->max_framesize, decoded.stream_info->min_framesize);
     EXPECT_EQ(decoded.samples, truncated_16_bit(mix));
-    EXPECT_FALSE(fs::exists(temp / "mix.flac.tmp"));
+    EXPECT_EQ(testing::names_in(temp.path()), std::set<std::string>{"mix.flac"});
 }
 
 // Shows that the verification above would catch a signature that disagrees
@@ -162,8 +165,7 @@ TEST(FlacSink, RefusesSampleRatesAboveNinetySixKilohertzBeforeCreatingAFile) {
         ASSERT_FALSE(sink.ok());
         EXPECT_EQ(sink.error().rfind("FLAC stream info error: ", 0), 0u) << sink.error();
     }
-    EXPECT_FALSE(fs::exists(temp / "mix.flac"));
-    EXPECT_FALSE(fs::exists(temp / "mix.flac.tmp"));
+    EXPECT_EQ(testing::names_in(temp.path()), std::set<std::string>{"ok.flac"});
 }
 
 TEST(FlacSink, RefusesABlockWithHalfAFrame) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "app/mix/clip_playback.h"
 #include "app/render/offline_render.h"
@@ -15,6 +17,7 @@
 #include "render/memory_sink.h"
 #include "render/render_fixture.h"
 #include "render/sound_file.h"
+#include "support/folder_names.h"
 
 namespace velmora {
 namespace {
@@ -127,8 +130,8 @@ TEST_F(EmptyRange, EveryFormatWritesAValidFileWithoutSamples) {
         EXPECT_EQ(sound->sample_rate, 48000) << name;
         EXPECT_EQ(progress.done.load(), 0u) << name;
         EXPECT_EQ(progress.total.load(), 1u) << name;
-        EXPECT_FALSE(std::filesystem::exists(out(std::string(name) + ".tmp"))) << name;
     }
+    EXPECT_EQ(testing::names_in(out("")), (std::set<std::string>{"mix.wav", "mix.ogg", "mix.flac"}));
     const testing::DecodedFlac flac = testing::decode_flac(out("mix.flac"));
     EXPECT_TRUE(flac.decoded) << flac.error;
     ASSERT_TRUE(flac.stream_info);

@@ -11,23 +11,20 @@
 
 #include "app/render/ogg_export.h"
 #include "app/render/ogg_sink.h"
+#include "app/render/output_temporary.h"
 #include "app/render/spool_file.h"
 #include "render/sound_file.h"
+#include "support/folder_names.h"
 #include "support/temp_folder.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::names_in;
 using testing::TempFolder;
 
 constexpr int kSerial = 0x5EED;
-
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 // Hands the mix to the sink in blocks of `block_frames` stereo frames, the
 // last one shorter.
@@ -87,7 +84,10 @@ TEST(OggSink, KeepsTheSpoolOutOfTheFolderAndLeavesNothingWhenDropped) {
         ASSERT_TRUE(write_in_blocks(*sink, mix, 512).ok());
         // Part of the mix is on disk by now, yet only the output's
         // temporary file has a name.
-        EXPECT_EQ(names_in(temp.path()), (std::set<std::string>{"mix.ogg", "mix.ogg.tmp"}));
+        const std::set<std::string> names = names_in(temp.path());
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_TRUE(names.count("mix.ogg"));
+        EXPECT_TRUE(is_temporary_name_of(*names.rbegin(), "mix.ogg")) << *names.rbegin();
     }
     EXPECT_EQ(names_in(temp.path()), std::set<std::string>{"mix.ogg"});
     EXPECT_EQ(testing::read_text(temp / "mix.ogg"), "old render");

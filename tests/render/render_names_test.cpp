@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/render/output_temporary.h"
 #include "app/render/render_file_names.h"
 #include "app/render/project_render_jobs.h"
 #include "app/render/render_output_path.h"
@@ -53,10 +54,11 @@ TEST(RenderFileNames, LongNamesAreCutOnACharacterBoundary) {
     EXPECT_EQ(cut.size(), 99u);
     EXPECT_NE(static_cast<unsigned char>(cut.back()), 0xC3);
 
-    // The longest stem file name still fits a Linux file name with ".tmp".
+    // The longest stem file name still fits a Linux file name as the name of
+    // its temporary file.
     const std::string longest = stem_file_name(safe_render_name_part(long_ascii), 100000, long_ascii,
-                                               ExportFormat::Flac) + ".tmp";
-    EXPECT_LT(longest.size(), 255u);
+                                               ExportFormat::Flac);
+    EXPECT_LE(random_temporary_name(longest).size(), 255u);
 }
 
 TEST(RenderFileNames, MixAndStemFileNames) {

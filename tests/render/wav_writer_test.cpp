@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
 
 #include "app/render/wav_writer.h"
 #include "render/file_size_limit.h"
 #include "render/sound_file.h"
+#include "support/folder_names.h"
 #include "support/temp_folder.h"
 
 namespace velmora {
@@ -84,7 +87,7 @@ TEST(WavHeader, IsByteExactForEveryDepthWithSizesPatchedWhenFinished) {
             const Bytes file = read_bytes(path);
             ASSERT_EQ(file.size(), expected.size() + data_bytes);
             EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(expected.size())), expected);
-            EXPECT_FALSE(fs::exists(temp / "mix.wav.tmp"));
+            EXPECT_EQ(testing::names_in(temp.path()), std::set<std::string>{"mix.wav"});
         }
     }
 }
