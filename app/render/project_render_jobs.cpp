@@ -7,6 +7,7 @@
 #include "app/mix/project_clip_schedule.h"
 #include "app/model/plugin_path_kinds.h"
 #include "app/render/render_file_names.h"
+#include "app/render/render_length_limit.h"
 #include "app/model/path_texts.h"
 #include "app/model/project_length.h"
 #include "app/render/render_output_path.h"
@@ -115,10 +116,6 @@ Result<std::vector<RenderJob>> build_project_render_jobs(const ProjectRenderSour
                                                          const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
     const fs::path base(strip_verbatim_prefix(folder));
-    std::error_code error;
-    fs::create_directories(base, error);
-    if (error) return fail(error.message());
-
     const ProjectState& project = source.project;
     const std::uint32_t rate = std::max<std::uint32_t>(settings.render_sample_rate, 1);
     const ExportFormat format = settings.export_format;
@@ -138,6 +135,14 @@ Result<std::vector<RenderJob>> build_project_render_jobs(const ProjectRenderSour
             jobs.push_back(build_track_render_job(source, settings, i, *path, rate, range.start, range.end));
         }
     }
+    for (const RenderJob& job : jobs) {
+        if (auto length = check_render_length(format, job); !length) return fail(length.error());
+    }
+    // Only a render that may run makes its folder: a refused one leaves
+    // nothing behind.
+    std::error_code error;
+    fs::create_directories(base, error);
+    if (error) return fail(error.message());
     return jobs;
 }
 

@@ -61,7 +61,9 @@ RenderJob build_track_render_job(const ProjectRenderSource& source, const Render
                                  std::uint32_t sample_rate, float start_beat, float end_beat);
 
 // The mix job, then one job per track when stems are on, with their files in
-// `folder` (created); a refused output path or folder fails.
+// `folder`. A refused output path, a range longer than the format's file may
+// hold, or a folder that cannot be made fails; the folder (with its missing
+// parents) is made only once every path and the length are accepted.
 Result<std::vector<RenderJob>> build_project_render_jobs(const ProjectRenderSource& source,
                                                          const RenderSettings& settings,
                                                          const std::filesystem::path& folder);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/render/render_length_limit.h"
 #include "app/render/render_range.h"
 #include "app/render/render_stream.h"
 #include "app/render/sink_for_format.h"
@@ -30,6 +31,7 @@ Result<void> render_to_file(RenderJob job, ExportFormat format, std::atomic<std:
     const std::uint64_t total = render_range(job).total_frames;
     total_frames.store(std::max<std::uint64_t>(total, 1), std::memory_order_relaxed);
 
+    if (auto length = check_render_length(format, job); !length) return length;
     if (auto folder = create_output_folder(job.output_path); !folder) return folder;
     auto sink = open_sink_for_format(format, job);
     if (!sink) return fail(sink.error());

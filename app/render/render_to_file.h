@@ -14,9 +14,10 @@
 
 namespace velmora {
 
-// Creates the output folder ("Render folder create failed: ..."), opens the
-// format's sink on a temporary file beside the output path, renders the
-// range into it and moves the file into place. On failure the temporary file
+// Refuses a range longer than the format's file may hold before anything is
+// written (render_length_limit.h). Creates the output folder ("Render folder
+// create failed: ..."), opens the format's sink on a temporary file beside
+// the output path, renders the range into it and moves the file into place. On failure the temporary file
 // is removed and a file already at the output path keeps its content.
 // Progress: total = the range's frames (at least 1), done = the frames
 // rendered, and the range's frames once the file is in place. A range of 0

@@ -13,6 +13,10 @@ namespace {
 // Every render is stereo.
 constexpr std::uint16_t kChannels = 2;
 
+// FLAC and OGG files have no size limit to speak of; a day is far beyond any
+// song and stops a stray number before it fills the disk.
+constexpr std::uint64_t kMaxCompressedSeconds = 24 * 60 * 60;
+
 template <class Sink>
 Result<std::unique_ptr<RenderSink>> on_heap(Result<Sink> sink) {
     if (!sink) return fail(sink.error());
@@ -28,6 +32,15 @@ std::size_t block_frames_for_format(ExportFormat format, std::size_t block_frame
             return block_frames;
         default:
             return flac_block_frames(block_frames);
+    }
+}
+
+std::uint64_t max_render_frames(ExportFormat format, std::uint32_t sample_rate, WavBitDepth depth) {
+    switch (format) {
+        case ExportFormat::Wav:
+            return wav_max_frames(wav_output_format(sample_rate, kChannels, depth));
+        default:
+            return kMaxCompressedSeconds * sample_rate;
     }
 }
 

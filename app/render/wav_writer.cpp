@@ -148,6 +148,10 @@ std::uint64_t wav_max_data_bytes(const WavOutputFormat& wav) {
     return room - room % align;
 }
 
+std::uint64_t wav_max_frames(const WavOutputFormat& wav) {
+    return wav_max_data_bytes(wav) / std::max<std::uint16_t>(block_align(wav), 1);
+}
+
 Result<WavWriter> WavWriter::create(const std::filesystem::path& target, const WavOutputFormat& wav) {
     if (auto valid = check_spec(wav); !valid) return fail(valid.error());
     auto file = OutputFile::create(target);

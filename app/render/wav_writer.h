@@ -40,6 +40,9 @@ std::vector<std::uint8_t> wav_header(const WavOutputFormat& wav, std::uint32_t d
 // is 32 bits, and the data ends on a whole frame.
 std::uint64_t wav_max_data_bytes(const WavOutputFormat& wav);
 
+// The most frames a file of this format can hold.
+std::uint64_t wav_max_frames(const WavOutputFormat& wav);
+
 // Also the WAV export's render sink, made at the job's depth.
 class WavWriter final : public RenderSink {
 public:

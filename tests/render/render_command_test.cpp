@@ -192,6 +192,37 @@ TEST_F(RenderCommand, SplitTracksWritesTheMixAndOneSafelyNamedStemPerTrack) {
     }
 }
 
+// Refused before anything starts: no render job, and no folder made on the
+// way to the refusal.
+TEST_F(RenderCommand, AnEscapingFolderOrARenderTooLongForItsFileStartsNothingAndMakesNoFolder) {
+    fs::create_directories(temp / "work");
+    {
+        testing::ScopedCwd inner(temp / "work");
+        const Result<void> escaping = app.start_render("../x");
+        ASSERT_FALSE(escaping);
+        EXPECT_EQ(escaping.error(), "Output path escapes render base directory");
+        EXPECT_FALSE(app.render_job);
+        EXPECT_FALSE(fs::exists(temp / "x"));
+    }
+
+    // One clip far out on the timeline: days of audio in any format.
+    Clip far;
+    far.id = 990001;
+    far.start_beats = 1.0e7f;
+    far.length_beats = 4.0f;
+    far.is_midi = true;
+    app.project.tracks.at(0).clips.push_back(far);
+    app.render_settings.render_end_beats = 0.0f;  // to the song's end
+    for (const ExportFormat format : {ExportFormat::Wav, ExportFormat::Flac, ExportFormat::Ogg}) {
+        app.render_settings.export_format = format;
+        const Result<void> too_long = app.start_render(out);
+        ASSERT_FALSE(too_long);
+        EXPECT_EQ(too_long.error().rfind("Render too long: ", 0), 0u) << too_long.error();
+        EXPECT_FALSE(app.render_job);
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
 TEST_F(RenderCommand, AnOutputFolderThatCannotBeCreatedIsAnError) {
     testing::write_text(temp / "file", "x");
     const Result<void> started = app.start_render(temp / "file" / "sub");
