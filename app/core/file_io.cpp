@@ -30,7 +30,7 @@ std::filesystem::path temporary_beside(const std::filesystem::path& path) {
 
 Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
     auto file = open_regular_file(path);
-    if (!file) return fail(file.error());
+    if (!file) return fail(open_error_text(path, file.error()));
     if (file->size > max_bytes) return fail(file_too_large_text(path, max_bytes));
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(file->size));

@@ -17,11 +17,15 @@ Result<RegularFile> open_regular_file(const std::filesystem::path& path) {
     if (::fstat(fd.get(), &status) != 0) return fail(std::system_category().message(errno));
     // A folder fails as reading it always has.
     if (S_ISDIR(status.st_mode)) return fail(std::system_category().message(EISDIR));
-    if (!S_ISREG(status.st_mode)) return fail(path.string() + " is not a regular file");
+    if (!S_ISREG(status.st_mode)) return fail(std::string(kNotARegularFileText));
     // Reads of the regular file wait for the disk as usual.
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0) (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     return RegularFile{std::move(fd), static_cast<std::uint64_t>(status.st_size)};
+}
+
+std::string open_error_text(const std::filesystem::path& path, const std::string& error) {
+    return error == kNotARegularFileText ? path.string() + " is " + error : error;
 }
 
 std::string file_too_large_text(const std::filesystem::path& path, std::uint64_t max_bytes) {

@@ -9,7 +9,10 @@
 #include <new>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "app/core/logging.h"
 #include "app/core/regular_file.h"
@@ -138,13 +141,28 @@ Result<DecodedAudio> decode_audio_file(const std::filesystem::path& path) {
     }
 }
 
+namespace {
+
+// Each file's failure is told once: the window tries a failing file again
+// at every sync of its track, a render at each step that needs it.
+bool first_report_of(const std::filesystem::path& path, const std::string& reason) {
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, std::string>> reported;
+    std::lock_guard lock(mutex);
+    return reported.emplace(path.string(), reason).second;
+}
+
+}  // namespace
+
 SharedAudio load_audio_file(const std::filesystem::path& path) {
     auto audio = decode_audio_file(path);
     if (audio && (audio->channels == 0 || audio->sample_rate == 0)) audio = fail("it has no channels or no sample rate");
     if (!audio) {
         // Whatever plays the file plays silence in its place; the log says why.
-        log_target(kLogDawApp)->warn("Audio file {} could not be decoded and stays silent: {}", path.string(),
-                                     audio.error());
+        if (first_report_of(path, audio.error())) {
+            log_target(kLogDawApp)->warn("Audio file {} could not be decoded and stays silent: {}", path.string(),
+                                         audio.error());
+        }
         return nullptr;
     }
     return std::make_shared<const DecodedAudio>(std::move(*audio));

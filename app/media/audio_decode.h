@@ -24,8 +24,8 @@ Result<DecodedAudio> decode_audio_file(const std::filesystem::path& path);
 
 // decode_audio_file, shared; null also when the file has no channels or a
 // sample rate of 0. A file that fails is logged as a warning with the
-// reason, so never call this on the audio thread (nor should file reading
-// happen there anyway).
+// reason, once per file and reason, so never call this on the audio thread
+// (nor should file reading happen there anyway).
 SharedAudio load_audio_file(const std::filesystem::path& path);
 
 }  // namespace velmora

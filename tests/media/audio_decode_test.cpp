@@ -264,7 +264,7 @@ TEST(AudioDecodeTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
         for (const char* name : {"fifo.wav", "fifo.flac", "zero.wav", "zero.ogg"}) {
             const std::filesystem::path path = folder / name;
             const auto decoded = decode_audio_file(path);
-            const bool refused = !decoded && decoded.error() == path.string() + " is not a regular file" &&
+            const bool refused = !decoded && decoded.error() == "not a regular file" &&
                                  !audio_file_duration_secs(path) && !WavReader::open(path);
             if (!refused) {
                 std::fprintf(stderr, "%s: %s\n", name, decoded ? "decoded" : decoded.error().c_str());
