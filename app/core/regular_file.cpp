@@ -11,7 +11,7 @@
 namespace velmora {
 
 Result<RegularFile> open_regular_file(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return fail(std::system_category().message(errno));
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) return fail(std::system_category().message(errno));
