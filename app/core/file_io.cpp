@@ -9,31 +9,14 @@
 #include <string>
 #include <system_error>
 
+#include "app/core/file_descriptor.h"
+#include "app/core/regular_file.h"
+
 namespace velmora {
 
 namespace {
 
 std::string system_error_text(int error) { return std::system_category().message(error); }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now so that a failing close (a delayed write error) is reported.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // A name no other writer in this process or another one is using.
 std::filesystem::path temporary_beside(const std::filesystem::path& path) {
@@ -45,18 +28,22 @@ std::filesystem::path temporary_beside(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return fail(system_error_text(errno));
+Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    auto file = open_regular_file(path);
+    if (!file) return fail(open_error_text(path, file.error()));
+    if (file->size > max_bytes) return fail(file_too_large_text(path, max_bytes));
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(file->size));
     std::array<std::uint8_t, 64 * 1024> buffer;
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
+        const ssize_t count = ::read(file->fd.get(), buffer.data(), buffer.size());
         if (count < 0) {
             if (errno == EINTR) continue;
             return fail(system_error_text(errno));
         }
         if (count == 0) break;
+        // The file may have grown since it was measured.
+        if (bytes.size() + static_cast<std::size_t>(count) > max_bytes) return fail(file_too_large_text(path, max_bytes));
         bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + count);
     }
     return bytes;

@@ -13,8 +13,10 @@
 
 namespace velmora {
 
-// Errors are the system's description of the failure.
-Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path);
+// Errors are the system's description of the failure. Only a regular file of
+// at most `max_bytes` is read (limits in file_limits.h); anything else is
+// refused before reading, with a text that names the file.
+Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 Result<void> write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view text);
 

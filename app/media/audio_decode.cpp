@@ -6,10 +6,16 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
+#include "app/core/logging.h"
+#include "app/core/regular_file.h"
 #include "app/media/wav_reader.h"
 
 namespace velmora {
@@ -31,12 +37,14 @@ void reserve_for(std::vector<float>& samples, std::uint64_t count) {
     if (count <= kMaxReservedSamples) samples.reserve(static_cast<std::size_t>(count));
 }
 
-// Every sample of the data chunk, or none when any one cannot be read.
+constexpr const char* kDataEndsEarly = "the audio data ends before the length its header gives";
+
+// Every sample of the data chunk, or a failure when any one cannot be read.
 // Integer samples are scaled by 2^-(bits - 1) for their container width, so
 // every depth reaches full scale at 1.0 (and the most negative value at -1).
-std::optional<DecodedAudio> decode_wav(const std::filesystem::path& path) {
+Result<DecodedAudio> decode_wav(const std::filesystem::path& path) {
     auto reader = WavReader::open(path);
-    if (!reader) return std::nullopt;
+    if (!reader) return fail(reader.error());
     const WavFileFormat& wav = reader->file_format();
 
     DecodedAudio audio;
@@ -48,7 +56,7 @@ std::optional<DecodedAudio> decode_wav(const std::filesystem::path& path) {
         std::vector<float> chunk(kChunkSamples);
         while (true) {
             const auto got = reader->read_float_samples(chunk);
-            if (!got) return std::nullopt;
+            if (!got) return fail(kDataEndsEarly);
             if (*got == 0) break;
             audio.samples.insert(audio.samples.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*got));
         }
@@ -60,7 +68,7 @@ std::optional<DecodedAudio> decode_wav(const std::filesystem::path& path) {
     std::vector<std::int32_t> chunk(kChunkSamples);
     while (true) {
         const auto got = reader->read_int_samples(chunk);
-        if (!got) return std::nullopt;
+        if (!got) return fail(kDataEndsEarly);
         if (*got == 0) break;
         // One resize per chunk, then a loop the compiler vectorises.
         const std::size_t at = audio.samples.size();
@@ -79,13 +87,17 @@ bool is_general_format(int format) {
 }
 
 // Any supported format recognised by content; samples as floats with full
-// scale at 1.0 (libsndfile's normalised float reading).
-std::optional<DecodedAudio> decode_general(const std::filesystem::path& path) {
+// scale at 1.0 (libsndfile's normalised float reading). The decoder reads
+// from a descriptor already known to be a regular file.
+Result<DecodedAudio> decode_general(const std::filesystem::path& path) {
+    auto opened = open_regular_file(path);
+    if (!opened) return fail(opened.error());
     SF_INFO info{};
-    SndfileHandle file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file) return std::nullopt;
-    if (!is_general_format(info.format)) return std::nullopt;
-    if (info.channels > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
+    // Declared after the descriptor, so it is closed before the descriptor.
+    SndfileHandle file(sf_open_fd(opened->fd.get(), SFM_READ, &info, SF_FALSE));
+    if (!file) return fail(sf_strerror(nullptr));
+    if (!is_general_format(info.format)) return fail("an audio format we do not read");
+    if (info.channels > std::numeric_limits<std::uint16_t>::max()) return fail("too many channels");
 
     DecodedAudio audio;
     audio.channels = static_cast<std::uint16_t>(std::max(info.channels, 1));
@@ -99,7 +111,7 @@ std::optional<DecodedAudio> decode_general(const std::filesystem::path& path) {
         const auto count = static_cast<std::ptrdiff_t>(got) * audio.channels;
         audio.samples.insert(audio.samples.end(), chunk.begin(), chunk.begin() + count);
     }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR) return std::nullopt;
+    if (sf_error(file.get()) != SF_ERR_NO_ERROR) return fail(sf_strerror(file.get()));
     return audio;
 }
 
@@ -118,18 +130,41 @@ bool is_wav_path(const std::filesystem::path& path) {
     return true;
 }
 
-std::optional<DecodedAudio> decode_audio_file(const std::filesystem::path& path) {
+Result<DecodedAudio> decode_audio_file(const std::filesystem::path& path) {
     try {
         return is_wav_path(path) ? decode_wav(path) : decode_general(path);
-    } catch (const std::exception&) {
-        // Out of memory for a huge file: the file is simply not decoded.
-        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        // A huge file: it is simply not decoded.
+        return fail("not enough memory to decode it");
+    } catch (const std::exception& error) {
+        return fail(error.what());
     }
 }
 
+namespace {
+
+// Each file's failure is told once: the window tries a failing file again
+// at every sync of its track, a render at each step that needs it.
+bool first_report_of(const std::filesystem::path& path, const std::string& reason) {
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, std::string>> reported;
+    std::lock_guard lock(mutex);
+    return reported.emplace(path.string(), reason).second;
+}
+
+}  // namespace
+
 SharedAudio load_audio_file(const std::filesystem::path& path) {
     auto audio = decode_audio_file(path);
-    if (!audio || audio->channels == 0 || audio->sample_rate == 0) return nullptr;
+    if (audio && (audio->channels == 0 || audio->sample_rate == 0)) audio = fail("it has no channels or no sample rate");
+    if (!audio) {
+        // Whatever plays the file plays silence in its place; the log says why.
+        if (first_report_of(path, audio.error())) {
+            log_target(kLogDawApp)->warn("Audio file {} could not be decoded and stays silent: {}", path.string(),
+                                         audio.error());
+        }
+        return nullptr;
+    }
     return std::make_shared<const DecodedAudio>(std::move(*audio));
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/core/result.h"
 #include "app/media/audio_cache.h"
 
 namespace velmora {
@@ -13,15 +14,18 @@ namespace velmora {
 // whose only dot leads it has no extension).
 bool is_wav_path(const std::filesystem::path& path);
 
-// The whole file decoded; none when it cannot be opened, is not a format we
-// read, or is damaged (a WAV whose data ends early included). WAV paths must
-// hold WAV data, read by our own reader: integer samples at full scale 1.0
-// for every depth, float samples as stored. Other paths may hold WAV, FLAC,
-// Ogg Vorbis or MP3, recognised by content.
-std::optional<DecodedAudio> decode_audio_file(const std::filesystem::path& path);
+// The whole file decoded; fails with the reason when it cannot be opened, is
+// not a regular file, is not a format we read, or is damaged (a WAV whose
+// data ends early included). WAV paths must hold WAV data, read by our own
+// reader: integer samples at full scale 1.0 for every depth, float samples as
+// stored. Other paths may hold WAV, FLAC, Ogg Vorbis or MP3, recognised by
+// content.
+Result<DecodedAudio> decode_audio_file(const std::filesystem::path& path);
 
 // decode_audio_file, shared; null also when the file has no channels or a
-// sample rate of 0.
+// sample rate of 0. A file that fails is logged as a warning with the
+// reason, once per file and reason, so never call this on the audio thread
+// (nor should file reading happen there anyway).
 SharedAudio load_audio_file(const std::filesystem::path& path);
 
 }  // namespace velmora

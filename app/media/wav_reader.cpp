@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
+
+#include "app/core/regular_file.h"
 
 namespace velmora {
 
@@ -76,37 +80,43 @@ std::optional<WavFileFormat> spec_of_fmt(const std::vector<unsigned char>& fmt) 
 
 }  // namespace
 
-std::optional<WavReader> WavReader::open(const std::filesystem::path& path) {
+Result<WavReader> WavReader::open(const std::filesystem::path& path) {
+    auto opened = open_regular_file(path);
+    if (!opened) return fail(opened.error());
     WavReader reader;
-    reader.file_.reset(std::fopen(path.c_str(), "rb"));
+    reader.file_.reset(::fdopen(opened->fd.get(), "rb"));
     std::FILE* file = reader.file_.get();
-    if (file == nullptr) return std::nullopt;
+    if (file == nullptr) return fail(std::system_category().message(errno));
+    opened->fd.release();  // the stream closes it now
 
+    constexpr const char* kEndsEarly = "the WAV header ends early";
     unsigned char riff[12];
-    if (!read_exact(file, riff, sizeof riff)) return std::nullopt;
-    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return std::nullopt;
+    if (!read_exact(file, riff, sizeof riff)) return fail(kEndsEarly);
+    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        return fail("not a RIFF WAVE file");
+    }
 
     // Chunks in file order until the data chunk; the format must come first.
     std::optional<WavFileFormat> wav;
     while (true) {
         unsigned char header[8];
-        if (!read_exact(file, header, sizeof header)) return std::nullopt;
+        if (!read_exact(file, header, sizeof header)) return fail(wav ? "the WAV file has no data chunk" : kEndsEarly);
         const std::uint32_t size = u32_at(header + 4);
         if (std::memcmp(header, "fmt ", 4) == 0) {
             // Large enough for every layout we read; a longer chunk's tail is skipped.
             std::vector<unsigned char> fmt(std::min<std::uint32_t>(size, 64));
-            if (!read_exact(file, fmt.data(), fmt.size())) return std::nullopt;
+            if (!read_exact(file, fmt.data(), fmt.size())) return fail(kEndsEarly);
             wav = spec_of_fmt(fmt);
-            if (!wav) return std::nullopt;
-            if (!skip(file, std::uint64_t{size} - fmt.size() + (size & 1u))) return std::nullopt;
+            if (!wav) return fail("a WAV sample format we do not read");
+            if (!skip(file, std::uint64_t{size} - fmt.size() + (size & 1u))) return fail(kEndsEarly);
         } else if (std::memcmp(header, "data", 4) == 0) {
-            if (!wav) return std::nullopt;
+            if (!wav) return fail("the WAV data comes before its format");
             reader.format_ = *wav;
             const std::uint64_t samples = size / reader.bytes_per_sample();
             reader.sample_count_ = samples - samples % wav->channels;
             return reader;
         } else if (!skip(file, std::uint64_t{size} + (size & 1u))) {
-            return std::nullopt;
+            return fail(kEndsEarly);
         }
     }
 }

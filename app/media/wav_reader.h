@@ -14,6 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "app/core/result.h"
+
 namespace velmora {
 
 enum class WavSampleFormat { Int, Float };
@@ -29,9 +31,10 @@ struct WavFileFormat {
 
 class WavReader {
 public:
-    // Reads the header up to the start of the data chunk; none when the file
-    // cannot be opened or the header is not one we read.
-    static std::optional<WavReader> open(const std::filesystem::path& path);
+    // Reads the header up to the start of the data chunk. Fails with the
+    // reason when the file cannot be opened, is not a regular file, or its
+    // header is not one we read.
+    static Result<WavReader> open(const std::filesystem::path& path);
 
     const WavFileFormat& file_format() const { return format_; }
     // Samples (all channels together) that the data chunk holds according to

@@ -467,7 +467,9 @@ bool Reader::read_unsigned(std::uint64_t& out, std::uint64_t max, std::string_vi
     return fix_position();
 }
 
-bool Reader::read_f32(float& out) {
+bool Reader::read_f32(float& out) { return read_f32_where(out, nullptr, {}); }
+
+bool Reader::read_f32_where(float& out, bool (*accepts)(float), std::string_view expected) {
     const int c = skip_whitespace();
     if (c < 0) return error_at_peek("EOF while parsing a value");
     if (c != '-' && !is_digit(c)) {
@@ -483,7 +485,9 @@ bool Reader::read_f32(float& out) {
         case ParsedNumber::Kind::Signed: out = static_cast<float>(number.signed_value); break;
         case ParsedNumber::Kind::Float: out = static_cast<float>(number.float_value); break;
     }
-    return true;
+    if (accepts == nullptr || accepts(out)) return true;
+    fail(invalid_value(describe_number(number), expected));
+    return fix_position();
 }
 
 bool Reader::read_string(std::string& out) {

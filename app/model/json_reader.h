@@ -79,6 +79,10 @@ public:
     bool read_bool(bool& out);
     bool read_unsigned(std::uint64_t& out, std::uint64_t max, std::string_view type_name);
     bool read_f32(float& out);
+    // A float that a field takes only when `accepts` says so; any other
+    // number fails with "invalid value: <the number as written>, expected
+    // <expected>" where the number ends.
+    bool read_f32_where(float& out, bool (*accepts)(float), std::string_view expected);
     bool read_string(std::string& out);
     bool read_unit();
     // For an optional value: true with `is_null` set when null was consumed;

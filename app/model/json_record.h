@@ -28,17 +28,32 @@ enum class Presence {
     Optional,   // absent key: none; in the array form the element is needed
 };
 
+// A float field that reading accepts only within a range of its own. A value
+// outside it is written as `written_instead`, so every file written reads
+// back.
+struct FloatRule {
+    bool (*accepts)(float);
+    std::string_view expected;  // "a finite tempo above 0", in the message
+    float written_instead;
+};
+
 template <class Record, class Value>
 struct Field {
     std::string_view key;
     Value Record::*member;
     Presence presence;
     Value default_value;
+    const FloatRule* rule = nullptr;
 };
 
 template <class Record, class Value>
 Field<Record, Value> required(std::string_view key, Value Record::*member) {
     return {key, member, Presence::Required, Value{}};
+}
+
+template <class Record>
+Field<Record, float> required(std::string_view key, float Record::*member, const FloatRule& rule) {
+    return {key, member, Presence::Required, 0.0f, &rule};
 }
 
 template <class Record, class Value>
@@ -72,11 +87,20 @@ namespace detail {
 template <class Record, class Value>
 Value writable_value(const Field<Record, Value>& field, const Value& value) {
     if constexpr (std::is_same_v<Value, float>) {
+        if (field.rule != nullptr && !field.rule->accepts(value)) return field.rule->written_instead;
         if (!std::isfinite(value)) return field.presence == Presence::Defaulted ? field.default_value : 0.0f;
     } else if constexpr (std::is_same_v<Value, std::optional<float>>) {
         if (value && !std::isfinite(*value)) return field.default_value;
     }
     return value;
+}
+
+template <class Record, class Value>
+bool read_field(Reader& r, const Field<Record, Value>& field, Value& value) {
+    if constexpr (std::is_same_v<Value, float>) {
+        if (field.rule != nullptr) return r.read_f32_where(value, field.rule->accepts, field.rule->expected);
+    }
+    return Codec<Value>::read(r, value);
 }
 
 template <class Tuple, class Visit, std::size_t... I>
@@ -121,8 +145,7 @@ bool read_record(Reader& r, Record& out, const Schema<Record, Fields...>& schema
                 ended = next == 0;
             }
             if (!ended) {
-                using Value = std::remove_cvref_t<decltype(out.*field.member)>;
-                ok = Codec<Value>::read(r, out.*field.member);
+                ok = detail::read_field(r, field, out.*field.member);
             } else if (field.presence == Presence::Defaulted) {
                 out.*field.member = field.default_value;
             } else {
@@ -151,8 +174,7 @@ bool read_record(Reader& r, Record& out, const Schema<Record, Fields...>& schema
                     return;
                 }
                 seen[index] = true;
-                using Value = std::remove_cvref_t<decltype(out.*field.member)>;
-                ok = map.value_follows() && Codec<Value>::read(r, out.*field.member);
+                ok = map.value_follows() && detail::read_field(r, field, out.*field.member);
             });
             if (!ok) return false;
             if (!known && !(map.value_follows() && r.skip_value())) return false;

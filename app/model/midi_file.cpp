@@ -1,6 +1,7 @@
 #include "app/model/midi_file.h"
 
 #include "app/core/file_io.h"
+#include "app/core/file_limits.h"
 
 #include <algorithm>
 #include <array>
@@ -138,7 +139,7 @@ void for_each_channel_message(const SmfTrack& track, Visit&& visit) {
 }
 
 Result<SmfFile> read_smf_file(const std::filesystem::path& path) {
-    auto bytes = read_whole_file(path);
+    auto bytes = read_whole_file(path, kMaxMidiFileBytes);
     if (!bytes) return fail(bytes.error());
     auto file = parse_smf(*bytes);
     if (!file) return fail("midi parse error: " + file.error());

@@ -1,10 +1,18 @@
 #include "app/model/project.h"
 
+#include <cmath>
+
 #include "app/model/json_record.h"
 
 namespace velmora {
 
 namespace {
+// Sample positions divide by the tempo: a tempo that is not a positive
+// number would place every note at infinity or nowhere and render silence.
+// Such a tempo in memory is written as a new project's, so the file loads.
+bool is_usable_tempo(float bpm) { return std::isfinite(bpm) && bpm > 0.0f; }
+constexpr json::FloatRule kTempoRule{is_usable_tempo, "a finite tempo above 0", kNewProjectTempoBpm};
+
 const auto kSchema = json::record<ProjectState>("ProjectState",
     json::required("name", &ProjectState::name),
     json::defaulted("artist", &ProjectState::artist, ""),
@@ -15,7 +23,7 @@ const auto kSchema = json::record<ProjectState>("ProjectState",
     json::defaulted("comment", &ProjectState::comment, ""),
     json::defaulted("project_key", &ProjectState::project_key, std::nullopt),
     json::defaulted("project_key_minor", &ProjectState::project_key_minor, false),
-    json::required("tempo_bpm", &ProjectState::tempo_bpm),
+    json::required("tempo_bpm", &ProjectState::tempo_bpm, kTempoRule),
     json::required("tracks", &ProjectState::tracks),
     json::defaulted("node_routes", &ProjectState::node_routes, {}),
     json::defaulted("performance_clip_settings", &ProjectState::performance_clip_settings, {}),

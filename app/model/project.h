@@ -17,6 +17,8 @@ namespace velmora {
 
 inline constexpr float default_launch_quantize_beats() { return 1.0f; }
 
+inline constexpr float kNewProjectTempoBpm = 120.0f;
+
 struct ProjectState {
     std::string name;
     std::string artist;
@@ -27,7 +29,7 @@ struct ProjectState {
     std::string comment;
     std::optional<std::uint8_t> project_key;  // pitch class, 0 = C; none: unknown
     bool project_key_minor = false;
-    float tempo_bpm = 120.0f;
+    float tempo_bpm = kNewProjectTempoBpm;
     std::vector<Track> tracks;
     std::vector<NodeRouteLink> node_routes;
     std::map<std::uint64_t, PerformanceClipSettings> performance_clip_settings;  // by clip id

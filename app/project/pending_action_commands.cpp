@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/core/command_guard.h"
 #include "app/shell/daw_app.h"
 
 namespace velmora {
@@ -39,21 +40,27 @@ void DawApp::request_project_action(PendingProjectAction action) {
 
 void DawApp::run_project_action(const PendingProjectAction& action) {
     using Kind = PendingProjectAction::Kind;
+    // A command that throws (memory running out while reading a file) ends
+    // with a status text. Each reads everything before it replaces the open
+    // project, which therefore stays as it was.
+    const auto run = [&](const char* failed, auto command) {
+        if (auto done = guard_command(command); !done) status_text = failed + done.error();
+    };
     switch (action.kind) {
         case Kind::NewProject:
             new_project();
             return;
         case Kind::OpenDialog:
-            if (auto opened = open_project_dialog(); !opened) status_text = "Open failed: " + opened.error();
+            run("Open failed: ", [&] { return open_project_dialog(); });
             return;
         case Kind::OpenPath:
-            if (auto opened = open_project_folder(action.path); !opened) status_text = "Open failed: " + opened.error();
+            run("Open failed: ", [&] { return open_project_folder(action.path); });
             return;
         case Kind::ImportMidi:
-            if (auto imported = import_midi_command(); !imported) status_text = "Import failed: " + imported.error();
+            run("Import failed: ", [&] { return import_midi_command(); });
             return;
         case Kind::LoadTemplate:
-            if (auto loaded = load_template(action.path); !loaded) status_text = "Template failed: " + loaded.error();
+            run("Template failed: ", [&] { return load_template(action.path); });
             return;
     }
 }

@@ -8,6 +8,7 @@
 #include "app/model/utf8.h"
 #include "app/model/path_texts.h"
 #include "app/core/file_io.h"
+#include "app/core/file_limits.h"
 
 namespace velmora {
 
@@ -31,7 +32,7 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view digits) {
 }  // namespace
 
 Result<ProjectState> read_project_file(const fs::path& folder) {
-    auto bytes = read_whole_file(folder / kProjectFileName);
+    auto bytes = read_whole_file(folder / kProjectFileName, kMaxJsonFileBytes);
     if (!bytes) return fail(bytes.error());
     return json::from_json<ProjectState>(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }

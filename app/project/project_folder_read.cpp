@@ -17,9 +17,11 @@ namespace fs = std::filesystem;
 Result<void> load_project_notes(const fs::path& folder, std::vector<Track>& tracks) {
     if (auto loaded = load_project_midi_folder(folder, tracks, next_clip_id_of(tracks)); !loaded) return loaded;
     std::uint64_t next_id = next_clip_id_of(tracks);
-    for (const std::size_t changed : migrate_track_notes_to_clips(tracks, next_id)) {
-        tracks[changed].midi_notes = flatten_track_notes(tracks[changed]);
-    }
+    const std::vector<std::size_t> changed = migrate_track_notes_to_clips(tracks, next_id);
+    // Also where no `midi` folder was read: every later rebuild of the
+    // tracks' lists then stays within the limits.
+    if (auto fits = check_flattened_note_limits(tracks); !fits) return fits;
+    for (const std::size_t index : changed) tracks[index].midi_notes = flatten_track_notes(tracks[index]);
     return {};
 }
 

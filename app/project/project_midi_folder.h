@@ -13,7 +13,10 @@ namespace velmora {
 // Fills the MIDI clips of `tracks` that hold no notes from the files of
 // <folder>/midi, makes clips for tracks that have none, then rebuilds every
 // track's own note list. Notes that "project.json" holds for a clip are the
-// musician's data and are kept as they are. `next_id` numbers new clips.
+// musician's data and are kept as they are, and its file is not read.
+// `next_id` numbers new clips. Fails when a file that a clip needs cannot
+// be read, or when the clips' notes with their repeats pass the limits of
+// check_flattened_note_limits.
 Result<void> load_project_midi_folder(const std::filesystem::path& folder, std::vector<Track>& tracks,
                                       std::uint64_t next_id);
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/core/file_io.h"
+#include "app/core/file_limits.h"
 #include "app/core/logging.h"
 #include "app/model/json_codec.h"
 #include "app/model/utf8.h"
@@ -83,7 +84,7 @@ void keep_unusable_settings_file(const std::filesystem::path& path, const std::v
 }  // namespace
 
 SettingsState read_settings_file(const std::filesystem::path& path) {
-    auto bytes = read_whole_file(path);
+    auto bytes = read_whole_file(path, kMaxJsonFileBytes);
     if (!bytes) {
         std::error_code ignored;
         // A missing file is the normal first start and stays silent.

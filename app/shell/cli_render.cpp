@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/command_guard.h"
 #include "app/core/text.h"
 #include "app/live/synth_soundfont.h"
 #include "app/mix/engine_handles.h"
@@ -86,7 +87,7 @@ Result<void> run_cli_render(const std::vector<std::string>& args) {
     if (!format) return fail("Unknown format: " + format_text);
 
     // No window, so the start-up sound has no place here.
-    return render_project(project_folder, output_folder, *format);
+    return guard_command([&] { return render_project(project_folder, output_folder, *format); });
 }
 
 }  // namespace velmora

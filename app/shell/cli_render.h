@@ -14,7 +14,8 @@ inline constexpr const char* kCliRenderUsage =
 
 // Takes the arguments after "render": loads the project, renders the mix
 // from beat 0 to the song's end (plus the release tail) and waits for it.
-// Success only when the render's own result says so.
+// Success only when the render's own result says so. An exception (memory
+// running out) ends it as a failure with its text.
 Result<void> run_cli_render(const std::vector<std::string>& args);
 
 }  // namespace velmora

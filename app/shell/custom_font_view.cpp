@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/file_io.h"
+#include "app/core/file_limits.h"
 
 namespace velmora {
 namespace {
@@ -44,7 +45,7 @@ bool is_usable_font(const std::vector<unsigned char>& bytes) {
 
 void load_custom_font(ImGuiIO& io) {
     // A file that cannot be read means no custom font, like an unusable one.
-    const auto bytes = read_whole_file(kCustomFontPath);
+    const auto bytes = read_whole_file(kCustomFontPath, kMaxFontFileBytes);
     if (!bytes || !is_usable_font(*bytes)) return;
 
     // The atlas owns and frees the data with the toolkit's allocator.

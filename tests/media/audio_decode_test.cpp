@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/media/audio_duration.h"
+#include "app/media/wav_reader.h"
+#include "support/hostile_files.h"
 #include "support/sound_writer.h"
 #include "support/temp_folder.h"
 
@@ -194,7 +198,10 @@ TEST(AudioDecodeTest, AnEmptyWavDecodesToNoSamples) {
     EXPECT_EQ(audio->channels, 2);
 }
 
-TEST(AudioDecodeTest, FilesThatCannotBeDecodedGiveNone) {
+// Each failure says why, and loading the file logs that reason with the
+// file's name: whatever plays it stays silent, and a render that comes out
+// incomplete must say so.
+TEST(AudioDecodeTest, FilesThatCannotBeDecodedGiveTheirReasonAndAWarning) {
     TempFolder folder;
     testing::write_text(folder / "notes.txt", "just some text, no audio here\n");
     testing::write_text(folder / "fake.wav", "RIFF....WAVEfmt garbage");
@@ -205,13 +212,69 @@ TEST(AudioDecodeTest, FilesThatCannotBeDecodedGiveNone) {
     write_shorts(folder / "double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 8000, {1, 2, 3});
     write_shorts(folder / "sound.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 44100, {1, 2, 3});
     std::filesystem::create_directories(folder / "folder.wav");
+    std::filesystem::create_directories(folder / "folder.flac");
 
-    for (const char* name : {"missing.wav", "missing.flac", "notes.txt", "fake.wav", "flac-inside.wav", "mulaw.wav",
-                             "alaw.wav", "ima.wav", "double.wav", "sound.aiff", "folder.wav"}) {
-        SCOPED_TRACE(name);
-        EXPECT_FALSE(decode_audio_file(folder / name));
-        EXPECT_EQ(load_audio_file(folder / name), nullptr);
+    struct Case {
+        const char* name;
+        std::string reason;  // empty: libsndfile's own text
+    };
+    const std::string unread_format = "a WAV sample format we do not read";
+    const Case cases[] = {
+        {"missing.wav", "No such file or directory"},
+        {"missing.flac", "No such file or directory"},
+        {"notes.txt", ""},
+        {"fake.wav", "the WAV header ends early"},
+        {"flac-inside.wav", "not a RIFF WAVE file"},
+        {"mulaw.wav", unread_format},
+        {"alaw.wav", unread_format},
+        {"ima.wav", unread_format},
+        {"double.wav", unread_format},
+        {"sound.aiff", "an audio format we do not read"},
+        {"folder.wav", "Is a directory"},
+        {"folder.flac", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = decode_audio_file(folder / c.name);
+        ASSERT_FALSE(decoded);
+        if (c.reason.empty()) {
+            EXPECT_FALSE(decoded.error().empty());
+        } else {
+            EXPECT_EQ(decoded.error(), c.reason);
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(load_audio_file(folder / c.name), nullptr);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("[warning] Audio file " + (folder / c.name).string() +
+                           " could not be decoded and stays silent: " + decoded.error() + "\n"),
+                  std::string::npos)
+            << log;
     }
+}
+
+// A FIFO would block the open until some writer came, and a device never
+// ends; neither is opened as audio, and nothing waits.
+TEST(AudioDecodeTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
+    TempFolder folder;
+    testing::make_fifo(folder / "fifo.wav");
+    testing::make_fifo(folder / "fifo.flac");
+    testing::link_to_dev_zero(folder / "zero.wav");
+    testing::link_to_dev_zero(folder / "zero.ogg");
+    const auto outcome = testing::run_in_child_within(folder.path(), [&] {
+        for (const char* name : {"fifo.wav", "fifo.flac", "zero.wav", "zero.ogg"}) {
+            const std::filesystem::path path = folder / name;
+            const auto decoded = decode_audio_file(path);
+            const bool refused = !decoded && decoded.error() == "not a regular file" &&
+                                 !audio_file_duration_secs(path) && !WavReader::open(path);
+            if (!refused) {
+                std::fprintf(stderr, "%s: %s\n", name, decoded ? "decoded" : decoded.error().c_str());
+                return false;
+            }
+        }
+        return true;
+    });
+    ASSERT_TRUE(outcome.has_value()) << "opening a FIFO blocked";
+    EXPECT_TRUE(outcome->exited_with(0)) << outcome->stderr_text;
 }
 
 // The name, not the content, picks the WAV reader: FLAC data under a WAV
@@ -223,7 +286,7 @@ TEST(AudioDecodeTest, OnlyWavNamesGoThroughTheWavReader) {
         SCOPED_TRACE(name);
         std::filesystem::copy_file(folder / "source.flac", folder / name);
         const auto audio = decode_audio_file(folder / name);
-        EXPECT_EQ(audio.has_value(), std::string(name) != "take.WAV");
+        EXPECT_EQ(audio.ok(), std::string(name) != "take.WAV");
         if (audio) expect_samples_near(audio->samples, {0.5f, -0.5f}, 0.0f);
     }
 }

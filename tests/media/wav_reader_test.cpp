@@ -44,7 +44,7 @@ std::string extensible_body(std::uint16_t subformat, std::uint16_t channels, std
            le(subformat, 2) + guid_tail;
 }
 
-std::optional<WavReader> open_bytes(const TempFolder& folder, const std::string& bytes) {
+Result<WavReader> open_bytes(const TempFolder& folder, const std::string& bytes) {
     static int counter = 0;
     const auto path = folder / ("file" + std::to_string(counter++) + ".wav");
     testing::write_text(path, bytes);

@@ -35,13 +35,45 @@ TEST(NoteFlattening, LoopingClipsRepeatOverTheirLength) {
     EXPECT_EQ(starts(flatten_track_notes(track)), (std::vector<float>{0}));
 }
 
-TEST(NoteFlattening, ATinyLoopInAHugeClipIsCappedInsteadOfExhaustingMemory) {
+TEST(NoteFlattening, ATinyLoopInAHugeClipIsCutAtTheTrackLimitInsteadOfExhaustingMemory) {
     Track track;
-    // 1e11 copies as written; a damaged project must still load.
+    // 1e11 copies as written. A load refuses such a clip (below); the list
+    // of a track edited into one stops at the track's limit.
     track.clips = {midi_clip(0, 1e7f, {0.0f}, 1e-4f)};
     const std::vector<PianoRollNote> notes = flatten_track_notes(track);
     EXPECT_EQ(notes.size(), std::size_t{1} << 22);
     EXPECT_EQ(notes[1].start_beats, 1e-4f);
+}
+
+// One note looping every beat over `beats`: that many notes when flattened.
+Track looping_track(float beats) {
+    Track track;
+    track.clips = {midi_clip(0, beats, {0.0f}, 1.0f)};
+    track.clips[0].id = 7;
+    track.clips[0].name = "Loop";
+    return track;
+}
+
+TEST(NoteFlattening, LimitsPerTrackAndPerProjectNameTheClipThatPassesThem) {
+    const auto per_track = static_cast<float>(kMaxFlattenedNotesPerTrack);
+    EXPECT_TRUE(check_flattened_note_limits({looping_track(per_track)}).ok());
+    const auto one_more = check_flattened_note_limits({looping_track(per_track + 0.5f)});
+    ASSERT_FALSE(one_more.ok());
+    EXPECT_EQ(one_more.error(),
+              "Clip \"Loop\" (id 7) on track 1 plays more notes, counting every repeat of its loop, than a track can "
+              "hold (4194304)");
+
+    // Two full tracks fill the project; a single note more on a third passes it.
+    std::vector<Track> tracks = {looping_track(per_track), looping_track(per_track), looping_track(0.5f)};
+    tracks[2].clips[0].id = 9;
+    tracks[2].clips[0].midi_source_beats = std::nullopt;  // plays once, its one note
+    const auto past_project = check_flattened_note_limits(tracks);
+    ASSERT_FALSE(past_project.ok());
+    EXPECT_EQ(past_project.error(),
+              "Clip \"Loop\" (id 9) on track 3 plays more notes, counting every repeat of its loop, than a project "
+              "can hold (8388608)");
+    tracks.pop_back();
+    EXPECT_TRUE(check_flattened_note_limits(tracks).ok());
 }
 
 TEST(NoteFlattening, ClipsAreMergedInStartOrder) {

@@ -36,6 +36,38 @@ TEST(ProjectJson, KeyAndYearForms) {
     EXPECT_FALSE(json::from_json<ProjectState>(R"({"name": "P", "tempo_bpm": null, "tracks": []})").ok());
 }
 
+// Every beat becomes a sample position through the tempo: a tempo that is
+// not a positive number (1e39 reads as infinity) once rendered an empty file.
+TEST(ProjectJson, ATempoThatIsNotAPositiveNumberIsRefusedWhereItStands) {
+    struct Case {
+        const char* tempo;
+        std::string error;
+    };
+    const std::string expected = ", expected a finite tempo above 0 at line 1 column ";
+    const Case cases[] = {
+        {"1e39", "invalid value: floating point `1e39`" + expected + "31"},
+        {"-1e39", "invalid value: floating point `-1e39`" + expected + "32"},
+        {"0", "invalid value: integer `0`" + expected + "28"},
+        {"-0.0", "invalid value: floating point `-0.0`" + expected + "31"},
+        {"-120", "invalid value: integer `-120`" + expected + "31"},
+        {"1e-46", "invalid value: floating point `1e-46`" + expected + "32"},  // rounds to 0 as a 32-bit float
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tempo);
+        const auto project =
+            json::from_json<ProjectState>(std::string(R"({"name": "P", "tempo_bpm": )") + c.tempo + R"(, "tracks": []})");
+        ASSERT_FALSE(project.ok());
+        EXPECT_EQ(project.error(), c.error);
+    }
+    // The array form checks the same value.
+    EXPECT_FALSE(json::from_json<ProjectState>(R"(["P", "", "", "", "", "", "", null, false, 0, []])").ok());
+    for (const char* usable : {"0.001", "1e-30", "3e38", "120"}) {
+        const auto project =
+            json::from_json<ProjectState>(std::string(R"({"name": "P", "tempo_bpm": )") + usable + R"(, "tracks": []})");
+        EXPECT_TRUE(project.ok()) << usable << ": " << project.error();
+    }
+}
+
 TEST(ProjectJson, LaunchSettingsAreKeyedByClipId) {
     const auto project = json::from_json<ProjectState>(
         with(R"("performance_clip_settings": {"12": {"trigger_mode": "Loop"}, "3": {}, "12": {"auto_follow": true}})"));
