@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -51,6 +54,27 @@ std::filesystem::path temporary_in(const std::filesystem::path& folder, const st
 
 bool all_digits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The process that made an unfinished write's name; none for other names.
+std::optional<std::string_view> unfinished_write_process(std::string_view file_name) {
+    const std::size_t marker = file_name.rfind(kUnfinishedMarker);
+    if (marker == std::string_view::npos || marker == 0) return std::nullopt;
+    const std::string_view numbers = file_name.substr(marker + kUnfinishedMarker.size());
+    const std::size_t dash = numbers.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const std::string_view process = numbers.substr(0, dash);
+    if (!all_digits(process) || !all_digits(numbers.substr(dash + 1))) return std::nullopt;
+    return process;
+}
+
+// A write whose process still runs is not abandoned but under way (a render
+// or a save of another window may write into the same folder).
+bool process_runs(std::string_view digits) {
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) return false;
+    return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
@@ -171,14 +195,7 @@ Result<void> copy_file_atomically(const std::filesystem::path& source, const std
     });
 }
 
-bool is_unfinished_write_name(std::string_view file_name) {
-    const std::size_t marker = file_name.rfind(kUnfinishedMarker);
-    if (marker == std::string_view::npos || marker == 0) return false;
-    const std::string_view numbers = file_name.substr(marker + kUnfinishedMarker.size());
-    const std::size_t dash = numbers.find('-');
-    return dash != std::string_view::npos && all_digits(numbers.substr(0, dash)) &&
-           all_digits(numbers.substr(dash + 1));
-}
+bool is_unfinished_write_name(std::string_view file_name) { return unfinished_write_process(file_name).has_value(); }
 
 namespace {
 
@@ -193,7 +210,8 @@ void remove_unfinished_writes_in(int folder) {
     }
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(listing)) {
-        if (is_unfinished_write_name(entry->d_name)) names.emplace_back(entry->d_name);
+        const auto writer = unfinished_write_process(entry->d_name);
+        if (writer && !process_runs(*writer)) names.emplace_back(entry->d_name);
     }
     ::closedir(listing);
     for (const std::string& name : names) {

@@ -35,8 +35,9 @@ Result<void> sync_folder(const std::filesystem::path& folder);
 bool is_unfinished_write_name(std::string_view file_name);
 
 // Removes the files that writes killed before their rename left in `folder`
-// and in its `subfolders`: regular files with the names above only. Links are
-// never followed, neither to a subfolder nor to a file; failures are ignored.
+// and in its `subfolders`: regular files with the names above whose process
+// no longer runs. Links are never followed, neither to a subfolder nor to a
+// file; failures are ignored.
 void remove_unfinished_writes(const std::filesystem::path& folder,
                               std::initializer_list<std::string_view> subfolders = {});
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -41,25 +42,31 @@ TEST(UnfinishedWrites, OnlyTheWritersOwnNamesCount) {
     }
 }
 
-TEST(UnfinishedWrites, RemovalTakesOnlyRegularFilesOfThoseNamesAndFollowsNoLink) {
+TEST(UnfinishedWrites, RemovalTakesOnlyAbandonedRegularFilesOfThoseNamesAndFollowsNoLink) {
     TempFolder temp;
     const fs::path song = temp / "song";
+    // No process has this number: pid_max is at most 2^22.
+    const std::string gone = ".tmp-999999999-";
+    const std::string running = ".tmp-" + std::to_string(::getpid()) + "-";
     write_text(song / "project.json", "kept");
-    write_text(song / "project.json.tmp-1-0", "left by a kill");
-    write_text(song / "midi/01_A_clip1.mid.tmp-1-1", "left by a kill");
+    write_text(song / ("project.json" + gone + "0"), "left by a kill");
+    write_text(song / ("take.wav" + running + "1"), "a copy under way");
+    write_text(song / ("midi/01_A_clip1.mid" + gone + "2"), "left by a kill");
     write_text(song / "midi/01_A_clip1.mid", "kept");
-    write_text(song / "audio/take.wav.tmp-1-2", "not a folder the save cleans");
-    write_text(temp / "elsewhere/mine.json.tmp-1-3", "someone else's");
-    fs::create_directories(song / "midi/sub.tmp-1-4");
-    fs::create_symlink(temp / "elsewhere/mine.json.tmp-1-3", song / "midi/link.mid.tmp-1-5");
+    write_text(song / ("audio/take.wav" + gone + "3"), "not a folder the save cleans");
+    write_text(temp / ("elsewhere/mine.json" + gone + "4"), "someone else's");
+    fs::create_directories(song / ("midi/sub" + gone + "5"));
+    fs::create_symlink(temp / ("elsewhere/mine.json" + gone + "4"), song / ("midi/link.mid" + gone + "6"));
     fs::create_symlink(temp / "elsewhere", song / "linked");
 
     remove_unfinished_writes(song, {"midi", "linked", "missing"});
 
-    EXPECT_EQ(names_in(song), (std::vector<std::string>{"audio", "linked", "midi", "project.json"}));
-    EXPECT_EQ(names_in(song / "midi"), (std::vector<std::string>{"01_A_clip1.mid", "link.mid.tmp-1-5", "sub.tmp-1-4"}));
-    EXPECT_TRUE(fs::exists(song / "audio/take.wav.tmp-1-2"));
-    EXPECT_EQ(read_text(temp / "elsewhere/mine.json.tmp-1-3"), "someone else's");
+    EXPECT_EQ(names_in(song),
+              (std::vector<std::string>{"audio", "linked", "midi", "project.json", "take.wav" + running + "1"}));
+    EXPECT_EQ(names_in(song / "midi"),
+              (std::vector<std::string>{"01_A_clip1.mid", "link.mid" + gone + "6", "sub" + gone + "5"}));
+    EXPECT_TRUE(fs::exists(song / ("audio/take.wav" + gone + "3")));
+    EXPECT_EQ(read_text(temp / ("elsewhere/mine.json" + gone + "4")), "someone else's");
 }
 
 TEST(UnfinishedWrites, AtomicCopyKeepsContentAndModeAndLeavesNoTemporary) {
