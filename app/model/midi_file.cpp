@@ -159,11 +159,16 @@ PianoRollNote note_from_ticks(std::uint64_t start_tick, std::uint64_t duration_t
     return new_piano_roll_note(start, length, midi_note, velocity);
 }
 
-Result<void> export_midi_file(const std::filesystem::path& path, const std::vector<PianoRollNote>& notes,
-                              std::uint16_t ticks_per_quarter) {
+Result<std::vector<std::uint8_t>> midi_file_bytes(const std::vector<PianoRollNote>& notes,
+                                                  std::uint16_t ticks_per_quarter) {
     auto file = smf_from_notes(notes, ticks_per_quarter);
     if (!file) return fail(file.error());
-    auto bytes = encode_smf(*file);
+    return encode_smf(*file);
+}
+
+Result<void> export_midi_file(const std::filesystem::path& path, const std::vector<PianoRollNote>& notes,
+                              std::uint16_t ticks_per_quarter) {
+    auto bytes = midi_file_bytes(notes, ticks_per_quarter);
     if (!bytes) return fail(bytes.error());
     return write_file_atomically(path, *bytes);
 }

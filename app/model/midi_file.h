@@ -44,9 +44,14 @@ float ticks_to_beats(std::uint64_t ticks, std::uint16_t ticks_per_beat);
 PianoRollNote note_from_ticks(std::uint64_t start_tick, std::uint64_t duration_ticks, std::uint8_t midi_note,
                               std::uint8_t velocity, std::uint16_t ticks_per_beat);
 
-// Writes the notes as a format 0 file with one track on channel index 0,
-// replacing any existing file. Nothing is written when the notes cannot be
-// encoded (a gap between events beyond the largest delta time).
+// The notes as the bytes of a format 0 file with one track on channel index
+// 0; fails when they cannot be encoded (a gap between events beyond the
+// largest delta time).
+Result<std::vector<std::uint8_t>> midi_file_bytes(const std::vector<PianoRollNote>& notes,
+                                                  std::uint16_t ticks_per_quarter);
+
+// Writes midi_file_bytes of the notes, replacing any existing file. Nothing
+// is written when the notes cannot be encoded.
 Result<void> export_midi_file(const std::filesystem::path& path, const std::vector<PianoRollNote>& notes,
                               std::uint16_t ticks_per_quarter);
 

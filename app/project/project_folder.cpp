@@ -81,7 +81,11 @@ std::optional<std::uint64_t> clip_id_from_midi_file_name(std::string_view file_n
 
 namespace {
 
-Result<void> copy_tree(const fs::path& source, const fs::path& destination, const fs::path& destination_root) {
+// Each file is copied through a temporary file in `staging`, so a copy cut
+// short (a killed save) leaves no partial file that a later copy would keep
+// as already present.
+Result<void> copy_tree(const fs::path& source, const fs::path& destination, const fs::path& destination_root,
+                       const fs::path& staging) {
     std::error_code error;
     fs::directory_iterator entries(source, error);
     if (error) return fail(error.message());
@@ -102,12 +106,13 @@ Result<void> copy_tree(const fs::path& source, const fs::path& destination, cons
             if (fs::equivalent(entry.path(), destination_root, error)) continue;
             fs::create_directories(target, error);
             if (error) return fail(error.message());
-            if (auto copied = copy_tree(entry.path(), target, destination_root); !copied) return copied;
+            if (auto copied = copy_tree(entry.path(), target, destination_root, staging); !copied) return copied;
             continue;
         }
         if (fs::exists(fs::symlink_status(target, error))) continue;  // never overwrite
-        fs::copy_file(entry.path(), target, fs::copy_options::none, error);
-        if (error) return fail("Could not copy " + entry.path().string() + ": " + error.message());
+        if (auto copied = copy_file_atomically(entry.path(), target, staging); !copied) {
+            return fail("Could not copy " + entry.path().string() + ": " + copied.error());
+        }
     }
     return {};
 }
@@ -115,7 +120,7 @@ Result<void> copy_tree(const fs::path& source, const fs::path& destination, cons
 }  // namespace
 
 Result<void> copy_folder_recursive(const fs::path& source, const fs::path& destination) {
-    return copy_tree(source, destination, destination);
+    return copy_tree(source, destination, destination, destination);
 }
 
 Result<void> copy_project_media(const fs::path& old_folder, const fs::path& new_folder) {
@@ -127,7 +132,9 @@ Result<void> copy_project_media(const fs::path& old_folder, const fs::path& new_
         const fs::path to = new_folder / name;
         fs::create_directories(to, error);
         if (error) return fail(error.message());
-        if (auto copied = copy_folder_recursive(from, to); !copied) return copied;
+        // Staged at the top of the project folder, where the next save
+        // removes what a killed copy left.
+        if (auto copied = copy_tree(from, to, to, new_folder); !copied) return copied;
     }
     return {};
 }

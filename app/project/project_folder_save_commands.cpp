@@ -38,49 +38,62 @@ std::vector<PianoRollNote> clip_file_notes(const Clip& clip) {
     return taken;
 }
 
-// Writes the MIDI files of every track; returns the names written.
-Result<std::set<std::string>> write_midi_files(const fs::path& midi_folder, const std::vector<Track>& tracks) {
-    std::set<std::string> written;
+struct MidiFileToWrite {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The MIDI files of every track, encoded before anything is written, so a
+// note list that cannot be encoded ends the save before "project.json" is
+// replaced.
+Result<std::vector<MidiFileToWrite>> encode_midi_files(const std::vector<Track>& tracks) {
+    std::vector<MidiFileToWrite> files;
+    auto add = [&](std::string name, const std::vector<PianoRollNote>& notes) -> Result<void> {
+        auto bytes = midi_file_bytes(notes, kTicksPerQuarter);
+        if (!bytes) return fail(bytes.error());
+        files.push_back({std::move(name), std::move(*bytes)});
+        return {};
+    };
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const Track& track = tracks[i];
-        bool wrote_clip_file = false;
+        bool has_clip_file = false;
         for (const Clip& clip : track.clips) {
             if (!clip.is_midi) continue;
             const std::vector<PianoRollNote> notes = clip_file_notes(clip);
             if (notes.empty()) continue;
             const std::string name = midi_clip_file_name(i, track.name, clip.name, clip.id);
-            if (auto result = export_midi_file(midi_folder / name, notes, kTicksPerQuarter); !result) {
-                return fail(result.error());
-            }
-            written.insert(name);
-            wrote_clip_file = true;
+            if (auto added = add(name, notes); !added) return fail(added.error());
+            has_clip_file = true;
         }
-        if (!wrote_clip_file && !track.midi_notes.empty()) {
+        if (!has_clip_file && !track.midi_notes.empty()) {
             const std::string name = track_notes_file_name(i, track.name);
-            if (auto result = export_midi_file(midi_folder / name, track.midi_notes, kTicksPerQuarter); !result) {
-                return fail(result.error());
-            }
-            written.insert(name);
+            if (auto added = add(name, track.midi_notes); !added) return fail(added.error());
         }
     }
-    return written;
+    return files;
 }
 
-// MIDI files of an earlier save that this save did not write again would give
-// the loader notes from the past (renamed tracks or clips, removed clips,
-// reordered tracks); only files the loader would read are removed.
-void remove_stale_midi_files(const fs::path& midi_folder, const std::set<std::string>& written) {
+// MIDI files of an earlier save that this save does not write again would
+// give the loader notes from the past (renamed tracks or clips, removed or
+// emptied clips, reordered tracks); every file the loader would read is
+// removed unless this save writes its name. Other files and folders stay.
+Result<void> remove_midi_files_not_written(const fs::path& midi_folder, const std::vector<MidiFileToWrite>& files) {
+    std::set<std::string> written;
+    for (const MidiFileToWrite& file : files) written.insert(file.name);
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(midi_folder, error)) {
+    fs::directory_iterator entries(midi_folder, error);
+    if (error) return fail(error.message());
+    for (const fs::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
-        std::string extension = entry.path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string extension = ascii_lower(entry.path().extension().string());
         if (extension != ".mid" && extension != ".midi") continue;
         if (!track_index_from_midi_file_name(name) || written.contains(name)) continue;
-        std::error_code ignored;
-        fs::remove(entry.path(), ignored);
+        if (entry.is_directory(error)) continue;
+        if (!fs::remove(entry.path(), error) && error) {
+            return fail("Could not remove " + entry.path().string() + ": " + error.message());
+        }
     }
+    return sync_folder(midi_folder);
 }
 
 }  // namespace
@@ -97,28 +110,44 @@ ProjectState DawApp::project_state_for_save() {
 
 std::optional<std::string> DawApp::project_name_from_folder() const { return folder_display_name(project_path); }
 
+// "project.json" is the one commit point of a save: killed at any moment, the
+// folder loads as the project before the save or the project after it.
+// - Everything the new "project.json" needs (folders, media) is in place and
+//   on the disk before it replaces the old one.
+// - MIDI files it must not meet (an emptied clip's old file would give the
+//   clip its old notes back) are gone before: the old "project.json" holds
+//   every clip's notes itself, so it loads the same without them.
+// - The new MIDI files come after: a file for a clip that the old
+//   "project.json" holds empty would give that clip notes, while the new one
+//   holds the notes of every clip that has a file.
+// Unfinished files of a save killed earlier are removed first.
 Result<void> DawApp::save_project_to_folder(std::string_view folder_text) {
     const std::string previous_folder(trim_white(project_path));
     capture_plugin_states();
     const ProjectState state = project_state_for_save();
     const std::string folder_string = strip_verbatim_prefix(fs::path(folder_text));
     const fs::path folder(folder_string);
+    const fs::path midi_folder = folder / "midi";
 
     std::error_code error;
-    for (const fs::path& created : {folder, folder / "midi", folder / "assets" / "samples", folder / "audio",
+    for (const fs::path& created : {folder, midi_folder, folder / "assets" / "samples", folder / "audio",
                                     folder / "renders"}) {
         fs::create_directories(created, error);
         if (error) return fail(error.message());
     }
+    remove_unfinished_writes(folder, {"midi"});
     if (!previous_folder.empty()) {
         if (auto copied = copy_project_media(previous_folder, folder); !copied) return copied;
     }
+    auto midi_files = encode_midi_files(state.tracks);
+    if (!midi_files) return fail(midi_files.error());
+    if (auto removed = remove_midi_files_not_written(midi_folder, *midi_files); !removed) return removed;
     if (auto written = write_file_atomically(folder / kProjectFileName, json::to_json(state)); !written) {
         return written;
     }
-    auto midi_files = write_midi_files(folder / "midi", state.tracks);
-    if (!midi_files) return fail(midi_files.error());
-    remove_stale_midi_files(folder / "midi", *midi_files);
+    for (const MidiFileToWrite& file : *midi_files) {
+        if (auto written = write_file_atomically(midi_folder / file.name, file.bytes); !written) return written;
+    }
 
     project_path = folder_string;
     if (is_blank(project.name)) {

@@ -144,6 +144,47 @@ TEST_F(ProjectSave, StaleMidiFilesOfEarlierSavesAreRemoved) {
     EXPECT_FALSE(fs::exists(folder("s/midi/01_Bass_clip3.mid")));
     EXPECT_TRUE(fs::exists(folder("s/midi/01_Low Bass_clip3.mid")));
     EXPECT_TRUE(fs::exists(folder("s/midi/notes.txt")));
+
+    // An emptied clip's old file would give it its notes back.
+    app->project.tracks[0].clips[0].midi_notes.clear();
+    ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
+    EXPECT_FALSE(fs::exists(folder("s/midi/01_Low Bass_clip3.mid")));
+    DawApp other;
+    ASSERT_TRUE(other.load_project_folder(folder("s").string()).ok());
+    EXPECT_EQ(other.project.tracks[0].clips[0].midi_notes, std::vector<PianoRollNote>{});
+}
+
+TEST_F(ProjectSave, NotesThatCannotBeEncodedFailTheSaveBeforeAnythingIsReplaced) {
+    Track track;
+    track.name = "Bass";
+    track.clips = {midi_clip(3, 0, 4, {new_piano_roll_note(0, 1, 40, 100)})};
+    app->project.tracks = {track};
+    ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
+    const std::string saved = read_text(folder("s/project.json"));
+
+    // Ten million beats of silence between two notes is beyond a MIDI file's
+    // largest delta time.
+    app->project.tempo_bpm = 90.0f;
+    app->project.tracks[0].name = "Renamed";
+    app->project.tracks[0].clips[0].length_beats = 2e7f;
+    app->project.tracks[0].clips[0].midi_notes.push_back(new_piano_roll_note(1e7f, 1, 41, 100));
+    const auto failed = app->save_project_to_folder(folder("s").string());
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error().find("largest delta time"), std::string::npos) << failed.error();
+    EXPECT_EQ(read_text(folder("s/project.json")), saved);
+    EXPECT_TRUE(fs::exists(folder("s/midi/01_Bass_clip3.mid")));
+}
+
+TEST_F(ProjectSave, UnfinishedFilesOfAKilledSaveAreRemoved) {
+    write_text(folder("s/project.json.tmp-999999999-0"), "{");
+    write_text(folder("s/midi/01_Bass_clip3.mid.tmp-999999999-1"), "MT");
+    write_text(folder("s/take.wav.tmp-999999999-2"), "RIFF");
+    write_text(folder("s/audio/take.wav.tmp-999999999-3"), "RIFF");  // media subfolders are not looked into
+    ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
+    EXPECT_FALSE(fs::exists(folder("s/project.json.tmp-999999999-0")));
+    EXPECT_FALSE(fs::exists(folder("s/midi/01_Bass_clip3.mid.tmp-999999999-1")));
+    EXPECT_FALSE(fs::exists(folder("s/take.wav.tmp-999999999-2")));
+    EXPECT_TRUE(fs::exists(folder("s/audio/take.wav.tmp-999999999-3")));
 }
 
 TEST_F(ProjectSave, BlankNameIsWrittenBlankAndShownFromTheFolder) {
