@@ -8,12 +8,11 @@
 
 #include "app/model/midi_file.h"
 #include "app/model/smf.h"
+#include "fuzz/fuzz_harness.h"
 
 namespace {
 
-void check(bool holds) {
-    if (!holds) __builtin_trap();
-}
+using velmora::fuzzing::check;
 
 void check_notes(const std::vector<velmora::PianoRollNote>& notes) {
     for (const velmora::PianoRollNote& note : notes) {
