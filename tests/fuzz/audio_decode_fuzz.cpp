@@ -6,7 +6,6 @@
 // frames of at least one channel.
 
 #include <cstdint>
-#include <optional>
 
 #include "app/media/audio_decode.h"
 #include "support/temp_folder.h"
@@ -18,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::filesystem::path path = scratch / "input.mp3";
     velmora::fuzzing::write_input_file(path, data, size);
 
-    const std::optional<velmora::DecodedAudio> audio = velmora::decode_audio_file(path);
+    const velmora::Result<velmora::DecodedAudio> audio = velmora::decode_audio_file(path);
     if (!audio) return 0;
     check(audio->channels >= 1 && audio->samples.size() % audio->channels == 0);
     return 0;

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         samples = read_all(*reader);
     }
 
-    const std::optional<velmora::DecodedAudio> audio = velmora::decode_audio_file(path);
-    check(audio.has_value() == samples.has_value());
+    const velmora::Result<velmora::DecodedAudio> audio = velmora::decode_audio_file(path);
+    check(static_cast<bool>(audio) == samples.has_value());
     if (!audio) return 0;
     check(audio->samples.size() == *samples && audio->samples.size() % audio->channels == 0);
     if (!is_float) {
