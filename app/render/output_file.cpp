@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "app/render/output_temporary.h"
+#include "app/core/unfinished_writes.h"
 
 namespace velmora {
 
@@ -21,8 +21,6 @@ void close_quietly(int& fd) {
 }
 
 }  // namespace
-
-Failure system_failure(int error) { return fail(std::strerror(error)); }
 
 Result<void> write_fd(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {

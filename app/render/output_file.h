@@ -3,7 +3,7 @@
 // over the target by one rename, so the target exists complete or keeps its
 // old content.
 //
-// Each output file has a temporary file of its own (output_temporary.h):
+// Each output file has a temporary file of its own (unfinished_writes.h):
 // created exclusively under a random name derived from the target's, never
 // through a symbolic link, and locked while it is written, so writers of
 // the same target at the same time never share one and the last to commit
@@ -20,9 +20,6 @@
 #include "app/core/result.h"
 
 namespace velmora {
-
-// The system's text for an errno value.
-Failure system_failure(int error);
 
 // Writes every byte at the descriptor's position.
 Result<void> write_fd(int fd, std::span<const std::uint8_t> bytes);

@@ -16,7 +16,7 @@
 #include "app/render/ogg_export.h"
 #include "app/render/ogg_sink.h"
 #include "app/render/output_file.h"
-#include "app/render/output_temporary.h"
+#include "app/core/unfinished_writes.h"
 #include "app/render/wav_writer.h"
 #include "render/file_size_limit.h"
 #include "render/sound_file.h"

@@ -1,4 +1,4 @@
-#include "app/render/output_temporary.h"
+#include "app/core/unfinished_writes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <random>
 #include <vector>
-
-#include "app/render/output_file.h"
 
 namespace velmora {
 
