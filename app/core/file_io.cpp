@@ -1,66 +1,20 @@
 #include "app/core/file_io.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "app/core/file_descriptor.h"
 #include "app/core/regular_file.h"
+#include "app/core/unfinished_writes.h"
 
 namespace velmora {
-
-namespace {
-
-std::string system_error_text(int error) { return std::system_category().message(error); }
-
-// Unfinished writes are named "<target>.tmp-<process>-<count>": no other
-// writer in this process or another one uses the name, and a later save can
-// tell it from every file a user or the program keeps.
-constexpr std::string_view kUnfinishedMarker = ".tmp-";
-
-std::filesystem::path temporary_in(const std::filesystem::path& folder, const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    return folder / (target.filename().string() + std::string(kUnfinishedMarker) + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter++));
-}
-
-bool all_digits(std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// The process that made an unfinished write's name; none for other names.
-std::optional<std::string_view> unfinished_write_process(std::string_view file_name) {
-    const std::size_t marker = file_name.rfind(kUnfinishedMarker);
-    if (marker == std::string_view::npos || marker == 0) return std::nullopt;
-    const std::string_view numbers = file_name.substr(marker + kUnfinishedMarker.size());
-    const std::size_t dash = numbers.find('-');
-    if (dash == std::string_view::npos) return std::nullopt;
-    const std::string_view process = numbers.substr(0, dash);
-    if (!all_digits(process) || !all_digits(numbers.substr(dash + 1))) return std::nullopt;
-    return process;
-}
-
-// A write whose process still runs is not abandoned but under way (a render
-// or a save of another window may write into the same folder).
-bool process_runs(std::string_view digits) {
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) return false;
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
-}  // namespace
 
 Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
     auto file = open_regular_file(path);
@@ -73,7 +27,7 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
         const ssize_t count = ::read(file->fd.get(), buffer.data(), buffer.size());
         if (count < 0) {
             if (errno == EINTR) continue;
-            return fail(system_error_text(errno));
+            return system_failure(errno);
         }
         if (count == 0) break;
         // The file may have grown since it was measured.
@@ -83,49 +37,58 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
     return bytes;
 }
 
+namespace {
+
+FileDescriptor open_folder(const std::filesystem::path& folder) {
+    return FileDescriptor(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
 // A rename or an unlink is durable only once its folder is flushed too.
-Result<void> sync_folder(const std::filesystem::path& folder) {
-    FileDescriptor handle(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (handle.get() < 0) return fail(system_error_text(errno));
+Result<void> sync_open_folder(int folder_fd) {
     // Some file systems cannot flush a folder; their renames are as durable
     // as they get.
-    if (::fsync(handle.get()) != 0 && errno != EINVAL) return fail(system_error_text(errno));
+    if (::fsync(folder_fd) != 0 && errno != EINVAL) return system_failure(errno);
+    return {};
+}
+
+}  // namespace
+
+Result<void> sync_folder(const std::filesystem::path& folder) {
+    const FileDescriptor handle = open_folder(folder);
+    if (handle.get() < 0) return system_failure(errno);
+    return sync_open_folder(handle.get());
+}
+
+Result<void> write_fd(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return system_failure(errno);
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
     return {};
 }
 
 namespace {
 
-// Fills a new temporary file in `staging` with `fill` (which returns 0 or an
-// errno value), flushes it and renames it to `target`. A failure removes the
-// temporary file again.
+// Fills a temporary file claimed in `staging` with `fill`, flushes it,
+// renames it to `target` and flushes the target's folder. A failure before
+// the rename removes the temporary file again.
 template <class Fill>
 Result<void> write_through_temporary(const std::filesystem::path& target, const std::filesystem::path& staging,
                                      mode_t mode, Fill fill) {
-    const std::filesystem::path temporary = temporary_in(staging, target);
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (file.get() < 0) return fail(system_error_text(errno));
-    int error = fill(file.get());
-    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
-    if (file.close() != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return fail(system_error_text(error));
-    }
-    return sync_folder(target.parent_path());
-}
-
-int write_all(int fd, const std::uint8_t* data, std::size_t size) {
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t count = ::write(fd, data + written, size - written);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return 0;
+    const std::string target_name = target.filename().string();
+    const FileDescriptor target_folder = open_folder(target.parent_path());
+    if (target_folder.get() < 0) return system_failure(errno);
+    FileDescriptor staging_folder = open_folder(staging);
+    if (staging_folder.get() < 0) return system_failure(errno);
+    auto temporary = claim_temporary(std::move(staging_folder), target_name, mode);
+    if (!temporary) return fail(temporary.error());
+    if (auto filled = fill(temporary->fd()); !filled) return filled;
+    if (auto committed = temporary->commit(target_folder.get(), target_name); !committed) return committed;
+    return sync_open_folder(target_folder.get());
 }
 
 }  // namespace
@@ -139,8 +102,7 @@ Result<void> write_file_atomically(const std::filesystem::path& link_or_path, st
         const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
         if (!error) path = target;
     }
-    return write_through_temporary(path, path.parent_path(), 0666,
-                                   [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); });
+    return write_through_temporary(path, path.parent_path(), 0666, [&](int fd) { return write_fd(fd, bytes); });
 }
 
 Result<void> copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target,
@@ -148,10 +110,10 @@ Result<void> copy_file_atomically(const std::filesystem::path& source, const std
     // Not blocking: a FIFO or a device under a media name must not hang the
     // copy; only regular files are copied.
     FileDescriptor input(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (input.get() < 0) return fail(system_error_text(errno));
+    if (input.get() < 0) return system_failure(errno);
     struct stat source_status {};
-    if (::fstat(input.get(), &source_status) != 0) return fail(system_error_text(errno));
-    if (!S_ISREG(source_status.st_mode)) return fail(system_error_text(ENOTSUP));
+    if (::fstat(input.get(), &source_status) != 0) return system_failure(errno);
+    if (!S_ISREG(source_status.st_mode)) return system_failure(ENOTSUP);
     // A rename cannot cross file systems (a media folder may be a mount point
     // or a link to another disk).
     std::filesystem::path staging = staging_folder;
@@ -164,62 +126,22 @@ Result<void> copy_file_atomically(const std::filesystem::path& source, const std
         staging = target_folder;
     }
     const mode_t mode = source_status.st_mode & 07777;
-    return write_through_temporary(target, staging, mode, [&](int fd) {
+    return write_through_temporary(target, staging, mode, [&](int fd) -> Result<void> {
         // The source's permissions exactly, whatever the process's umask.
-        if (::fchmod(fd, mode) != 0) return errno;
+        if (::fchmod(fd, mode) != 0) return system_failure(errno);
         std::array<std::uint8_t, 64 * 1024> buffer;
         for (;;) {
             const ssize_t count = ::read(input.get(), buffer.data(), buffer.size());
             if (count < 0) {
                 if (errno == EINTR) continue;
-                return errno;
+                return system_failure(errno);
             }
-            if (count == 0) return 0;
-            if (const int error = write_all(fd, buffer.data(), static_cast<std::size_t>(count)); error != 0) {
-                return error;
+            if (count == 0) return {};
+            if (auto written = write_fd(fd, {buffer.data(), static_cast<std::size_t>(count)}); !written) {
+                return written;
             }
         }
     });
-}
-
-bool is_unfinished_write_name(std::string_view file_name) { return unfinished_write_process(file_name).has_value(); }
-
-namespace {
-
-void remove_unfinished_writes_in(int folder) {
-    // The listing gets its own descriptor: closedir closes it.
-    const int listed = ::dup(folder);
-    if (listed < 0) return;
-    DIR* listing = ::fdopendir(listed);
-    if (listing == nullptr) {
-        ::close(listed);
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const auto writer = unfinished_write_process(entry->d_name);
-        if (writer && !process_runs(*writer)) names.emplace_back(entry->d_name);
-    }
-    ::closedir(listing);
-    for (const std::string& name : names) {
-        struct stat status {};
-        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)) {
-            ::unlinkat(folder, name.c_str(), 0);
-        }
-    }
-}
-
-}  // namespace
-
-void remove_unfinished_writes(const std::filesystem::path& folder, std::initializer_list<std::string_view> subfolders) {
-    FileDescriptor top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (top.get() < 0) return;
-    remove_unfinished_writes_in(top.get());
-    for (const std::string_view name : subfolders) {
-        const std::string sub_name(name);
-        FileDescriptor sub(::openat(top.get(), sub_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (sub.get() >= 0) remove_unfinished_writes_in(sub.get());
-    }
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view text) {

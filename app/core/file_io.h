@@ -1,12 +1,13 @@
 #pragma once
-// Whole-file reads and writes. Writes go to a temporary file, flushed to the
-// disk, and are renamed over the target, whose folder is flushed after: a
-// crash, a kill or a full disk mid-write never leaves a truncated file where
-// the old one was, and a finished write survives a power loss.
+// Whole-file reads and writes. Writes go to a temporary file of their own
+// (unfinished_writes.h: made exclusively, locked while written), flushed to
+// the disk, and are renamed over the target, whose folder is flushed after:
+// a crash, a kill or a full disk mid-write never leaves a truncated file
+// where the old one was, a finished write survives a power loss, and the
+// temporary a killed write leaves is known as abandoned by the next clean-up.
 
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,7 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
 // Copies a regular file to `target`, which must not exist yet, through a
 // temporary file in `staging_folder` (beside the target when the two lie on
 // different file systems), so a copy cut short never leaves a partial file
-// under the target's name.
+// under the target's name. The copy has the source's permissions exactly.
 Result<void> copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target,
                                   const std::filesystem::path& staging_folder);
 
@@ -33,14 +34,7 @@ Result<void> copy_file_atomically(const std::filesystem::path& source, const std
 // disk.
 Result<void> sync_folder(const std::filesystem::path& folder);
 
-// True for the names the writes above give their files until the rename.
-bool is_unfinished_write_name(std::string_view file_name);
-
-// Removes the files that writes killed before their rename left in `folder`
-// and in its `subfolders`: regular files with the names above whose process
-// no longer runs. Links are never followed, neither to a subfolder nor to a
-// file; failures are ignored.
-void remove_unfinished_writes(const std::filesystem::path& folder,
-                              std::initializer_list<std::string_view> subfolders = {});
+// Writes every byte at the descriptor's position.
+Result<void> write_fd(int fd, std::span<const std::uint8_t> bytes);
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 // Errors are values: an operation that can fail returns Result<T>, holding
 // either its value or the human-readable text that the user is shown.
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <variant>
@@ -13,6 +14,9 @@ struct Failure {
 };
 
 inline Failure fail(std::string message) { return Failure{std::move(message)}; }
+
+// The system's text for an errno value ("No such file or directory").
+inline Failure system_failure(int error) { return fail(std::strerror(error)); }
 
 template <class T>
 class [[nodiscard]] Result {

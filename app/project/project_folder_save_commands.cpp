@@ -12,6 +12,7 @@
 #include "app/model/plugin_path_kinds.h"
 #include "app/shell/daw_app.h"
 #include "app/core/file_io.h"
+#include "app/core/unfinished_writes.h"
 #include "app/model/midi_file.h"
 
 namespace velmora {
@@ -120,7 +121,8 @@ std::optional<std::string> DawApp::project_name_from_folder() const { return fol
 // - The new MIDI files come after: a file for a clip that the old
 //   "project.json" holds empty would give that clip notes, while the new one
 //   holds the notes of every clip that has a file.
-// Unfinished files of a save killed earlier are removed first.
+// Temporary files that killed writers left where a save writes (the folder
+// and its "midi" folder) are removed first; those of running writers stay.
 Result<void> DawApp::save_project_to_folder(std::string_view folder_text) {
     const std::string previous_folder(trim_white(project_path));
     capture_plugin_states();
@@ -135,7 +137,7 @@ Result<void> DawApp::save_project_to_folder(std::string_view folder_text) {
         fs::create_directories(created, error);
         if (error) return fail(error.message());
     }
-    remove_unfinished_writes(folder, {"midi"});
+    remove_all_abandoned_temporaries(folder, {"midi"});
     if (!previous_folder.empty()) {
         if (auto copied = copy_project_media(previous_folder, folder); !copied) return copied;
     }

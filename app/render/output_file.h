@@ -3,7 +3,7 @@
 // over the target by one rename, so the target exists complete or keeps its
 // old content.
 //
-// Each output file has a temporary file of its own (output_temporary.h):
+// Each output file has a temporary file of its own (unfinished_writes.h):
 // created exclusively under a random name derived from the target's, never
 // through a symbolic link, and locked while it is written, so writers of
 // the same target at the same time never share one and the last to commit
@@ -18,14 +18,9 @@
 #include <string>
 
 #include "app/core/result.h"
+#include "app/core/unfinished_writes.h"
 
 namespace velmora {
-
-// The system's text for an errno value.
-Failure system_failure(int error);
-
-// Writes every byte at the descriptor's position.
-Result<void> write_fd(int fd, std::span<const std::uint8_t> bytes);
 
 // The folder a target is written into ("." for a bare file name).
 std::filesystem::path output_folder_of(const std::filesystem::path& target);
@@ -35,12 +30,6 @@ public:
     // Removes the target's abandoned temporaries, then creates this file's
     // own; the target's folder must exist.
     static Result<OutputFile> create(const std::filesystem::path& target);
-
-    OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&& other) noexcept;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile();
 
     // Writes every byte at the current position.
     Result<void> write(std::span<const std::uint8_t> bytes);
@@ -53,16 +42,15 @@ public:
 
     // Where the bytes are until `commit`: the target's folder and this
     // file's temporary name.
-    std::filesystem::path temporary_path() const { return output_folder_of(target_) / temporary_name_; }
+    std::filesystem::path temporary_path() const { return output_folder_of(target_) / temporary_.name(); }
 
 private:
-    OutputFile(int folder_fd, int fd, std::filesystem::path target, std::string temporary_name);
-    void discard();
+    OutputFile(ClaimedTemporary temporary, std::filesystem::path target);
 
-    int folder_fd_ = -1;  // the target's folder, so every step names the same folder
-    int fd_ = -1;         // holds the temporary's lock until it is renamed or removed
+    // Made in the target's folder, so every step names the same folder;
+    // removed when dropped before `commit`.
+    ClaimedTemporary temporary_;
     std::filesystem::path target_;
-    std::string temporary_name_;
 };
 
 // Writes bytes to the target through a temporary file.

@@ -13,7 +13,7 @@ namespace velmora {
 
 // Longest name part in bytes: a stem file's name holds two parts plus its
 // number and extension, and the name of its temporary file adds
-// kTemporaryNameExtraBytes (output_temporary.h); that has to stay within the
+// kTemporaryNameExtraBytes (unfinished_writes.h); that has to stay within the
 // 255 bytes a Linux file name may have.
 inline constexpr std::size_t kMaxRenderNamePartBytes = 100;
 

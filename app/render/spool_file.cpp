@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "app/render/output_file.h"
+#include "app/core/file_io.h"
 
 namespace velmora {
 

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/file_io.h"
+#include "app/core/unfinished_writes.h"
 #include "app/model/json_codec.h"
 #include "app/model/note_flattening.h"
 #include "app/project/project_folder_read.h"
@@ -98,7 +98,7 @@ std::vector<std::string> unfinished_files(const fs::path& project_folder) {
     for (const fs::path& folder : {project_folder, project_folder / "midi"}) {
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
-            if (is_unfinished_write_name(name)) found.push_back((folder / name).string());
+            if (is_temporary_name(name)) found.push_back((folder / name).string());
         }
     }
     return found;

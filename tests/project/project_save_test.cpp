@@ -176,15 +176,15 @@ TEST_F(ProjectSave, NotesThatCannotBeEncodedFailTheSaveBeforeAnythingIsReplaced)
 }
 
 TEST_F(ProjectSave, UnfinishedFilesOfAKilledSaveAreRemoved) {
-    write_text(folder("s/project.json.tmp-999999999-0"), "{");
-    write_text(folder("s/midi/01_Bass_clip3.mid.tmp-999999999-1"), "MT");
-    write_text(folder("s/take.wav.tmp-999999999-2"), "RIFF");
-    write_text(folder("s/audio/take.wav.tmp-999999999-3"), "RIFF");  // media subfolders are not looked into
+    write_text(folder("s/project.json.Killed00.tmp"), "{");
+    write_text(folder("s/midi/01_Bass_clip3.mid.Killed01.tmp"), "MT");
+    write_text(folder("s/take.wav.Killed02.tmp"), "RIFF");
+    write_text(folder("s/audio/take.wav.Killed03.tmp"), "RIFF");  // media subfolders are not looked into
     ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
-    EXPECT_FALSE(fs::exists(folder("s/project.json.tmp-999999999-0")));
-    EXPECT_FALSE(fs::exists(folder("s/midi/01_Bass_clip3.mid.tmp-999999999-1")));
-    EXPECT_FALSE(fs::exists(folder("s/take.wav.tmp-999999999-2")));
-    EXPECT_TRUE(fs::exists(folder("s/audio/take.wav.tmp-999999999-3")));
+    EXPECT_FALSE(fs::exists(folder("s/project.json.Killed00.tmp")));
+    EXPECT_FALSE(fs::exists(folder("s/midi/01_Bass_clip3.mid.Killed01.tmp")));
+    EXPECT_FALSE(fs::exists(folder("s/take.wav.Killed02.tmp")));
+    EXPECT_TRUE(fs::exists(folder("s/audio/take.wav.Killed03.tmp")));
 }
 
 TEST_F(ProjectSave, BlankNameIsWrittenBlankAndShownFromTheFolder) {

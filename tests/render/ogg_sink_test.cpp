@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
+#include "app/core/unfinished_writes.h"
 #include "app/render/ogg_export.h"
 #include "app/render/ogg_sink.h"
-#include "app/render/output_temporary.h"
 #include "app/render/spool_file.h"
 #include "render/sound_file.h"
 #include "support/folder_names.h"

@@ -16,7 +16,6 @@
 #include "app/render/ogg_export.h"
 #include "app/render/ogg_sink.h"
 #include "app/render/output_file.h"
-#include "app/render/output_temporary.h"
 #include "app/render/wav_writer.h"
 #include "render/file_size_limit.h"
 #include "render/sound_file.h"
@@ -34,24 +33,6 @@ using testing::TempFolder;
 using testing::write_text;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
-
-TEST(OutputTemporary, NamesAreTheTargetsNameATagAndTmp) {
-    const std::string made = random_temporary_name("Band - Song.flac");
-    EXPECT_EQ(made.size(), std::string("Band - Song.flac").size() + kTemporaryNameExtraBytes);
-    EXPECT_TRUE(is_temporary_name_of(made, "Band - Song.flac")) << made;
-    EXPECT_NE(made, random_temporary_name("Band - Song.flac"));
-
-    // Only these are ever taken for a target's temporaries.
-    const struct {
-        const char* name;
-        bool matches;
-    } cases[] = {
-        {"mix.wav.Ab3dE9xQ.tmp", true},   {"mix.wav.tmp", false},          {"mix.wav.Ab3dE9x.tmp", false},
-        {"mix.wav.Ab3d-9xQ.tmp", false},  {"mix.wav.Ab3dE9xQ.TMP", false}, {"xmix.wav.Ab3dE9xQ.tmp", false},
-        {"mix.wav.Ab3dE9xQ.tmp~", false}, {"mix.wav", false},              {"mix.wav_Ab3dE9xQ.tmp", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(is_temporary_name_of(c.name, "mix.wav"), c.matches) << c.name;
-}
 
 TEST(OutputFile, ReplacesTheTargetOnlyWhenCommitted) {
     TempFolder temp;

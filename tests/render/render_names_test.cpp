@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/render/output_temporary.h"
+#include "app/core/unfinished_writes.h"
 #include "app/render/render_file_names.h"
 #include "app/render/project_render_jobs.h"
 #include "app/render/render_output_path.h"
