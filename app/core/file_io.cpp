@@ -80,6 +80,8 @@ template <class Fill>
 Result<void> write_through_temporary(const std::filesystem::path& target, const std::filesystem::path& staging,
                                      mode_t mode, Fill fill) {
     const std::string target_name = target.filename().string();
+    // "song/" names a folder, never a file to replace.
+    if (target_name.empty()) return system_failure(EISDIR);
     const FileDescriptor target_folder = open_folder(target.parent_path());
     if (target_folder.get() < 0) return system_failure(errno);
     FileDescriptor staging_folder = open_folder(staging);
