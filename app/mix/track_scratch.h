@@ -12,6 +12,10 @@
 
 namespace velmora {
 
+// Room of each list a block fills with events, before its note events: the
+// resets of a playback start alone are 2080 events.
+inline constexpr std::size_t kBlockEventRoom = 2560;
+
 struct TrackScratch {
     TrackScratch();
 

@@ -187,5 +187,31 @@ TEST(AudioCacheTest, FreeFunctionsWorkOnTheSameCache) {
     EXPECT_EQ(cache_bytes_used(cache), 0u);
 }
 
+// Audio that leaves the cache, in any of its four ways, while a block still
+// plays it is not freed when the block lets go: it waits for the cache's
+// owner to release it.
+TEST(AudioCacheTest, AudioThatLeavesWhileABlockPlaysItWaitsForTheOwner) {
+    const struct {
+        const char* way;
+        void (*leave)(AudioCache&);
+    } cases[] = {
+        {"replaced", [](AudioCache& cache) { cache.insert("a", audio_of_bytes(8)); }},
+        {"removed", [](AudioCache& cache) { cache.remove("a"); }},
+        {"cleared", [](AudioCache& cache) { cache.clear(); }},
+        {"evicted", [](AudioCache& cache) { cache.insert("b", audio_of_bytes(8)); }},
+    };
+    for (const auto& c : cases) {
+        AudioCache cache(0, 1);
+        cache.insert("a", audio_of_bytes(8));
+        SharedAudio played = cache.get("a");
+        std::weak_ptr<const DecodedAudio> watch = played;
+        c.leave(cache);
+        played.reset();
+        EXPECT_FALSE(watch.expired()) << c.way;
+        cache.release_unused_audio();
+        EXPECT_TRUE(watch.expired()) << c.way;
+    }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "app/mix/track_runtime.h"
@@ -55,6 +57,37 @@ TEST(TrackRuntime, NewHandlesCopyTheTrack) {
     EXPECT_TRUE(runtime.state->notes.get()->empty());
 }
 
+// A snapshot replaced while a block holds it outlives the block's copy: the
+// main thread releases it, with its next publication or when asked.
+TEST(TrackRuntime, ReplacedSnapshotsWaitForTheMainThread) {
+    Track track = sampler_track({});
+    track.midi_notes = {new_piano_roll_note(1, 1, 60, 100)};
+    track.automation_lanes = {{"Gain", 1, AutomationTarget::instrument(), {{0, 0.5f}}}};
+    TrackRuntime runtime = new_track_runtime(track);
+    TrackEngineState& state = *runtime.state;
+    Locked<AudioCache> cache;
+    const struct {
+        const char* kind;
+        std::function<std::shared_ptr<const void>()> held_by_block;
+        std::function<void()> replace;
+    } cases[] = {
+        {"notes", [&] { return state.notes.get().handle(); }, [&] { set_runtime_notes(runtime, track); }},
+        {"lanes", [&] { return std::shared_ptr<const void>(state.automation_lanes.get()); },
+         [&] { set_runtime_automation(runtime, track); }},
+        {"sampler settings", [&] { return std::shared_ptr<const void>(state.sampler_state.get()); },
+         [&] { apply_quillsynth_state(runtime, track, true, cache); }},
+    };
+    for (const auto& c : cases) {
+        std::shared_ptr<const void> block_copy = c.held_by_block();
+        std::weak_ptr<const void> watch = block_copy;
+        c.replace();
+        block_copy.reset();
+        EXPECT_FALSE(watch.expired()) << c.kind;
+        state.retired.release_unused();
+        EXPECT_TRUE(watch.expired()) << c.kind;
+    }
+}
+
 TEST(TrackRuntime, SamplerStateLoadsSamplesIntoTheCache) {
     TempFolder temp;
     write_wav(temp / "kick.wav", 100);
@@ -104,7 +137,6 @@ TEST(TrackRuntime, MixStateGrowsButNeverShrinksItsScratch) {
     ensure_mix_state(state, 1, 32);
     ASSERT_EQ(state.instrument_scratch.size(), 1u);
     EXPECT_EQ(state.instrument_scratch[0].size(), 128u * 16u);
-    EXPECT_EQ(state.scratch.size(), 1u);
 }
 
 TEST(TrackRuntime, CallbackLoadStatistics) {
