@@ -21,12 +21,12 @@ bool plays_quillsynth(const Track& track) {
     return track.instrument_path && is_quillsynth_path(*track.instrument_path);
 }
 
-// The beats one block of the stream spans at the project's tempo, which the
-// tracks' working lists are sized for.
-double stream_block_span_beats(const DawApp& app) {
+// A block of the stream at the project's tempo, which the tracks' working
+// lists are sized for.
+PlaybackBlock stream_block(const DawApp& app) {
     const double samples_per_beat = static_cast<double>(app.settings.sample_rate) * 60.0 /
                                     std::max(static_cast<double>(app.project.tempo_bpm), 1.0);
-    return block_span_beats(app.stream_buffer_frames(), samples_per_beat);
+    return {app.stream_buffer_frames(), app.stream_channels, samples_per_beat};
 }
 
 }  // namespace
@@ -56,9 +56,9 @@ void DawApp::sync_tracks_to_engine() {
         // Playback start fills the new handles' instrument and effect slots.
         for (const Track& track : project.tracks) track_runtimes.push_back(new_track_runtime(track));
     }
-    const double span_beats = stream_block_span_beats(*this);
+    const PlaybackBlock block = stream_block(*this);
     for (TrackRuntime& runtime : track_runtimes) {
-        prepare_track_playback(runtime, span_beats);
+        prepare_track_playback(runtime, block);
         runtime.state->retired.release_unused();
     }
     engine->retired.release_unused();

@@ -40,8 +40,15 @@ std::size_t densest_note_events(const NoteList& notes, double span_beats) {
     return densest;
 }
 
+TrackRoom fresh_scratch_room() { return {0, 128, kTrackOutputRoom, kTrackOutputRoom * 2}; }
+
+TrackRoom block_room(const PlaybackBlock& block) {
+    return {0, 0, block.frames * block.channels, block.frames * kMaxInstrumentChannels};
+}
+
 TrackRoom room_for_both(TrackRoom a, TrackRoom b) {
-    return {std::max(a.note_events, b.note_events), std::max(a.samples, b.samples)};
+    return {std::max(a.note_events, b.note_events), std::max(a.samples, b.samples),
+            std::max(a.block_samples, b.block_samples), std::max(a.plugin_samples, b.plugin_samples)};
 }
 
 TrackScratch scratch_with_room(TrackRoom room) {
@@ -53,6 +60,9 @@ TrackScratch scratch_with_room(TrackRoom room) {
     scratch.played_events.reserve(events);
     scratch.sampler_events.reserve(events);
     scratch.sampler_audio.reserve(room.samples);
+    scratch.track_buffer.reserve(room.block_samples);
+    scratch.spare_buffer.reserve(room.block_samples);
+    scratch.plugin_buffer.reserve(room.plugin_samples);
     return scratch;
 }
 
@@ -63,6 +73,9 @@ void trade_for_room(TrackScratch& in_use, TrackScratch& larger) {
     trade_if_short(in_use.played_events, larger.played_events);
     trade_if_short(in_use.sampler_events, larger.sampler_events);
     trade_if_short(in_use.sampler_audio, larger.sampler_audio);
+    trade_if_short(in_use.track_buffer, larger.track_buffer);
+    trade_if_short(in_use.spare_buffer, larger.spare_buffer);
+    trade_if_short(in_use.plugin_buffer, larger.plugin_buffer);
 }
 
 }  // namespace velmora

@@ -1,9 +1,10 @@
 #pragma once
 // The room a track's working lists need so that no block of playback has to
-// grow one: the note events of the densest passage of its notes, and the
-// audio of every sample of its sampler. It is measured and made on the main
-// thread, when playback is prepared and whenever notes or sampler settings
-// are handed to the engine, before the audio side can see them.
+// grow one: the samples of the stream's block, the note events of the
+// densest passage of its notes, and the audio of every sample of its
+// sampler. It is measured and made on the main thread, when playback is
+// prepared and whenever notes or sampler settings are handed to the engine,
+// before the audio side can see them.
 
 #include <cstddef>
 
@@ -13,14 +14,26 @@
 namespace velmora {
 
 struct TrackRoom {
-    std::size_t note_events = 0;  // note-ons and note-offs in one block
-    std::size_t samples = 0;      // sampler samples looked up in one block
+    std::size_t note_events = 0;     // note-ons and note-offs in one block
+    std::size_t samples = 0;         // sampler samples looked up in one block
+    std::size_t block_samples = 0;   // interleaved samples of one block of the track
+    std::size_t plugin_samples = 0;  // interleaved samples of one block of a plug-in instrument
 
     bool operator==(const TrackRoom&) const = default;
 };
 
+// One block of playback as the stream plays it.
+struct PlaybackBlock {
+    std::size_t frames = 0;
+    std::size_t channels = 2;
+    double samples_per_beat = 24000.0;
+};
+
 // The room of freshly made working lists (track_scratch.h).
-inline constexpr TrackRoom kScratchRoom{0, 128};
+TrackRoom fresh_scratch_room();
+
+// The room the block's samples take.
+TrackRoom block_room(const PlaybackBlock& block);
 
 // Each field the larger of the two.
 TrackRoom room_for_both(TrackRoom a, TrackRoom b);

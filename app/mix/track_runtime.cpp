@@ -27,6 +27,15 @@ void make_room(TrackEngineState& state, TrackRoom wanted) {
     if (room == state.room) return;
     TrackScratch larger = scratch_with_room(room);
     trade_for_room(*state.scratch.lock(), larger);
+    if (room.block_samples > state.room.block_samples) {
+        // The output keeps its last block, which the mixdown reads again
+        // whenever the track's task leaves it untouched.
+        std::vector<float> output;
+        output.reserve(room.block_samples);
+        auto locked = state.output.lock();
+        output.assign(locked->begin(), locked->end());
+        locked->swap(output);
+    }
     state.room = room;
 }
 
@@ -46,7 +55,7 @@ TrackRuntime new_track_runtime(const Track& track) {
     reserve_at_least(*state.live_midi.lock(), kLiveMidiRoom);
     reserve_at_least(*state.pending_param_changes.lock(), 64);
     state.sampler_enabled.store(track.quillsynth.has_value(), std::memory_order_relaxed);
-    reserve_at_least(*state.output.lock(), kTrackOutputRoom);
+    reserve_at_least(*state.output.lock(), state.room.block_samples);
     reserve_at_least(*state.effect_in_meters.lock(), kEffectMeterRoom);
     reserve_at_least(*state.effect_out_meters.lock(), kEffectMeterRoom);
     state.sampler_state.set(settings);
@@ -79,10 +88,10 @@ void set_runtime_automation(TrackRuntime& runtime, const Track& track) {
                    state.retired);
 }
 
-void prepare_track_playback(TrackRuntime& runtime, double span_beats) {
+void prepare_track_playback(TrackRuntime& runtime, const PlaybackBlock& block) {
     TrackEngineState& state = *runtime.state;
-    state.planned_span_beats = span_beats;
-    make_room(state, note_room(state.notes.get(), span_beats));
+    state.planned_span_beats = block_span_beats(block.frames, block.samples_per_beat);
+    make_room(state, room_for_both(note_room(state.notes.get(), state.planned_span_beats), block_room(block)));
 }
 
 void set_runtime_effect_bypass(TrackRuntime& runtime, const Track& track) {

@@ -30,13 +30,12 @@
 
 namespace velmora {
 
-// Room the audio side keeps so that its lists never grow in the steady state.
-inline constexpr std::size_t kTrackOutputRoom = 8192;
+// Room the audio side keeps so that its lists never grow in the steady state
+// (with kTrackOutputRoom and kMaxInstrumentChannels of track_scratch.h).
 inline constexpr std::size_t kEffectMeterRoom = 16;
 inline constexpr std::size_t kClipItemRoom = 16;
 inline constexpr std::size_t kRouteRoom = 32;
 inline constexpr std::size_t kLiveMidiRoom = 512;
-inline constexpr std::size_t kMaxInstrumentChannels = 16;
 
 // What the mix needs of a track's mixer strip.
 struct TrackMixSettings {
@@ -96,10 +95,10 @@ struct TrackEngineState {
     // The main thread's alone; the audio side never reads them.
     // Replaced notes, lanes and sampler settings, until no block holds them.
     RetiredHandles retired;
-    // The longest block of playback, in beats (block_span_beats), that the
-    // working lists are sized for, and the room they have.
+    // The block of playback the working lists are sized for, as the beats
+    // it spans (block_span_beats), and the room they have.
     double planned_span_beats = 0.0;
-    TrackRoom room = kScratchRoom;
+    TrackRoom room = fresh_scratch_room();
 };
 
 // What a track's effect slots were built from: the effect paths, their CLAP
@@ -142,10 +141,10 @@ void set_runtime_effect_bypass(TrackRuntime& runtime, const Track& track);
 // Pushes the track's sampler settings into the engine and loads their sample
 // files into the cache; `enabled`: the instrument is the built-in sampler.
 void apply_quillsynth_state(TrackRuntime& runtime, const Track& track, bool enabled, Locked<AudioCache>& cache);
-// Sizes the track's working lists for blocks of up to `span_beats` beats
-// (block_span_beats) anywhere in its notes, from now on also for the notes
+// Sizes the track's working lists and output for the stream's blocks, and
+// for such a block anywhere in its notes, from now on also in the notes
 // handed to it later. Called when playback is prepared, on the main thread.
-void prepare_track_playback(TrackRuntime& runtime, double span_beats);
+void prepare_track_playback(TrackRuntime& runtime, const PlaybackBlock& block);
 
 // One audio clip to play in the current block.
 struct ClipRenderItem {

@@ -10,6 +10,7 @@
 
 #include "app/model/plugin_path_kinds.h"
 #include "app/shell/daw_app.h"
+#include "support/parked_handles.h"
 #include "support/sandboxed_app.h"
 #include "support/effect_slots.h"
 
@@ -229,13 +230,8 @@ TEST_F(EngineSync, WhatLeavesTheSharedListsWaitsForTheMainThread) {
          [&] { app.refresh_engine_audio_clips(); }},
     };
     for (const auto& c : cases) {
-        std::shared_ptr<const void> block_copy = c.held_by_block();
-        std::weak_ptr<const void> watch = block_copy;
-        c.leave();
-        block_copy.reset();
-        EXPECT_FALSE(watch.expired()) << c.what;
-        app.engine->retired.release_unused();
-        EXPECT_TRUE(watch.expired()) << c.what;
+        testing::expect_parked_until_released(c.held_by_block(), c.leave, [&] { app.engine->retired.release_unused(); },
+                                              c.what);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/parked_handles.h"
+
 namespace velmora {
 namespace {
 
@@ -203,13 +205,8 @@ TEST(AudioCacheTest, AudioThatLeavesWhileABlockPlaysItWaitsForTheOwner) {
     for (const auto& c : cases) {
         AudioCache cache(0, 1);
         cache.insert("a", audio_of_bytes(8));
-        SharedAudio played = cache.get("a");
-        std::weak_ptr<const DecodedAudio> watch = played;
-        c.leave(cache);
-        played.reset();
-        EXPECT_FALSE(watch.expired()) << c.way;
-        cache.release_unused_audio();
-        EXPECT_TRUE(watch.expired()) << c.way;
+        testing::expect_parked_until_released(
+            cache.get("a"), [&] { c.leave(cache); }, [&] { cache.release_unused_audio(); }, c.way);
     }
 }
 

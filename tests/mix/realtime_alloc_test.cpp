@@ -1,6 +1,7 @@
-// The audio path allocates nothing once playback is prepared: every block of
-// a busy project, after a warm-up block, is rendered without one call to the
-// allocator.
+// The audio path neither allocates nor frees once playback is prepared:
+// every block of a busy project, after warm-up blocks, is rendered without
+// one call to any allocator, while the main thread edits what it plays and
+// when it reaches the densest passage of the song.
 
 #include <gtest/gtest.h>
 
@@ -50,14 +51,19 @@ void PrintTo(const AllocatorCalls& calls, std::ostream* out) {
     *out << calls.allocations << " allocations, " << calls.releases << " releases";
 }
 
-// The allocator calls of every thread while `run` runs on this one.
+// Whose calls count: every thread's, or the audio side's alone (the threads
+// marked testing::on_audio_side).
+enum class Counted { EveryThread, AudioSide };
+
+// The allocator calls made while `run` runs.
 template <class Run>
-AllocatorCalls allocator_calls_during(Run&& run) {
+AllocatorCalls allocator_calls_during(Run&& run, Counted counted = Counted::EveryThread) {
+    std::atomic<bool>& counting_now = counted == Counted::EveryThread ? counting : testing::counting_audio_side;
     allocations = 0;
     releases = 0;
-    counting = true;
+    counting_now = true;
     run();
-    counting = false;
+    counting_now = false;
     return {allocations.load(), releases.load()};
 }
 
@@ -208,18 +214,19 @@ TEST(RealTime, TheCounterSeesEveryAllocator) {
     for (const auto& c : cases) EXPECT_EQ(allocator_calls_during(c.call), c.expected) << c.name;
 
     // Audio-side counting: the main thread's calls are not counted, a marked thread's are.
-    allocations = 0;
-    releases = 0;
-    testing::counting_audio_side = true;
-    std::free(std::malloc(16));
-    std::thread([] {
-        testing::on_audio_side = true;
-        void* volatile block = std::malloc(16);
-        std::free(block);
-        testing::on_audio_side = false;  // the thread's own teardown is not what is counted
-    }).join();
-    testing::counting_audio_side = false;
-    EXPECT_EQ((AllocatorCalls{allocations.load(), releases.load()}), (AllocatorCalls{1, 1}));
+    const AllocatorCalls audio_side = allocator_calls_during(
+        [] {
+            kept_alive = std::malloc(16);
+            std::free(kept_alive);
+            std::thread([] {
+                testing::on_audio_side = true;
+                kept_alive = std::malloc(16);
+                std::free(kept_alive);
+                testing::on_audio_side = false;  // the thread's own teardown is not what is counted
+            }).join();
+        },
+        Counted::AudioSide);
+    EXPECT_EQ(audio_side, (AllocatorCalls{1, 1}));
 }
 
 TEST(RealTime, SteadyBlocksAllocateNothing) {
@@ -321,19 +328,8 @@ private:
     std::thread thread_;
 };
 
-// The audio side's allocator calls while `run` runs.
-template <class Run>
-AllocatorCalls audio_side_calls_during(Run&& run) {
-    allocations = 0;
-    releases = 0;
-    testing::counting_audio_side = true;
-    run();
-    testing::counting_audio_side = false;
-    return {allocations.load(), releases.load()};
-}
-
-// The beats one block of `frames` frames spans at 120 beats per minute and 48 kHz.
-double span_of(std::size_t frames) { return block_span_beats(frames, 24000.0); }
+// A stereo block of 256 frames at 120 beats per minute and 48 kHz.
+constexpr PlaybackBlock kBlock{256, 2, 24000.0};
 
 // While the main thread edits notes, lanes, sampler settings, launched
 // clips, the clip schedule and the cached clip audio as fast as it can,
@@ -342,7 +338,7 @@ double span_of(std::size_t frames) { return block_span_beats(frames, 24000.0); }
 // releases every one it parked.
 TEST(RealTime, EditsDuringPlaybackNeitherAllocateNorFreeOnTheAudioSide) {
     BusyProject project;
-    for (TrackRuntime& runtime : project.tracks) prepare_track_playback(runtime, span_of(256));
+    for (TrackRuntime& runtime : project.tracks) prepare_track_playback(runtime, kBlock);
     project.restart = true;
     project.loop_end = 16 * 24000;  // the notes' 16 beats, over and over
     MixInputs in = project.inputs();
@@ -358,48 +354,51 @@ TEST(RealTime, EditsDuringPlaybackNeitherAllocateNorFreeOnTheAudioSide) {
         });
     };
 
+    constexpr int kWarmUp = 8;
+    constexpr int kBlocksPerEdit = 4;  // the blocks never run further ahead of the edits
     std::atomic<int> blocks_played{0};
-    AudioThread audio(8, 3000, [&](int) {
+    std::atomic<int> edits{0};
+    AudioThread audio(kWarmUp, 3000, [&](int block) {
+        while (block > kWarmUp + edits * kBlocksPerEdit) std::this_thread::yield();
         mix_output_block(project.output, in);
         blocks_played.fetch_add(1);
     });
-    int edits = 0;
-    const AllocatorCalls calls = audio_side_calls_during([&] {
+    const auto edit_while_playing = [&] {
         audio.play();
         while (!audio.done()) {
-            const std::size_t t = static_cast<std::size_t>(edits) % project.tracks.size();
+            const int edit = edits.load();
+            const std::size_t t = static_cast<std::size_t>(edit) % project.tracks.size();
             Track& track = project.records[t];
-            track.midi_notes[static_cast<std::size_t>(edits) % track.midi_notes.size()].start_beats += 0.001f;
+            track.midi_notes[static_cast<std::size_t>(edit) % track.midi_notes.size()].start_beats += 0.001f;
             set_runtime_notes(project.tracks[t], track);
-            track.automation_lanes[0].points[1].value = static_cast<float>(edits % 10) / 10.0f;
+            track.automation_lanes[0].points[1].value = static_cast<float>(edit % 10) / 10.0f;
             set_runtime_automation(project.tracks[t], track);
             if (track.quillsynth) {
-                track.quillsynth->gain = 0.5f + static_cast<float>(edits % 5) / 10.0f;
+                track.quillsynth->gain = 0.5f + static_cast<float>(edit % 5) / 10.0f;
                 apply_quillsynth_state(project.tracks[t], track, true, project.audio_cache);
             }
-            if (edits % 8 == 0) {
-                launch(static_cast<float>(4 + edits % 3));
+            if (edit % 8 == 0) {
+                launch(static_cast<float>(4 + edit % 3));
                 std::vector<ScheduledAudioClip> schedule = project.clip_schedule.get();
                 for (ScheduledAudioClip& clip : schedule) clip.path = std::make_shared<const std::string>(*clip.path);
                 std::swap(*project.clip_schedule.lock(), schedule);
                 for (ScheduledAudioClip& clip : schedule) retired.retire(std::move(clip.path));
                 project.audio_cache.with([&](AudioCache& cache) {
-                    cache.insert("tone.wav", testing::constant_audio(96000, 48000, 0.1f + 0.01f * (edits % 8), 2));
+                    cache.insert("tone.wav", testing::constant_audio(96000, 48000, 0.1f + 0.01f * (edit % 8), 2));
                 });
             }
             ++edits;
         }
         audio.finish();
-    });
-    EXPECT_EQ(calls, AllocatorCalls{});
-    EXPECT_EQ(blocks_played.load(), 8 + 3000);
-    EXPECT_GT(edits, 50);
+    };
+    EXPECT_EQ(allocator_calls_during(edit_while_playing, Counted::AudioSide), AllocatorCalls{});
+    EXPECT_EQ(blocks_played.load(), kWarmUp + 3000);
+    EXPECT_GE(edits.load(), 3000 / kBlocksPerEdit);
     // With playback over, nothing holds what was replaced.
     for (TrackRuntime& runtime : project.tracks) {
         runtime.state->retired.release_unused();
         EXPECT_EQ(runtime.state->retired.waiting(), 0u);
     }
-    project.audio_cache.with([](AudioCache& cache) { cache.release_unused_audio(); });
 }
 
 // A passage of 3000 notes inside one block's span, late in a song whose
@@ -430,7 +429,7 @@ TEST(RealTime, ADenseLatePassageAllocatesNothing) {
         apply_quillsynth_state(mix.add_track(sampler_track), sampler_track, true, mix.audio_cache);
         auto [instrument, plugin] = make_shared_test_plugin<TestInstrument>();
         mix.add_track(by_edit ? sparse : dense).instrument = instrument;
-        for (TrackRuntime& runtime : mix.tracks) prepare_track_playback(runtime, span_of(256));
+        for (TrackRuntime& runtime : mix.tracks) prepare_track_playback(runtime, kBlock);
         mix.mix_state = new_mix_state(2, 256);
         mix.output.assign(256 * 2, 0.0f);
         MixInputs in = mix.inputs();
@@ -448,11 +447,11 @@ TEST(RealTime, ADenseLatePassageAllocatesNothing) {
             set_runtime_notes(mix.tracks[0], sampler_track);
             set_runtime_notes(mix.tracks[1], dense);
         }
-        const AllocatorCalls calls = audio_side_calls_during([&] {
+        const auto play_on = [&] {
             audio.play();
             audio.finish();
-        });
-        EXPECT_EQ(calls, AllocatorCalls{});
+        };
+        EXPECT_EQ(allocator_calls_during(play_on, Counted::AudioSide), AllocatorCalls{});
         EXPECT_EQ(note_ons, kDenseNotes);
     }
 }

@@ -51,7 +51,7 @@ TEST(TrackRoom, TheDensestPassageCountsEveryEventABlockCanMeet) {
     EXPECT_DOUBLE_EQ(block_span_beats(256, std::nan("")), 258.0);  // errs on the roomy side
 }
 
-TEST(TrackRoom, ListsGrowForDenserNotesAndSamplesAndNeverShrink) {
+TEST(TrackRoom, ListsGrowForTheBlockDenserNotesAndSamplesAndNeverShrink) {
     Track track;
     track.midi_notes = one_per_beat(16, 0.5f);
     TrackRuntime runtime = new_track_runtime(track);
@@ -59,8 +59,13 @@ TEST(TrackRoom, ListsGrowForDenserNotesAndSamplesAndNeverShrink) {
     const auto event_room = [&] { return state.scratch.lock()->block_events.capacity(); };
     EXPECT_GE(event_room(), kBlockEventRoom);
 
+    // Playback is prepared for blocks of 8192 stereo frames.
+    prepare_track_playback(runtime, {8192, 2, 24000.0});
+    EXPECT_GE(state.scratch.lock()->track_buffer.capacity(), 16384u);
+    EXPECT_GE(state.scratch.lock()->plugin_buffer.capacity(), 8192u * kMaxInstrumentChannels);
+    EXPECT_GE(state.output.lock()->capacity(), 16384u);
+
     track.midi_notes = chord_at(4.0f, 4000, 0.001f);
-    prepare_track_playback(runtime, block_span_beats(256, 24000.0));
     set_runtime_notes(runtime, track);  // a denser passage arrives by an edit
     EXPECT_EQ(state.room.note_events, 8000u);
     EXPECT_GE(event_room(), kBlockEventRoom + 8000);

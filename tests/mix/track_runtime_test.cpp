@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/mix/track_runtime.h"
+#include "support/parked_handles.h"
 #include "support/temp_folder.h"
 #include "support/test_plugins.h"
 #include "support/effect_slots.h"
@@ -78,13 +79,8 @@ TEST(TrackRuntime, ReplacedSnapshotsWaitForTheMainThread) {
          [&] { apply_quillsynth_state(runtime, track, true, cache); }},
     };
     for (const auto& c : cases) {
-        std::shared_ptr<const void> block_copy = c.held_by_block();
-        std::weak_ptr<const void> watch = block_copy;
-        c.replace();
-        block_copy.reset();
-        EXPECT_FALSE(watch.expired()) << c.kind;
-        state.retired.release_unused();
-        EXPECT_TRUE(watch.expired()) << c.kind;
+        testing::expect_parked_until_released(c.held_by_block(), c.replace, [&] { state.retired.release_unused(); },
+                                              c.kind);
     }
 }
 
