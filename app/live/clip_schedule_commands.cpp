@@ -13,8 +13,10 @@ void DawApp::refresh_engine_audio_clips() {
     if (!playing) return;
     std::vector<ScheduledAudioClip> schedule = build_audio_clip_schedule(settings.sample_rate);
     // The old list is released after the lock, keeping the audio side's
-    // chances of finding the lock free as high as possible.
+    // chances of finding the lock free as high as possible; the paths of its
+    // clips wait while a block still plays them.
     std::swap(*engine->clip_schedule.lock(), schedule);
+    for (ScheduledAudioClip& clip : schedule) engine->retired.retire(std::move(clip.path));
 }
 
 void DawApp::preload_clip_audio(Locked<AudioCache>& cache) const {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/mix/track_room.h"
 #include "app/model/clip_location.h"
 #include "app/live/engine_tables.h"
 #include "app/live/loop_range.h"
@@ -18,6 +19,14 @@ namespace {
 
 bool plays_quillsynth(const Track& track) {
     return track.instrument_path && is_quillsynth_path(*track.instrument_path);
+}
+
+// A block of the stream at the project's tempo, which the tracks' working
+// lists are sized for.
+PlaybackBlock stream_block(const DawApp& app) {
+    const double samples_per_beat = static_cast<double>(app.settings.sample_rate) * 60.0 /
+                                    std::max(static_cast<double>(app.project.tempo_bpm), 1.0);
+    return {app.stream_buffer_frames(), app.stream_channels, samples_per_beat};
 }
 
 }  // namespace
@@ -47,6 +56,13 @@ void DawApp::sync_tracks_to_engine() {
         // Playback start fills the new handles' instrument and effect slots.
         for (const Track& track : project.tracks) track_runtimes.push_back(new_track_runtime(track));
     }
+    const PlaybackBlock block = stream_block(*this);
+    for (TrackRuntime& runtime : track_runtimes) {
+        prepare_track_playback(runtime, block);
+        runtime.state->retired.release_unused();
+    }
+    engine->retired.release_unused();
+    engine->audio_cache.lock()->release_unused_audio();
     sync_engine_meter_slots();
     publish_track_mix_settings();
 }
@@ -63,8 +79,9 @@ void DawApp::publish_track_mix_settings() {
 void DawApp::reconcile_track_links() {
     project.node_routes = prune_node_routes(project.node_routes, project.tracks);
     project.performance_clip_settings = prune_performance_clip_settings(project.performance_clip_settings, project.tracks);
-    engine->performance_slots->with(
-        [&](std::vector<SharedPerformanceSlot>& slots) { sync_performance_slots(slots, project.tracks); });
+    engine->performance_slots->with([&](std::vector<SharedPerformanceSlot>& slots) {
+        sync_performance_slots(slots, project.tracks, engine->retired);
+    });
     if (performance_focus_clip && !velmora::find_clip_location(project.tracks, *performance_focus_clip)) {
         performance_focus_clip.reset();
     }

@@ -32,8 +32,9 @@ void halt(DawApp& app, bool reset, bool notes_off) {
     engine.stop_flag.store(true, std::memory_order_relaxed);
     app.playing = false;
     engine.song_playing.store(false, std::memory_order_relaxed);
-    engine.performance_slots->with([](std::vector<SharedPerformanceSlot>& slots) {
-        for (SharedPerformanceSlot& slot : slots) slot.reset();
+    // The callback may still be inside a block that plays a slot.
+    engine.performance_slots->with([&](std::vector<SharedPerformanceSlot>& slots) {
+        for (SharedPerformanceSlot& slot : slots) engine.retired.retire(std::move(slot));
     });
     app.midi_inputs.clear();
     // Kept open until the callbacks have left; a device may still call the

@@ -34,7 +34,8 @@ void AudioCache::insert(std::string path, SharedAudio audio) {
     if (found != entries_.end()) {
         const auto node = found->second;
         bytes_used_ = saturating_sub(bytes_used_, node->bytes);
-        node->audio = std::move(audio);
+        std::swap(node->audio, audio);
+        retired_.retire(std::move(audio));
         node->bytes = bytes;
         order_.splice(order_.end(), order_, node);
     } else {
@@ -49,11 +50,13 @@ void AudioCache::remove(std::string_view path) {
     const auto found = entries_.find(path);
     if (found == entries_.end()) return;
     bytes_used_ = saturating_sub(bytes_used_, found->second->bytes);
+    retired_.retire(std::move(found->second->audio));
     order_.erase(found->second);
     entries_.erase(found);
 }
 
 void AudioCache::clear() {
+    for (Entry& entry : order_) retired_.retire(std::move(entry.audio));
     entries_.clear();
     order_.clear();
     bytes_used_ = 0;
@@ -66,8 +69,9 @@ void AudioCache::evict() {
         const bool entries_ok = max_entries_ == 0 || entries_.size() <= max_entries_;
         const bool bytes_ok = max_bytes_ == 0 || bytes_used_ <= max_bytes_;
         if (entries_ok && bytes_ok) return;
-        const Entry& oldest = order_.front();
+        Entry& oldest = order_.front();
         bytes_used_ = saturating_sub(bytes_used_, oldest.bytes);
+        retired_.retire(std::move(oldest.audio));
         entries_.erase(oldest.path);
         order_.pop_front();
     }

@@ -2,7 +2,9 @@
 // Decoded clip and sample audio kept in memory by path, so the audio side
 // reaches it without touching the disk. Entries go least recently used first
 // when the cache passes its byte budget or entry limit. The cache has no lock
-// of its own: it is shared as Locked<AudioCache>.
+// of its own: it is shared as Locked<AudioCache>. Audio that leaves it waits
+// in its retired list while a block still plays it, so the last holder is
+// never the audio thread; whoever next changes the cache releases it.
 
 #include <cstdint>
 #include <list>
@@ -11,6 +13,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "app/core/retired_handles.h"
 
 namespace velmora {
 
@@ -36,6 +40,8 @@ public:
     void insert(std::string path, SharedAudio audio);
     void remove(std::string_view path);
     void clear();
+    // Releases the audio that left the cache once no block plays it any more.
+    void release_unused_audio() { retired_.release_unused(); }
 
     std::uint64_t bytes_used() const { return bytes_used_; }
     std::size_t entry_count() const { return entries_.size(); }
@@ -55,6 +61,7 @@ private:
 
     void evict();
 
+    RetiredHandles retired_;
     std::list<Entry> order_;  // least recently used first
     std::unordered_map<std::string, std::list<Entry>::iterator, PathHash, std::equal_to<>> entries_;
     std::uint64_t bytes_used_ = 0;

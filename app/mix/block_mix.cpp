@@ -86,7 +86,7 @@ bool render_segment(std::span<float> output, MixInputs& in, std::uint64_t start,
         TrackBlockSlice slice{in.tracks[t],          state.mix_settings[t],        state.has_clips[t] != 0,
                               state.clip_items[t],   state.slots[t],               state.instrument_scratch[t],
                               state.instrument_channels[t], state.instrument_active[t]};
-        render_track_task(block, slice, state.scratch[t]);
+        render_track_task(block, slice);
     });
     const bool any_sound = rendered.load(std::memory_order_relaxed);
 

@@ -19,6 +19,7 @@
 
 #include "app/mix/scheduled_audio_clip.h"
 #include "app/core/locked.h"
+#include "app/core/retired_handles.h"
 #include "app/media/audio_cache.h"
 #include "app/mix/meters.h"
 #include "app/mix/performance_slot.h"
@@ -80,6 +81,9 @@ struct EngineHandles {
     PerformanceSlots performance_slots = std::make_shared<Locked<std::vector<SharedPerformanceSlot>>>();
     // Set: the arrangement sounds; clear: only launched clips do.
     std::atomic<bool> song_playing{false};
+    // The main thread's alone: launched clips and clip paths taken out of the
+    // lists above, until no block holds them (retired_handles.h).
+    RetiredHandles retired;
 
     float tempo() const { return std::bit_cast<float>(tempo_bits.load(std::memory_order_relaxed)); }
     void publish_tempo(float bpm) { tempo_bits.store(std::bit_cast<std::uint32_t>(bpm), std::memory_order_relaxed); }

@@ -1,5 +1,6 @@
 #include "app/mix/note_events.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -85,17 +86,63 @@ void queue_note_offs_for_every_key(std::vector<MidiEvent>& queue) {
     append_note_offs_for_every_key(queue);
 }
 
-void sort_events_in_time_order(std::span<MidiEvent> events) {
-    // Insertion sort: the lists are short and nearly ordered, and a library
-    // stable sort may allocate a buffer on the audio thread.
-    for (std::size_t i = 1; i < events.size(); ++i) {
-        const MidiEvent moving = events[i];
-        std::size_t j = i;
-        while (j > 0 && comes_before(moving, events[j - 1])) {
-            events[j] = events[j - 1];
+namespace {
+
+// Runs this short are sorted by insertion, which is quickest for them.
+constexpr std::size_t kInsertionRun = 32;
+
+void insertion_sort(MidiEvent* first, MidiEvent* last) {
+    for (MidiEvent* i = first + (first != last ? 1 : 0); i < last; ++i) {
+        const MidiEvent moving = *i;
+        MidiEvent* j = i;
+        while (j > first && comes_before(moving, *(j - 1))) {
+            *j = *(j - 1);
             --j;
         }
-        events[j] = moving;
+        *j = moving;
+    }
+}
+
+// Merges the sorted runs [first, middle) and [middle, last) in place and
+// stably, by rotations: no buffer, so nothing is allocated.
+void merge_in_place(MidiEvent* first, MidiEvent* middle, MidiEvent* last) {
+    const std::size_t left = static_cast<std::size_t>(middle - first);
+    const std::size_t right = static_cast<std::size_t>(last - middle);
+    if (left == 0 || right == 0) return;
+    if (left + right == 2) {
+        if (comes_before(*middle, *first)) std::iter_swap(first, middle);
+        return;
+    }
+    MidiEvent* left_cut = first;
+    MidiEvent* right_cut = middle;
+    if (left > right) {
+        left_cut = first + left / 2;
+        right_cut = std::lower_bound(middle, last, *left_cut, comes_before);
+    } else {
+        right_cut = middle + right / 2;
+        left_cut = std::upper_bound(first, middle, *right_cut, comes_before);
+    }
+    MidiEvent* joined = std::rotate(left_cut, middle, right_cut);
+    merge_in_place(first, left_cut, joined);
+    merge_in_place(joined, right_cut, last);
+}
+
+}  // namespace
+
+void sort_events_in_time_order(std::span<MidiEvent> events) {
+    // A library stable sort may allocate a buffer on the audio thread, and
+    // insertion alone takes quadratic time over the thousands of events of
+    // a dense passage: short runs by insertion, then merges in place.
+    MidiEvent* const begin = events.data();
+    MidiEvent* const end = begin + events.size();
+    for (MidiEvent* run = begin; run < end; run += std::min<std::ptrdiff_t>(kInsertionRun, end - run)) {
+        insertion_sort(run, run + std::min<std::ptrdiff_t>(kInsertionRun, end - run));
+    }
+    for (std::size_t width = kInsertionRun; width < events.size(); width *= 2) {
+        for (std::size_t first = 0; first + width < events.size(); first += 2 * width) {
+            const std::size_t last = std::min(first + 2 * width, events.size());
+            merge_in_place(begin + first, begin + first + width, begin + last);
+        }
     }
 }
 

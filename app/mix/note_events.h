@@ -50,7 +50,7 @@ void append_reset_events(bool restart, bool looped, std::vector<MidiEvent>& out)
 
 // Puts events in time order, stable; at one offset, note-offs and control
 // changes come before note-ons, so a key released and struck again at the
-// same sample sounds. Allocates nothing.
+// same sample sounds. Allocates nothing, and takes n log² n steps at most.
 void sort_events_in_time_order(std::span<MidiEvent> events);
 
 }  // namespace velmora

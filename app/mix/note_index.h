@@ -43,6 +43,8 @@ public:
     const std::vector<PianoRollNote>& operator*() const { return snapshot_->notes; }
     const std::vector<PianoRollNote>* operator->() const { return &snapshot_->notes; }
     const NoteIndex& index() const { return snapshot_->index; }
+    // The snapshot's shared handle, for parking it (retired_handles.h).
+    std::shared_ptr<const void> handle() const { return snapshot_; }
 
 private:
     struct Snapshot {

@@ -40,7 +40,7 @@ bool suspended(bool idle, TrackEngineState& state) {
 
 }  // namespace
 
-void render_track_task(const BlockContext& block, TrackBlockSlice& slice, TrackScratch& scratch) {
+void render_track_task(const BlockContext& block, TrackBlockSlice& slice) {
     TrackEngineState& state = *slice.track.state;
     if (slice.mix.muted || (block.any_solo && !slice.mix.solo)) {
         skip_track(block, state);
@@ -57,6 +57,15 @@ void render_track_task(const BlockContext& block, TrackBlockSlice& slice, TrackS
         skip_track(block, state);
         return;
     }
+
+    // The working lists are busy only while the main thread trades them for
+    // larger ones: the track sits this block out.
+    auto held_scratch = state.scratch.try_lock();
+    if (!held_scratch) {
+        skip_track(block, state);
+        return;
+    }
+    TrackScratch& scratch = **held_scratch;
 
     // Held for the whole block; a busy one has its fixed fallback.
     auto learned = state.cc_param_map.try_lock();

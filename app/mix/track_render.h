@@ -24,6 +24,7 @@ struct TrackBlockSlice {
     std::uint8_t& instrument_active;
 };
 
-void render_track_task(const BlockContext& block, TrackBlockSlice& slice, TrackScratch& scratch);
+// Renders with the track's own working lists (TrackEngineState::scratch).
+void render_track_task(const BlockContext& block, TrackBlockSlice& slice);
 
 }  // namespace velmora

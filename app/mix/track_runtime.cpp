@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/media/audio_decode.h"
+#include "app/mix/track_room.h"
 
 namespace velmora {
 
@@ -17,21 +18,47 @@ void reserve_at_least(std::vector<T>& list, std::size_t room) {
     if (list.capacity() < room) list.reserve(room);
 }
 
+// Grows the working lists before the audio side can meet what needs the
+// room. The lock is taken only when they grow, and only while the lists
+// trade places with larger ones made beforehand; the ones traded out are
+// released here.
+void make_room(TrackEngineState& state, TrackRoom wanted) {
+    const TrackRoom room = room_for_both(state.room, wanted);
+    if (room == state.room) return;
+    TrackScratch larger = scratch_with_room(room);
+    trade_for_room(*state.scratch.lock(), larger);
+    if (room.block_samples > state.room.block_samples) {
+        // The output keeps its last block, which the mixdown reads again
+        // whenever the track's task leaves it untouched.
+        std::vector<float> output;
+        output.reserve(room.block_samples);
+        auto locked = state.output.lock();
+        output.assign(locked->begin(), locked->end());
+        locked->swap(output);
+    }
+    state.room = room;
+}
+
+TrackRoom note_room(const NoteList& notes, double span_beats) { return {densest_note_events(notes, span_beats), 0}; }
+
 }  // namespace
 
 TrackRuntime new_track_runtime(const Track& track) {
     TrackRuntime runtime;
     TrackEngineState& state = *runtime.state;
     state.effect_bypass.set(effect_bypass_flags(track.effects));
-    state.notes.set(NoteList(track.midi_notes));
+    NoteList notes(track.midi_notes);
+    const SamplerStateHandle settings = sampler_state_of(track);
+    make_room(state, room_for_both(note_room(notes, state.planned_span_beats), {0, settings->samples.size()}));
+    state.notes.set(std::move(notes));
     state.automation_lanes.set(std::make_shared<const std::vector<AutomationLane>>(track.automation_lanes));
     reserve_at_least(*state.live_midi.lock(), kLiveMidiRoom);
     reserve_at_least(*state.pending_param_changes.lock(), 64);
     state.sampler_enabled.store(track.quillsynth.has_value(), std::memory_order_relaxed);
-    reserve_at_least(*state.output.lock(), kTrackOutputRoom);
+    reserve_at_least(*state.output.lock(), state.room.block_samples);
     reserve_at_least(*state.effect_in_meters.lock(), kEffectMeterRoom);
     reserve_at_least(*state.effect_out_meters.lock(), kEffectMeterRoom);
-    state.sampler_state.set(sampler_state_of(track));
+    state.sampler_state.set(settings);
     return runtime;
 }
 
@@ -48,13 +75,23 @@ std::vector<SharedPluginInstance> take_out_plugin_instances(std::vector<TrackRun
 }
 
 void set_runtime_notes(TrackRuntime& runtime, const Track& track) {
+    TrackEngineState& state = *runtime.state;
     NoteList notes(track.midi_notes);
-    runtime.state->notes.set(std::move(notes));
+    make_room(state, note_room(notes, state.planned_span_beats));
+    std::swap(*state.notes.lock(), notes);
+    state.retired.retire(notes.handle());
 }
 
 void set_runtime_automation(TrackRuntime& runtime, const Track& track) {
-    auto lanes = std::make_shared<const std::vector<AutomationLane>>(track.automation_lanes);
-    runtime.state->automation_lanes.set(std::move(lanes));
+    TrackEngineState& state = *runtime.state;
+    publish_handle(state.automation_lanes, std::make_shared<const std::vector<AutomationLane>>(track.automation_lanes),
+                   state.retired);
+}
+
+void prepare_track_playback(TrackRuntime& runtime, const PlaybackBlock& block) {
+    TrackEngineState& state = *runtime.state;
+    state.planned_span_beats = block_span_beats(block.frames, block.samples_per_beat);
+    make_room(state, room_for_both(note_room(state.notes.get(), state.planned_span_beats), block_room(block)));
 }
 
 void set_runtime_effect_bypass(TrackRuntime& runtime, const Track& track) {
@@ -66,7 +103,9 @@ void apply_quillsynth_state(TrackRuntime& runtime, const Track& track, bool enab
     if (track.quillsynth) {
         // A state without samples replaces the old one too, so samples that
         // were removed stop sounding.
-        state.sampler_state.set(sampler_state_of(track));
+        SamplerStateHandle settings = sampler_state_of(track);
+        make_room(state, {0, settings->samples.size()});
+        publish_handle(state.sampler_state, std::move(settings), state.retired);
         auto locked_cache = cache.lock();
         for (const QuillSynthSample& sample : track.quillsynth->samples) {
             if (locked_cache->get(sample.path)) continue;
@@ -93,7 +132,6 @@ MixState new_mix_state(std::size_t tracks, std::size_t frames) {
     state.mix_settings.reserve(tracks);
     state.slots.reserve(tracks);
     state.routes.reserve(kRouteRoom);
-    state.scratch.resize(tracks);
     state.held_outputs.resize(tracks);
     state.signals.resize(tracks);
     return state;
@@ -112,7 +150,6 @@ void ensure_mix_state(MixState& state, std::size_t tracks, std::size_t frames) {
     }
     state.instrument_channels.resize(tracks, 0);
     state.instrument_active.resize(tracks, 0);
-    state.scratch.resize(tracks);
     state.held_outputs.resize(tracks);
     state.signals.resize(tracks);
     state.mix_settings.resize(tracks, default_track_mix());

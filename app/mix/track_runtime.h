@@ -12,6 +12,7 @@
 
 #include "app/mix/scheduled_audio_clip.h"
 #include "app/core/locked.h"
+#include "app/core/retired_handles.h"
 #include "app/media/audio_cache.h"
 #include "app/mix/note_index.h"
 #include "app/mix/performance_slot.h"
@@ -19,6 +20,7 @@
 #include "app/mix/pending_param_change.h"
 #include "app/mix/sampler_voice.h"
 #include "app/mix/track_mixdown.h"
+#include "app/mix/track_room.h"
 #include "app/mix/track_scratch.h"
 #include "app/model/automation.h"
 #include "app/model/node_route.h"
@@ -28,13 +30,12 @@
 
 namespace velmora {
 
-// Room the audio side keeps so that its lists never grow in the steady state.
-inline constexpr std::size_t kTrackOutputRoom = 8192;
+// Room the audio side keeps so that its lists never grow in the steady state
+// (with kTrackOutputRoom and kMaxInstrumentChannels of track_scratch.h).
 inline constexpr std::size_t kEffectMeterRoom = 16;
 inline constexpr std::size_t kClipItemRoom = 16;
 inline constexpr std::size_t kRouteRoom = 32;
 inline constexpr std::size_t kLiveMidiRoom = 512;
-inline constexpr std::size_t kMaxInstrumentChannels = 16;
 
 // What the mix needs of a track's mixer strip.
 struct TrackMixSettings {
@@ -86,6 +87,18 @@ struct TrackEngineState {
     Locked<std::vector<float>> effect_in_meters;
     Locked<std::vector<float>> effect_out_meters;
     Locked<SamplerStateHandle> sampler_state;
+    // The track's working lists in live playback, held by its task for the
+    // whole block. The main thread takes the lock only to trade lists for
+    // larger ones, made beforehand (track_room.h).
+    Locked<TrackScratch> scratch;
+
+    // The main thread's alone; the audio side never reads them.
+    // Replaced notes, lanes and sampler settings, until no block holds them.
+    RetiredHandles retired;
+    // The block of playback the working lists are sized for, as the beats
+    // it spans (block_span_beats), and the room they have.
+    double planned_span_beats = 0.0;
+    TrackRoom room = fresh_scratch_room();
 };
 
 // What a track's effect slots were built from: the effect paths, their CLAP
@@ -119,12 +132,19 @@ inline TrackRuntime clone_track_runtime(const TrackRuntime& runtime) { return ru
 // empty. The caller decides when each may be prepared for unloading.
 std::vector<SharedPluginInstance> take_out_plugin_instances(std::vector<TrackRuntime>& runtimes);
 
+// The setters hand the engine a new snapshot; the one it replaces is parked
+// in the track's `retired` list, never released where a block holds it.
+// Notes and sampler settings come with working lists that have room for them.
 void set_runtime_notes(TrackRuntime& runtime, const Track& track);
 void set_runtime_automation(TrackRuntime& runtime, const Track& track);
 void set_runtime_effect_bypass(TrackRuntime& runtime, const Track& track);
 // Pushes the track's sampler settings into the engine and loads their sample
 // files into the cache; `enabled`: the instrument is the built-in sampler.
 void apply_quillsynth_state(TrackRuntime& runtime, const Track& track, bool enabled, Locked<AudioCache>& cache);
+// Sizes the track's working lists and output for the stream's blocks, and
+// for such a block anywhere in its notes, from now on also in the notes
+// handed to it later. Called when playback is prepared, on the main thread.
+void prepare_track_playback(TrackRuntime& runtime, const PlaybackBlock& block);
 
 // One audio clip to play in the current block.
 struct ClipRenderItem {
@@ -143,7 +163,6 @@ struct MixState {
     std::vector<TrackMixSettings> mix_settings;
     std::vector<SharedPerformanceSlot> slots;
     std::vector<NodeRouteLink> routes;
-    std::vector<TrackScratch> scratch;  // one per track
     // Each track's output buffer, held through the sidechain and the mixdown.
     std::vector<std::optional<Locked<std::vector<float>>::Guard>> held_outputs;
     std::vector<TrackSignal> signals;

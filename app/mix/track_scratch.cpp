@@ -10,10 +10,10 @@ TrackScratch::TrackScratch() {
     plugin_buffer.reserve(kTrackOutputRoom * 2);
     note_positions.reserve(512);
     note_events.reserve(512);
-    block_events.reserve(2560);  // the resets of a start alone are 2080 events
+    block_events.reserve(kBlockEventRoom);
     launched_events.reserve(512);
-    played_events.reserve(2560);
-    sampler_events.reserve(2560);
+    played_events.reserve(kBlockEventRoom);
+    sampler_events.reserve(kBlockEventRoom);
     pending_effect_changes.reserve(128);
     effect_in_peaks.reserve(64);
     effect_out_peaks.reserve(64);

@@ -12,6 +12,15 @@
 
 namespace velmora {
 
+// Room of each list a block fills with events, before its note events: the
+// resets of a playback start alone are 2080 events.
+inline constexpr std::size_t kBlockEventRoom = 2560;
+// Samples of a track's block that lists have room for before playback is
+// prepared for a stream (4096 stereo frames).
+inline constexpr std::size_t kTrackOutputRoom = 8192;
+// The most output channels of a plug-in instrument the mix takes.
+inline constexpr std::size_t kMaxInstrumentChannels = 16;
+
 struct TrackScratch {
     TrackScratch();
 

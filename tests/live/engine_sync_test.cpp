@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "app/model/plugin_path_kinds.h"
 #include "app/shell/daw_app.h"
+#include "support/parked_handles.h"
 #include "support/sandboxed_app.h"
 #include "support/effect_slots.h"
 
@@ -193,6 +197,56 @@ TEST_F(EngineSync, MixSettingsThenRoutesAndPerformanceStateFollowTheTracks) {
     ASSERT_NE(slots[0], nullptr);
     EXPECT_EQ(slots[0]->clip.id, 1u);
     EXPECT_EQ(slots[1], nullptr);  // its clip now lives on another track
+}
+
+// What leaves the engine's shared lists while a block may still hold it (a
+// launched clip dropped by the sync or by a stop, a scheduled clip's path
+// replaced by a refresh) outlives the block's copy: the main thread releases it.
+TEST_F(EngineSync, WhatLeavesTheSharedListsWaitsForTheMainThread) {
+    const Clip first_clip = app.project.tracks[0].clips[0];
+    const auto launch_on_track_0 = [&] {
+        app.engine->performance_slots->set({launched(first_clip, 0), nullptr, nullptr, nullptr, nullptr, nullptr});
+        return std::shared_ptr<const void>(app.engine->performance_slots->get()[0]);
+    };
+    const struct {
+        const char* what;
+        std::function<std::shared_ptr<const void>()> held_by_block;
+        std::function<void()> leave;
+    } cases[] = {
+        {"a launched clip whose clip is gone", launch_on_track_0,
+         [&] {
+             app.project.tracks[0].clips.clear();
+             app.reconcile_track_links();
+         }},
+        {"a launched clip at a stop", launch_on_track_0, [&] { app.stop_playback(); }},
+        {"a scheduled clip's path",
+         [&] {
+             ScheduledAudioClip clip;
+             clip.path = std::make_shared<const std::string>("a.wav");
+             app.engine->clip_schedule.set({clip});
+             app.playing = true;
+             return std::shared_ptr<const void>(clip.path);
+         },
+         [&] { app.refresh_engine_audio_clips(); }},
+    };
+    for (const auto& c : cases) {
+        testing::expect_parked_until_released(c.held_by_block(), c.leave, [&] { app.engine->retired.release_unused(); },
+                                              c.what);
+    }
+}
+
+// The full sync sizes each track's working lists for the densest passage a
+// block of the stream can meet at the project's tempo: here 600 notes within
+// a few samples, which no single instant holds.
+TEST_F(EngineSync, TheSyncMakesRoomForTheDensestBlockOfEachTrack) {
+    Clip& clip = app.project.tracks[2].clips[0];
+    clip.midi_notes.clear();
+    for (int i = 0; i < 600; ++i) {
+        clip.midi_notes.push_back(new_piano_roll_note(clip.start_beats + 0.00001f * static_cast<float>(i), 2.0f, 60, 90));
+    }
+    app.sync_tracks_to_engine();
+    EXPECT_GE(app.track_runtimes[2].state->room.note_events, 600u);
+    EXPECT_GE(app.track_runtimes[2].state->scratch.lock()->block_events.capacity(), kBlockEventRoom + 600);
 }
 
 TEST_F(EngineSync, AFocusedClipThatStillExistsStaysFocused) {

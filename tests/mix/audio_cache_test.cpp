@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/parked_handles.h"
+
 namespace velmora {
 namespace {
 
@@ -185,6 +187,27 @@ TEST(AudioCacheTest, FreeFunctionsWorkOnTheSameCache) {
     cache_insert(cache, "b", audio_of_bytes(4));
     cache_clear(cache);
     EXPECT_EQ(cache_bytes_used(cache), 0u);
+}
+
+// Audio that leaves the cache, in any of its four ways, while a block still
+// plays it is not freed when the block lets go: it waits for the cache's
+// owner to release it.
+TEST(AudioCacheTest, AudioThatLeavesWhileABlockPlaysItWaitsForTheOwner) {
+    const struct {
+        const char* way;
+        void (*leave)(AudioCache&);
+    } cases[] = {
+        {"replaced", [](AudioCache& cache) { cache.insert("a", audio_of_bytes(8)); }},
+        {"removed", [](AudioCache& cache) { cache.remove("a"); }},
+        {"cleared", [](AudioCache& cache) { cache.clear(); }},
+        {"evicted", [](AudioCache& cache) { cache.insert("b", audio_of_bytes(8)); }},
+    };
+    for (const auto& c : cases) {
+        AudioCache cache(0, 1);
+        cache.insert("a", audio_of_bytes(8));
+        testing::expect_parked_until_released(
+            cache.get("a"), [&] { c.leave(cache); }, [&] { cache.release_unused_audio(); }, c.way);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/mix/note_events.h"
 
 namespace velmora {
@@ -49,6 +51,26 @@ TEST(NoteEvents, ResetsAndTimeOrder) {
     EXPECT_EQ(mixed, (std::vector<MidiEvent>{midi_control_change(0, 7, 1), midi_note_on_at(0, 62, 90, 0),
                                              midi_note_off_at(0, 60, 0, 5), midi_note_on_at(0, 60, 90, 5),
                                              midi_note_on_at(0, 64, 90, 5)}));
+}
+
+// Thousands of events in no order (a dense passage) come out exactly as a
+// stable sort orders them: by offset, note-offs and controllers before
+// note-ons at one offset, and otherwise in the order they came.
+TEST(NoteEvents, ALongListSortsStably) {
+    std::vector<MidiEvent> events;
+    append_reset_events(true, false, events);
+    for (int i = 0; i < 6000; ++i) {
+        const auto offset = static_cast<std::uint32_t>((i * 7919) % 251);
+        const auto key = static_cast<std::uint8_t>(i % 128);
+        events.push_back(i % 3 == 0 ? midi_note_off_at(0, key, 0, offset) : midi_note_on_at(0, key, 90, offset));
+    }
+    std::vector<MidiEvent> expected = events;
+    std::stable_sort(expected.begin(), expected.end(), [](const MidiEvent& a, const MidiEvent& b) {
+        const auto rank = [](const MidiEvent& e) { return e.kind == MidiEvent::Kind::NoteOn ? 1 : 0; };
+        return a.sample_offset != b.sample_offset ? a.sample_offset < b.sample_offset : rank(a) < rank(b);
+    });
+    sort_events_in_time_order(events);
+    EXPECT_EQ(events, expected);
 }
 
 }  // namespace

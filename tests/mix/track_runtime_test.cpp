@@ -2,9 +2,12 @@
 
 #include <sndfile.h>
 
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "app/mix/track_runtime.h"
+#include "support/parked_handles.h"
 #include "support/temp_folder.h"
 #include "support/test_plugins.h"
 #include "support/effect_slots.h"
@@ -53,6 +56,32 @@ TEST(TrackRuntime, NewHandlesCopyTheTrack) {
     changed.midi_notes.clear();
     set_runtime_notes(clone, changed);
     EXPECT_TRUE(runtime.state->notes.get()->empty());
+}
+
+// A snapshot replaced while a block holds it outlives the block's copy: the
+// main thread releases it, with its next publication or when asked.
+TEST(TrackRuntime, ReplacedSnapshotsWaitForTheMainThread) {
+    Track track = sampler_track({});
+    track.midi_notes = {new_piano_roll_note(1, 1, 60, 100)};
+    track.automation_lanes = {{"Gain", 1, AutomationTarget::instrument(), {{0, 0.5f}}}};
+    TrackRuntime runtime = new_track_runtime(track);
+    TrackEngineState& state = *runtime.state;
+    Locked<AudioCache> cache;
+    const struct {
+        const char* kind;
+        std::function<std::shared_ptr<const void>()> held_by_block;
+        std::function<void()> replace;
+    } cases[] = {
+        {"notes", [&] { return state.notes.get().handle(); }, [&] { set_runtime_notes(runtime, track); }},
+        {"lanes", [&] { return std::shared_ptr<const void>(state.automation_lanes.get()); },
+         [&] { set_runtime_automation(runtime, track); }},
+        {"sampler settings", [&] { return std::shared_ptr<const void>(state.sampler_state.get()); },
+         [&] { apply_quillsynth_state(runtime, track, true, cache); }},
+    };
+    for (const auto& c : cases) {
+        testing::expect_parked_until_released(c.held_by_block(), c.replace, [&] { state.retired.release_unused(); },
+                                              c.kind);
+    }
 }
 
 TEST(TrackRuntime, SamplerStateLoadsSamplesIntoTheCache) {
@@ -104,7 +133,6 @@ TEST(TrackRuntime, MixStateGrowsButNeverShrinksItsScratch) {
     ensure_mix_state(state, 1, 32);
     ASSERT_EQ(state.instrument_scratch.size(), 1u);
     EXPECT_EQ(state.instrument_scratch[0].size(), 128u * 16u);
-    EXPECT_EQ(state.scratch.size(), 1u);
 }
 
 TEST(TrackRuntime, CallbackLoadStatistics) {
