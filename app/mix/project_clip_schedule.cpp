@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
-#include <thread>
 #include <utility>
 
-#include <tbb/parallel_for.h>
-
+#include "app/media/audio_cache_fill.h"
 #include "app/media/audio_decode.h"
 #include "app/media/audio_path_key.h"
 #include "app/mix/beat_samples.h"
@@ -88,11 +86,11 @@ RenderAudioClips build_render_audio_clips(const ProjectState& project, const Cli
 
 void preload_project_audio(const ProjectState& project, const ClipAudioFolder& folder, Locked<AudioCache>& cache) {
     // Every distinct file the cache lacks, in project order.
-    std::vector<std::pair<std::string, std::filesystem::path>> missing;
+    std::vector<AudioToCache> missing;
     std::set<std::string> seen;
     const auto want = [&](std::string key, std::filesystem::path path) {
         if (!seen.insert(key).second || cache.lock()->get(key)) return;
-        missing.emplace_back(std::move(key), std::move(path));
+        missing.push_back({std::move(key), std::move(path)});
     };
     for (const Track& track : project.tracks) {
         for (const Clip& clip : track.clips) {
@@ -104,21 +102,7 @@ void preload_project_audio(const ProjectState& project, const ClipAudioFolder& f
             for (const QuillSynthSample& sample : track.quillsynth->samples) want(sample.path, sample.path);
         }
     }
-    // The files are decoded side by side, a batch of one per core at a time
-    // (so no more audio is held than the cache keeps, plus one batch), each
-    // without the lock; they enter the cache in project order, so what it
-    // keeps does not depend on timing.
-    const std::size_t batch = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
-    for (std::size_t first = 0; first < missing.size(); first += batch) {
-        const std::size_t end = std::min(missing.size(), first + batch);
-        std::vector<SharedAudio> decoded(end - first);
-        tbb::parallel_for(first, end, [&](std::size_t i) { decoded[i - first] = load_audio_file(missing[i].second); });
-        auto locked = cache.lock();
-        for (std::size_t i = first; i < end; ++i) {
-            SharedAudio& audio = decoded[i - first];
-            if (audio && !locked->get(missing[i].first)) locked->insert(missing[i].first, std::move(audio));
-        }
-    }
+    decode_into_cache(missing, cache);
 }
 
 }  // namespace velmora

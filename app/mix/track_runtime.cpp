@@ -1,8 +1,10 @@
 #include "app/mix/track_runtime.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
-#include "app/media/audio_decode.h"
+#include "app/media/audio_cache_fill.h"
 #include "app/mix/track_room.h"
 
 namespace velmora {
@@ -106,11 +108,16 @@ void apply_quillsynth_state(TrackRuntime& runtime, const Track& track, bool enab
         SamplerStateHandle settings = sampler_state_of(track);
         make_room(state, {0, settings->samples.size()});
         publish_handle(state.sampler_state, std::move(settings), state.retired);
-        auto locked_cache = cache.lock();
-        for (const QuillSynthSample& sample : track.quillsynth->samples) {
-            if (locked_cache->get(sample.path)) continue;
-            if (SharedAudio audio = load_audio_file(sample.path)) locked_cache->insert(sample.path, std::move(audio));
+        std::vector<AudioToCache> missing;
+        {
+            auto locked_cache = cache.lock();
+            for (const QuillSynthSample& sample : track.quillsynth->samples) {
+                const bool listed = std::any_of(missing.begin(), missing.end(),
+                                                [&](const AudioToCache& file) { return file.key == sample.path; });
+                if (!listed && !locked_cache->get(sample.path)) missing.push_back({sample.path, sample.path});
+            }
         }
+        decode_into_cache(missing, cache);
     }
     state.sampler_enabled.store(enabled, std::memory_order_relaxed);
     if (!enabled) {
