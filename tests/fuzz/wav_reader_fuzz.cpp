@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!audio) return 0;
     check(audio->samples.size() == *samples && audio->samples.size() % audio->channels == 0);
     if (!is_float) {
-        for (const float sample : audio->samples) check(sample >= -1.0f && sample < 1.0f);
+        // A 32-bit sample's largest value, 1 - 2^-31, rounds to 1 as a float.
+        for (const float sample : audio->samples) check(sample >= -1.0f && sample <= 1.0f);
     }
     return 0;
 }
