@@ -17,6 +17,7 @@
 #include "app/model/smf.h"
 #include "app/model/track_labels.h"
 #include "support/hostile_files.h"
+#include "support/sanitizer.h"
 #include "support/project_fixture.h"
 
 namespace velmora {
@@ -246,6 +247,7 @@ TEST_F(HostileProjectLoad, LoopsThatRepeatPastTheLimitsRefuseTheLoadNamingTheCli
 // under a small memory limit) used to end the program with an uncaught
 // exception; the command ends with a status text instead.
 TEST_F(HostileProjectLoad, MemoryRunningOutWhileOpeningEndsInAStatusText) {
+    if (testing::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer's allocator aborts where memory runs out";
     open_a_project();
     testing::make_sparse_file(folder("large/project.json"), 200 * kMiB);
     const auto outcome = testing::run_in_child_within(temp_.path(), [&] {

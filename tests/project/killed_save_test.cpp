@@ -27,6 +27,7 @@
 #include "app/model/note_flattening.h"
 #include "app/project/project_folder_read.h"
 #include "app/shell/daw_app.h"
+#include "support/sanitizer.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -231,7 +232,9 @@ TEST(KilledSave, ReloadsAsTheProjectBeforeOrAfterAndTheNextSaveLeavesNothingUnfi
     ASSERT_TRUE(loop.kill_saver()) << testing::read_text(log);
     ASSERT_TRUE(loaded_text(target) == expected_a || loaded_text(target) == expected_b);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // The sanitizer build saves a few times slower.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(testing::kUnderAddressSanitizer ? 60 : 20);
     int rounds = 0;
     int loaded_a = 0;
     int loaded_b = 0;

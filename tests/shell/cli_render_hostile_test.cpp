@@ -14,6 +14,7 @@
 #include "app/model/track_labels.h"
 #include "shell/child_process.h"
 #include "support/hostile_files.h"
+#include "support/sanitizer.h"
 #include "support/temp_folder.h"
 
 namespace velmora {
@@ -35,7 +36,7 @@ protected:
         return testing::run_in_child_within(
             temp.path(),
             [&] {
-                const rlimit limit{data_limit, RLIM_INFINITY};
+                const rlimit limit{testing::kUnderAddressSanitizer ? RLIM_INFINITY : data_limit, RLIM_INFINITY};
                 if (::setrlimit(RLIMIT_DATA, &limit) != 0) return false;
                 exec();
                 return false;
@@ -113,6 +114,7 @@ TEST_F(CliRenderHostile, ProjectsThatCannotRenderAreRefusedAtLoad) {
 // a small memory limit) ended the process with an uncaught exception, exit
 // 134 and a crash log.
 TEST_F(CliRenderHostile, MemoryRunningOutEndsInRenderFailed) {
+    if (testing::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer's allocator aborts where memory runs out";
     testing::make_sparse_file(temp / "large/project.json", 200 * kMiB);
     const auto outcome = run_velmora({"render", (temp / "large").string(), "out"}, 128 * kMiB);
     ASSERT_TRUE(outcome.has_value());
