@@ -20,6 +20,7 @@
 #include "app/mix/scheduled_audio_clip.h"
 #include "app/core/locked.h"
 #include "app/core/retired_handles.h"
+#include "app/core/text_queue.h"
 #include "app/media/audio_cache.h"
 #include "app/mix/meters.h"
 #include "app/mix/performance_slot.h"
@@ -81,6 +82,9 @@ struct EngineHandles {
     PerformanceSlots performance_slots = std::make_shared<Locked<std::vector<SharedPerformanceSlot>>>();
     // Set: the arrangement sounds; clear: only launched clips do.
     std::atomic<bool> song_playing{false};
+    // Texts of device stream errors, which may arrive on a real-time thread;
+    // the UI thread takes and logs them (stream_errors.h).
+    TextQueue stream_errors;
     // The main thread's alone: launched clips and clip paths taken out of the
     // lists above, until no block holds them (retired_handles.h).
     RetiredHandles retired;

@@ -5,73 +5,33 @@
 
 #include <gtest/gtest.h>
 
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <ostream>
 #include <thread>
 #include <utility>
 
 #include "app/plugins/clap/clap_instance.h"
 #include "app/plugins/vst3/vst3_instance.h"
 #include "app/mix/track_room.h"
-#include "support/counting_allocator.h"
+#include "support/allocator_calls.h"
 #include "support/mix_fixture.h"
+#include "support/plugin_locks_held.h"
 
 namespace velmora {
 namespace {
 
-using testing::allocations;
-using testing::counting;
-using testing::releases;
-using testing::LockHolding;
+using testing::allocator_calls_during;
+using testing::AllocatorCalls;
+using testing::Counted;
+using testing::EveryPluginLockHeld;
+using testing::HeldPlugin;
+using testing::start_every_worker;
 using testing::MixFixture;
 using testing::TestEffect;
 using testing::TestInstrument;
 using testing::make_shared_test_plugin;
-
-// What the allocator was asked on the counted threads.
-struct AllocatorCalls {
-    long allocations = 0;
-    long releases = 0;
-
-    AllocatorCalls& operator+=(const AllocatorCalls& more) {
-        allocations += more.allocations;
-        releases += more.releases;
-        return *this;
-    }
-    bool operator==(const AllocatorCalls&) const = default;
-};
-
-void PrintTo(const AllocatorCalls& calls, std::ostream* out) {
-    *out << calls.allocations << " allocations, " << calls.releases << " releases";
-}
-
-// Whose calls count: every thread's, or the audio side's alone (the threads
-// marked testing::on_audio_side).
-enum class Counted { EveryThread, AudioSide };
-
-// The allocator calls made while `run` runs.
-template <class Run>
-AllocatorCalls allocator_calls_during(Run&& run, Counted counted = Counted::EveryThread) {
-    std::atomic<bool>& counting_now = counted == Counted::EveryThread ? counting : testing::counting_audio_side;
-    allocations = 0;
-    releases = 0;
-    counting_now = true;
-    run();
-    counting_now = false;
-    return {allocations.load(), releases.load()};
-}
-
-// A plug-in stand-in behind its shared lock, and the handle that can hold it.
-struct HeldPlugin {
-    SharedPluginInstance instance;
-    LockHolding* holding;
-};
 
 template <class Plugin>
 std::pair<SharedPluginInstance, Plugin*> keep(std::vector<HeldPlugin>& plugins) {
@@ -143,47 +103,6 @@ struct BusyProject : MixFixture {
     std::vector<HeldPlugin> plugins;  // every instrument and effect
     std::vector<TestInstrument*> instruments;
 };
-
-// Holds every plug-in's shared lock from a thread of its own while it lives,
-// as the user interface does while it saves a state or lists parameters.
-class EveryPluginLockHeld {
-public:
-    explicit EveryPluginLockHeld(const std::vector<HeldPlugin>& plugins) : plugins_(plugins) {
-        for (const HeldPlugin& plugin : plugins_) {
-            plugin.holding->hold = true;
-            threads_.emplace_back([instance = plugin.instance] {
-                set_shared_plugin_param(instance, LockHolding::kHoldParam, 0.0);
-            });
-            while (!plugin.holding->holding) std::this_thread::yield();
-        }
-    }
-    ~EveryPluginLockHeld() {
-        for (const HeldPlugin& plugin : plugins_) plugin.holding->hold = false;
-        for (std::thread& thread : threads_) thread.join();
-    }
-
-private:
-    const std::vector<HeldPlugin>& plugins_;
-    std::vector<std::thread> threads_;
-};
-
-// The thread pool starts its workers lazily and each one allocates as it
-// starts, on its own thread and outside any block's work. Start them all
-// first, so a worker that happens to start late is not counted against a block.
-// With `audio_side`, each of them is marked as the audio side too.
-void start_every_worker(bool audio_side = false) {
-    const int workers = tbb::this_task_arena::max_concurrency();
-    std::atomic<int> arrived{0};
-    tbb::parallel_for(
-        0, workers,
-        [&](int) {
-            if (audio_side) testing::on_audio_side = true;
-            arrived.fetch_add(1);
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (arrived.load() < workers && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-        },
-        tbb::simple_partitioner());
-}
 
 // The counter itself: every way of asking for memory or handing it back is
 // seen, and with audio-side counting only the marked threads count.
