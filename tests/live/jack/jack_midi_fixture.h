@@ -47,8 +47,10 @@ inline bool jack_server_reachable() {
     return true;
 }
 
-// `jackd -n <unique> --no-realtime -d dummy -r 48000 -p 256`, the default
-// server of this process while it lives. It dies with the test process.
+// `jackd -n <unique> --no-realtime --sync -d dummy -r 48000 -p 256`, the
+// default server of this process while it lives; it dies with the test
+// process. Synchronous: on a busy machine a client late for a cycle would
+// otherwise lose that cycle's MIDI, and a test its messages.
 class JackTestServer {
 public:
     JackTestServer() : name_("velmora-midi-test-" + std::to_string(::getpid())), env_("JACK_DEFAULT_SERVER", name_) {
@@ -58,8 +60,8 @@ public:
             const int quiet = ::open("/dev/null", O_WRONLY);
             ::dup2(quiet, STDOUT_FILENO);
             ::dup2(quiet, STDERR_FILENO);
-            ::execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "--sync", "-d", "dummy", "-r", "48000", "-p", "256",
-                     static_cast<char*>(nullptr));
+            ::execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "--sync", "-d", "dummy", "-r", "48000",
+                     "-p", "256", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         if (pid_ < 0) throw std::runtime_error("fork failed");
