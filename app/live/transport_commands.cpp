@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "app/live/midi_input.h"
 #include "app/live/sample_position.h"
 #include "app/shell/daw_app.h"
 
@@ -45,7 +46,7 @@ void halt(DawApp& app, bool reset, bool notes_off) {
     if (notes_off) app.send_all_notes_off();
     engine.test_tone_on.store(false, std::memory_order_relaxed);
     if (reset) engine.playhead_samples.store(0, std::memory_order_relaxed);
-    for (TrackRuntime& runtime : app.track_runtimes) runtime.state->live_midi.lock()->clear();
+    clear_live_midi_queues(app.track_runtimes);
     if (reset) {
         app.cursor_beat = 0.0f;
         app.playhead_stamp.reset();

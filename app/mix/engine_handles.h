@@ -24,6 +24,7 @@
 #include "app/media/audio_cache.h"
 #include "app/mix/meters.h"
 #include "app/mix/performance_slot.h"
+#include "app/mix/recording_state.h"
 #include "app/mix/track_runtime.h"
 #include "app/model/master_comp.h"
 #include "app/model/node_route.h"
@@ -67,6 +68,7 @@ struct EngineHandles {
     // The track live MIDI plays; kNoTrack: none.
     std::atomic<std::size_t> midi_target_track{0};
     Locked<std::optional<MidiLearnTarget>> midi_learn_request;
+    Locked<RecordingState> recording_state;
     Locked<AudioCache> audio_cache{new_audio_cache(kAppCacheBytes, kAppCacheEntries)};
     Locked<std::vector<ScheduledAudioClip>> clip_schedule;
     // Replaced by a fresh one at every playback start; the callback keeps its own handle.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/project/undo_snapshot.h"
+#include "app/live/cached_list.h"
 #include "app/live/device_connection.h"
 #include "app/media/clip_audio_path.h"
 #include "app/mix/engine_handles.h"
@@ -129,6 +130,9 @@ struct DawApp {
     std::unique_ptr<DeviceConnection> output_stream;
     std::unique_ptr<DeviceConnection> input_stream;
     std::vector<std::unique_ptr<DeviceConnection>> midi_inputs;
+    // The system's MIDI port names, as the settings last listed them.
+    mutable CachedList midi_input_port_list;
+    mutable CachedList midi_output_port_list;
     // Device channel count of the running stream (at least 1).
     std::size_t stream_channels = 2;
     std::unique_ptr<DeviceConnection> startup_sound_stream;
@@ -200,6 +204,18 @@ struct DawApp {
     void send_all_notes_off();
     // Rebuilds the track's stored parameter list from its instrument.
     void refresh_track(std::size_t track_index);
+
+    // ---- MIDI input ports (live/) ----
+    // Closes the open MIDI inputs and opens every configured one; fails with
+    // why none opened. Skipped ports are named in the status.
+    Result<void> connect_midi_inputs();
+    Result<std::unique_ptr<DeviceConnection>> open_midi_input(const MidiDeviceConfig& config);
+    // The system's MIDI port names, read again at most once a second; when
+    // there are none, the single entry "Default" (inputs) or "None" (outputs).
+    std::vector<std::string> midi_input_port_names() const;
+    std::vector<std::string> midi_output_port_names() const;
+    // The Devices page's "Reconnect MIDI Now": the outcome becomes the status.
+    void reconnect_midi_now();
 
     // ---- stored plug-in parameters and states, live instances (live/) ----
     // (stored-state section)
