@@ -14,6 +14,7 @@
 #include "app/model/track_labels.h"
 #include "shell/child_process.h"
 #include "support/hostile_files.h"
+#include "support/project_fixture.h"
 #include "support/sanitizer.h"
 #include "support/temp_folder.h"
 
@@ -44,21 +45,11 @@ protected:
             std::chrono::seconds(60));
     }
 
-    static void write_project(const fs::path& folder, const ProjectState& project) {
-        testing::write_text(folder / "project.json", json::to_json(project));
-    }
-
     testing::TempFolder temp;
 };
 
-Clip midi_clip(std::uint64_t id, float length, std::vector<PianoRollNote> notes) {
-    Clip clip;
-    clip.id = id;
-    clip.is_midi = true;
-    clip.length_beats = length;
-    clip.midi_notes = std::move(notes);
-    return clip;
-}
+// Clips and project files as the project tests make them.
+using testing::ProjectFixture;
 
 // None of these reaches the render: the load refuses it, before any output
 // folder is made. A tempo of 1e39 rendered an empty file with exit 0; the
@@ -77,7 +68,7 @@ TEST_F(CliRenderHostile, ProjectsThatCannotRenderAreRefusedAtLoad) {
 
     ProjectState loops = project;
     for (std::uint64_t id = 1; id <= 50; ++id) {
-        Clip clip = midi_clip(id, 1e6f, {new_piano_roll_note(0.0f, 0.1f, 60, 100)});
+        Clip clip = ProjectFixture::midi_clip(id, 0.0f, 1e6f, {new_piano_roll_note(0.0f, 0.1f, 60, 100)});
         clip.name = "Loop";
         clip.midi_source_beats = 0.25f;
         loops.tracks[0].clips.push_back(clip);
@@ -142,11 +133,11 @@ TEST_F(CliRenderHostile, FilesThatCannotBePlayedAreNamedAndTheRenderCompletes) {
     sampler.name = "Sampler";
     sampler.quillsynth = default_quillsynth_state();
     sampler.quillsynth->samples = {{"samples/fifo.wav", "fifo", 60, 1, 0, 0, 1, {}}};
-    sampler.clips = {midi_clip(10, 4, {new_piano_roll_note(0.0f, 1.0f, 60, 100)})};
+    sampler.clips = {ProjectFixture::midi_clip(10, 0.0f, 4, {new_piano_roll_note(0.0f, 1.0f, 60, 100)})};
     ProjectState project;
     project.name = "Song";
     project.tracks = {audio_track, sampler};
-    write_project(song, project);
+    ProjectFixture::write_project(song, project);
     testing::make_fifo(song / "audio/fifo.wav");
     testing::link_to_dev_zero(song / "audio/zero.ogg");
     testing::write_text(song / "audio/text.wav", "not audio at all");

@@ -17,6 +17,22 @@
 namespace velmora::testing {
 
 class ProjectFixture : public ::testing::Test {
+public:
+    // Also for tests that need no fixture of their own.
+    static Clip midi_clip(std::uint64_t id, float start, float length, std::vector<PianoRollNote> notes = {}) {
+        Clip clip;
+        clip.id = id;
+        clip.start_beats = start;
+        clip.length_beats = length;
+        clip.is_midi = true;
+        clip.midi_notes = std::move(notes);
+        return clip;
+    }
+
+    static void write_project(const std::filesystem::path& project_folder, const ProjectState& project) {
+        write_text(project_folder / "project.json", json::to_json(project));
+    }
+
 protected:
     ProjectFixture()
         : appdata_("APPDATA", (temp_ / "appdata").string()),
@@ -36,19 +52,6 @@ protected:
 
     std::filesystem::path folder(const std::string& name) const { return temp_ / name; }
 
-    static Clip midi_clip(std::uint64_t id, float start, float length, std::vector<PianoRollNote> notes = {}) {
-        Clip clip;
-        clip.id = id;
-        clip.start_beats = start;
-        clip.length_beats = length;
-        clip.is_midi = true;
-        clip.midi_notes = std::move(notes);
-        return clip;
-    }
-
-    static void write_project(const std::filesystem::path& project_folder, const ProjectState& project) {
-        write_text(project_folder / "project.json", json::to_json(project));
-    }
 
     // A project folder `name` holding one empty track named "Loaded".
     std::filesystem::path one_track_project_on_disk(const std::string& name) {
