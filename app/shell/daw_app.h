@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/project/undo_snapshot.h"
+#include "app/live/audio_device_layer.h"
 #include "app/live/device_connection.h"
 #include "app/media/clip_audio_path.h"
 #include "app/mix/engine_handles.h"
@@ -42,10 +43,18 @@
 
 namespace velmora {
 
+struct DawAppOptions {
+    // Only the window's application plays the start-up sound; one without a
+    // window (a test, a tool) stays silent whatever the settings say.
+    bool with_window = false;
+    // The system's audio devices when none is given.
+    std::shared_ptr<AudioDeviceLayer> audio_devices{};
+};
+
 struct DawApp {
     // The demo project, the settings file read, the start-up sound started
     // when the settings ask for it.
-    DawApp();
+    explicit DawApp(DawAppOptions options = {});
     // Stops playback before any plug-in is unloaded.
     ~DawApp();
     DawApp(const DawApp&) = delete;
@@ -131,8 +140,9 @@ struct DawApp {
     std::vector<std::unique_ptr<DeviceConnection>> midi_inputs;
     // Device channel count of the running stream (at least 1).
     std::size_t stream_channels = 2;
-    std::unique_ptr<DeviceConnection> startup_sound_stream;
-    std::unique_ptr<DeviceConnection> startup_sound_player;
+    // The start-up sound's stream and player, kept so that it plays on.
+    std::unique_ptr<DeviceConnection> startup_sound;
+    std::shared_ptr<AudioDeviceLayer> audio_devices;
 
     // ---- plug-in hosting ----
     std::optional<PluginEditorTarget> plugin_editor_target;
@@ -198,6 +208,15 @@ struct DawApp {
     void publish_selected_track();
     // A note-off for every key on every channel to every live instrument.
     void send_all_notes_off();
+
+    // ---- audio device lists and the start-up sound (live/) ----
+    // The devices' names in the system's order; the one entry "Default"
+    // when there are none or they cannot be listed.
+    std::vector<std::string> output_device_names();
+    std::vector<std::string> input_device_names();
+    // Plays the built-in sound on the default output device, replacing one
+    // still playing; fails with the device layer's text.
+    Result<void> play_startup_sound();
     // Rebuilds the track's stored parameter list from its instrument.
     void refresh_track(std::size_t track_index);
 

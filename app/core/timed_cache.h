@@ -1,0 +1,39 @@
+#pragma once
+// A value read again at most once per period. Some lists are costly to read
+// (listing audio devices opens clients and probes hardware) yet are asked
+// for every frame; they are served from here in between.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace velmora {
+
+template <class T>
+class TimedCache {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit TimedCache(Clock clock, std::chrono::steady_clock::duration period = std::chrono::seconds(1))
+        : clock_(std::move(clock)), period_(period) {}
+
+    // The kept value while it is younger than the period, else `read()`.
+    template <class Read>
+    const T& get(Read&& read) {
+        const auto now = clock_();
+        if (!value_ || now - read_at_ >= period_) {
+            value_.emplace(read());
+            read_at_ = now;
+        }
+        return *value_;
+    }
+
+private:
+    Clock clock_;
+    std::chrono::steady_clock::duration period_;
+    std::chrono::steady_clock::time_point read_at_{};
+    std::optional<T> value_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,181 @@
+// The start-up sound and the device lists of the settings page, on the test
+// JACK server: the window's application plays the built-in sound on the
+// default device under its own client, sample for sample, and closes that
+// stream when done; a headless application or the setting off plays nothing.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/live/startup_sound.h"
+#include "app/live/startup_sound_wav.h"
+#include "app/live/system_audio_devices.h"
+#include "app/media/audio_decode.h"
+#include "app/model/json_codec.h"
+#include "app/project/settings_file.h"
+#include "app/shell/daw_app.h"
+#include "support/jack_test_client.h"
+#include "support/temp_folder.h"
+
+namespace velmora {
+namespace {
+
+using testing::JackTestClient;
+using testing::JackTestPorts;
+
+std::unique_ptr<JackTestClient> open_client(const std::string& name, JackTestPorts ports) {
+    Result<std::unique_ptr<JackTestClient>> client = JackTestClient::open(name, ports);
+    if (!client) ADD_FAILURE() << name << ": " << client.error();
+    return client ? std::move(*client) : nullptr;
+}
+
+// The frame shift d with captured[i] = sound[i - d] over the whole overlap,
+// found from the first sample heard.
+std::optional<std::ptrdiff_t> shift_of(const std::vector<std::vector<float>>& captured, const DecodedAudio& sound) {
+    const std::size_t frames = sound.samples.size() / 2;
+    for (std::size_t i = 0; i < captured[0].size(); ++i) {
+        if (captured[0][i] == 0.0f && captured[1][i] == 0.0f) continue;
+        for (std::size_t j = 0; j < frames; ++j) {
+            if (sound.samples[2 * j] == captured[0][i] && sound.samples[2 * j + 1] == captured[1][i]) {
+                return static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(j);
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class StartupSoundOnJack : public ::testing::Test {
+protected:
+    void write_settings(bool play_startup_sound) {
+        SettingsState settings;
+        settings.play_startup_sound = play_startup_sound;
+        testing::write_text(temp / kSettingsFolderName / kSettingsFileName, json::to_json(settings));
+    }
+
+    testing::TempFolder temp;
+    testing::ScopedEnv appdata{"APPDATA", temp.path().string()};
+    testing::ScopedEnv home{"HOME", temp.path().string()};
+};
+
+TEST_F(StartupSoundOnJack, TheWindowsApplicationPlaysTheWholeSoundOnTheDefaultDeviceThenClosesItsStream) {
+    write_settings(true);
+    auto listener = open_client("velmora-test-listener", {.audio_inputs = 2});
+    ASSERT_TRUE(listener);
+    // Listening in from the moment the sound's client appears.
+    auto connected = std::async(std::launch::async, [&] { return listener->connect_from(kStartupClientName); });
+
+    DawApp app(DawAppOptions{.with_window = true});
+
+    EXPECT_EQ(app.status_text, "Ready");
+    ASSERT_NE(app.startup_sound, nullptr);
+    const Result<void> listening = connected.get();
+    ASSERT_TRUE(listening.ok()) << listening.error();
+    // JACK's default device is the server's own playback.
+    std::vector<std::string> playback;
+    for (const std::string& port : listener->ports_of("system")) {
+        if (port.starts_with("system:playback")) playback.push_back(port);
+    }
+    EXPECT_EQ(playback.size(), 2u);
+    const auto* sound_player = dynamic_cast<const StartupSound*>(app.startup_sound.get());
+    ASSERT_NE(sound_player, nullptr);
+    EXPECT_TRUE(wait_until([&] { return sound_player->finished(); }, std::chrono::seconds(6)));
+    EXPECT_FALSE(listener->client_exists(kStartupClientName));
+
+    const Result<DecodedAudio> sound = decode_audio_bytes(startup_sound_wav());
+    ASSERT_TRUE(sound.ok());
+    const std::vector<std::vector<float>> captured = listener->captured();
+    const std::optional<std::ptrdiff_t> shift = shift_of(captured, *sound);
+    ASSERT_TRUE(shift.has_value()) << "the sound was not heard";
+    const auto frames = static_cast<std::ptrdiff_t>(sound->samples.size() / 2);
+    // Listening may begin a few blocks into the sound.
+    const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, *shift);
+    EXPECT_LT(first - *shift, 9600) << "the first heard frame came late";
+    ASSERT_GE(static_cast<std::ptrdiff_t>(captured[0].size()), *shift + frames) << "the sound was cut short";
+    for (std::ptrdiff_t i = first; i < *shift + frames; ++i) {
+        for (std::size_t c = 0; c < 2; ++c) {
+            ASSERT_EQ(captured[c][i], sound->samples[2 * (i - *shift) + c]) << "frame " << i - *shift;
+        }
+    }
+    // Only silence followed it.
+    for (std::size_t i = *shift + frames; i < captured[0].size(); ++i) {
+        ASSERT_EQ(captured[0][i], 0.0f);
+        ASSERT_EQ(captured[1][i], 0.0f);
+    }
+}
+
+TEST_F(StartupSoundOnJack, NothingPlaysWithTheSettingOffOrWithoutAWindow) {
+    auto listener = open_client("velmora-test-listener", {});
+    ASSERT_TRUE(listener);
+    struct Case {
+        const char* name;
+        bool setting;
+        bool with_window;
+    };
+    for (const Case& c : {Case{"setting off", false, true}, Case{"headless", true, false}}) {
+        SCOPED_TRACE(c.name);
+        write_settings(c.setting);
+        DawApp app(DawAppOptions{.with_window = c.with_window});
+        EXPECT_EQ(app.startup_sound, nullptr);
+        EXPECT_EQ(app.status_text, "Ready");
+        EXPECT_FALSE(listener->client_exists(kStartupClientName));
+    }
+}
+
+TEST_F(StartupSoundOnJack, ANewStartupSoundReplacesTheOneStillPlaying) {
+    write_settings(false);
+    auto listener = open_client("velmora-test-listener", {});
+    ASSERT_TRUE(listener);
+    DawApp app(DawAppOptions{.with_window = true});
+    ASSERT_TRUE(app.play_startup_sound().ok());
+    ASSERT_TRUE(listener->client_exists(kStartupClientName));
+
+    ASSERT_TRUE(app.play_startup_sound().ok());
+
+    // The second opened while the first still held the name, so it got the
+    // server's next one; the first is gone.
+    const std::string second = std::string(kStartupClientName) + "-01";
+    EXPECT_FALSE(listener->client_exists(kStartupClientName));
+    EXPECT_TRUE(listener->client_exists(second));
+    app.startup_sound.reset();
+    EXPECT_FALSE(listener->client_exists(second));
+}
+
+TEST_F(StartupSoundOnJack, WithoutAnOutputDeviceTheStatusTellsWhy) {
+    write_settings(true);
+    const testing::ScopedEnv elsewhere("JACK_DEFAULT_SERVER", "velmora-no-such-server");
+
+    DawApp app(DawAppOptions{.with_window = true, .audio_devices = make_system_audio_devices({.api = AudioHostApi::Jack})});
+
+    EXPECT_EQ(app.status_text, "Startup sound failed: No output device");
+    EXPECT_EQ(app.startup_sound, nullptr);
+    EXPECT_EQ(app.output_device_names(), std::vector<std::string>{"Default"});
+    EXPECT_EQ(app.input_device_names(), std::vector<std::string>{"Default"});
+}
+
+TEST_F(StartupSoundOnJack, TheSettingsPageListsTheDevicesByName) {
+    write_settings(false);
+    auto speaker = open_client("velmora-test-speaker", {.audio_inputs = 2});
+    auto microphone = open_client("velmora-test-microphone", {.audio_outputs = 2});
+    ASSERT_TRUE(speaker && microphone);
+    DawApp app;
+
+    EXPECT_EQ(app.output_device_names(), (std::vector<std::string>{"system", speaker->name()}));
+    EXPECT_EQ(app.input_device_names(), (std::vector<std::string>{"system", microphone->name()}));
+}
+
+}  // namespace
+}  // namespace velmora

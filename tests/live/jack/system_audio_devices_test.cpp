@@ -1,0 +1,233 @@
+// The system's device layer on the test JACK server: device lists and their
+// configurations, streams opened by device name with the frames and rate the
+// server gives, and what their callbacks write or read, sample for sample.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "app/live/system_audio_devices.h"
+#include "support/jack_test_client.h"
+#include "support/temp_folder.h"
+
+namespace velmora {
+namespace {
+
+using testing::JackTestClient;
+using testing::JackTestPorts;
+using testing::TestSignal;
+
+std::unique_ptr<JackTestClient> open_client(const std::string& name, JackTestPorts ports) {
+    Result<std::unique_ptr<JackTestClient>> client = JackTestClient::open(name, ports);
+    if (!client) ADD_FAILURE() << name << ": " << client.error();
+    return client ? std::move(*client) : nullptr;
+}
+
+std::vector<std::string> names_of(const Result<std::vector<AudioDeviceInfo>>& devices) {
+    std::vector<std::string> names;
+    if (devices) {
+        for (const AudioDeviceInfo& device : *devices) names.push_back(device.name);
+    }
+    return names;
+}
+
+const AudioDeviceInfo* find_device(const std::vector<AudioDeviceInfo>& devices, const std::string& name) {
+    const auto found = std::ranges::find(devices, name, &AudioDeviceInfo::name);
+    return found == devices.end() ? nullptr : &*found;
+}
+
+// A clock the test moves by hand.
+struct ManualClock {
+    std::shared_ptr<std::chrono::steady_clock::time_point> now =
+        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    std::function<std::chrono::steady_clock::time_point()> function() const {
+        return [now = now] { return *now; };
+    }
+};
+
+TEST(SystemAudioDevices, ListsJackClientsByTheDirectionTheirPortsServe) {
+    // A client with inputs takes what is played into it (an output device);
+    // one with outputs sends (an input device).
+    auto speaker = open_client("velmora-test-speaker", {.audio_inputs = 2});
+    auto microphone = open_client("velmora-test-microphone", {.audio_outputs = 1});
+    ASSERT_TRUE(speaker && microphone);
+    auto devices = make_system_audio_devices();
+
+    Result<std::vector<AudioDeviceInfo>> outputs = devices->output_devices();
+    Result<std::vector<AudioDeviceInfo>> inputs = devices->input_devices();
+
+    ASSERT_TRUE(outputs.ok()) << outputs.error();
+    ASSERT_TRUE(inputs.ok()) << inputs.error();
+    EXPECT_EQ(names_of(outputs), (std::vector<std::string>{"system", speaker->name()}));
+    EXPECT_EQ(names_of(inputs), (std::vector<std::string>{"system", microphone->name()}));
+    const AudioDeviceInfo* speaker_info = find_device(*outputs, speaker->name());
+    ASSERT_NE(speaker_info, nullptr);
+    EXPECT_EQ(speaker_info->output_channels, 2u);
+    EXPECT_EQ(speaker_info->input_channels, 0u);
+    EXPECT_EQ(find_device(*inputs, microphone->name())->input_channels, 1u);
+    for (const AudioDeviceInfo& device : *outputs) {
+        EXPECT_EQ(device.preferred_rate, 48000u) << device.name;
+        EXPECT_EQ(device.rates, std::vector<std::uint32_t>{48000}) << device.name;
+        EXPECT_EQ(device.format, DeviceSampleFormat::Float32) << device.name;
+    }
+    Result<AudioDeviceInfo> default_output = devices->default_output_device();
+    ASSERT_TRUE(default_output.ok());
+    EXPECT_EQ(default_output->name, "system");
+    EXPECT_EQ(default_output->output_channels, 2u);
+}
+
+TEST(SystemAudioDevices, ReadsTheListsAgainOnlyAfterASecond) {
+    ManualClock clock;
+    auto devices = make_system_audio_devices({.clock = clock.function()});
+    ASSERT_EQ(names_of(devices->output_devices()), std::vector<std::string>{"system"});
+
+    auto speaker = open_client("velmora-test-speaker", {.audio_inputs = 1});
+    ASSERT_TRUE(speaker);
+    *clock.now += std::chrono::milliseconds(999);
+    EXPECT_EQ(names_of(devices->output_devices()), std::vector<std::string>{"system"});
+    *clock.now += std::chrono::milliseconds(1);
+    EXPECT_EQ(names_of(devices->output_devices()), (std::vector<std::string>{"system", speaker->name()}));
+}
+
+TEST(SystemAudioDevices, WithoutAnAnsweringServerThereAreNoDevices) {
+    const testing::ScopedEnv elsewhere("JACK_DEFAULT_SERVER", "velmora-no-such-server");
+    auto devices = make_system_audio_devices({.api = AudioHostApi::Jack});
+
+    EXPECT_TRUE(names_of(devices->output_devices()).empty());
+    Result<AudioDeviceInfo> none = devices->default_output_device();
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error(), "No output device");
+    Result<std::unique_ptr<AudioStream>> stream = devices->open_output({}, [](void*, std::size_t) {});
+    ASSERT_FALSE(stream.ok());
+    EXPECT_EQ(stream.error(), "No output device");
+}
+
+// The output stream on a named device: JACK connects it there, under the
+// stream's client name, and its blocks are the server's period whatever was
+// asked. Both sample formats of the callbacks reach the device.
+TEST(SystemAudioDevices, AnOutputStreamPlaysItsCallbackIntoTheNamedDevice) {
+    struct Case {
+        DeviceSampleFormat format;
+        float tolerance;  // 16-bit samples reach JACK's floats through RtAudio's conversion
+    };
+    for (const Case& c : {Case{DeviceSampleFormat::Float32, 0.0f}, Case{DeviceSampleFormat::Int16, 1e-4f}}) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        auto speaker = open_client("velmora-test-speaker", {.audio_inputs = 2});
+        ASSERT_TRUE(speaker);
+        auto devices = make_system_audio_devices();
+        // Frame n of channel k holds the value (n + 100 k) mod 256, over 256.
+        std::uint64_t frame = 0;
+        auto callback = [&frame, c](void* samples, std::size_t frames) {
+            for (std::size_t n = 0; n < frames; ++n, ++frame) {
+                for (std::size_t k = 0; k < 2; ++k) {
+                    const float value = static_cast<float>((frame + 100 * k) % 256) / 256.0f;
+                    if (c.format == DeviceSampleFormat::Float32) {
+                        static_cast<float*>(samples)[2 * n + k] = value;
+                    } else {
+                        static_cast<std::int16_t*>(samples)[2 * n + k] = static_cast<std::int16_t>(value * 32768.0f);
+                    }
+                }
+            }
+        };
+        const AudioStreamRequest request{.device_name = speaker->name(),
+                                         .channels = 2,
+                                         .sample_rate = 48000,
+                                         .frames = 512,
+                                         .format = c.format,
+                                         .client_name = kOutputClientName};
+        Result<std::unique_ptr<AudioStream>> stream = devices->open_output(request, callback);
+        ASSERT_TRUE(stream.ok()) << stream.error();
+        EXPECT_EQ((*stream)->frames(), 256u);
+        EXPECT_EQ((*stream)->sample_rate(), 48000u);
+        EXPECT_EQ((*stream)->channels(), 2u);
+        ASSERT_TRUE((*stream)->start().ok());
+        EXPECT_EQ(speaker->ports_of(kOutputClientName).size(), 2u);
+        // The stream is connected once it started; what came before is not its.
+        speaker->restart_capture();
+        ASSERT_TRUE(speaker->wait_for_captured_frames(4800));
+        stream->reset();
+
+        const std::vector<std::vector<float>> captured = speaker->captured();
+        // Capture starts a few blocks into the stream, maybe with the silence
+        // of a block that began before it ran (no frame of it is silent on
+        // both channels); from there on, every frame is the next one.
+        std::size_t start = 0;
+        while (start < 2400 && captured[0][start] == 0.0f && captured[1][start] == 0.0f) ++start;
+        const auto first = static_cast<std::size_t>(std::lround(captured[0][start] * 256.0f));
+        for (std::size_t n = start; n < 4800; ++n) {
+            for (std::size_t k = 0; k < 2; ++k) {
+                const float expected = static_cast<float>((first + n - start + 100 * k) % 256) / 256.0f;
+                ASSERT_NEAR(captured[k][n], expected, c.tolerance) << "frame " << n << " channel " << k;
+            }
+        }
+        EXPECT_TRUE(speaker->ports_of(kOutputClientName).empty());
+    }
+}
+
+TEST(SystemAudioDevices, AnInputStreamHandsItsCallbackTheNamedDevicesSignal) {
+    auto microphone = open_client("velmora-test-microphone", {.audio_outputs = 2});
+    ASSERT_TRUE(microphone);
+    microphone->play(TestSignal::counting());
+    auto devices = make_system_audio_devices();
+    std::vector<float> received(2 * 48000);
+    std::atomic<std::size_t> frames_received{0};
+    auto callback = [&](const void* samples, std::size_t frames) {
+        const std::size_t at = frames_received.load();
+        const std::size_t taken = std::min(frames, received.size() / 2 - at);
+        std::copy_n(static_cast<const float*>(samples), 2 * taken, received.data() + 2 * at);
+        frames_received.store(at + taken);
+    };
+    const AudioStreamRequest request{.device_name = microphone->name(), .client_name = kInputClientName};
+    Result<std::unique_ptr<AudioStream>> stream = devices->open_input(request, callback);
+    ASSERT_TRUE(stream.ok()) << stream.error();
+    ASSERT_TRUE((*stream)->start().ok());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (frames_received.load() < 9600 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stream->reset();
+
+    ASSERT_GE(frames_received.load(), 9600u);
+    // The first blocks may come before JACK connected the device; from its
+    // first frame on, the counting signal, interleaved, each frame the next.
+    std::size_t start = 0;
+    while (start < 4800 && received[2 * start + 1] == 0.0f) ++start;
+    const auto first = static_cast<std::uint64_t>(std::lround(received[2 * start] * 65536.0f));
+    for (std::size_t n = start; n < 9600; ++n) {
+        for (std::size_t k = 0; k < 2; ++k) {
+            ASSERT_EQ(received[2 * n + k], testing::counting_sample(first + n - start, k)) << "frame " << n;
+        }
+    }
+}
+
+TEST(SystemAudioDevices, OpeningFailsWithTheReason) {
+    auto devices = make_system_audio_devices();
+    const auto silent = [](void*, std::size_t) {};
+    struct Case {
+        AudioStreamRequest request;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{.device_name = "velmora-no-such-device"}, "No audio device named \"velmora-no-such-device\""},
+        {{.format = DeviceSampleFormat::Unsupported}, kUnsupportedSampleFormat},
+    };
+    for (const Case& c : cases) {
+        Result<std::unique_ptr<AudioStream>> stream = devices->open_output(c.request, silent);
+        ASSERT_FALSE(stream.ok());
+        EXPECT_EQ(stream.error(), c.error);
+    }
+    // JACK runs at its own rate only; the text is RtAudio's.
+    Result<std::unique_ptr<AudioStream>> other_rate = devices->open_output({.sample_rate = 44100}, silent);
+    ASSERT_FALSE(other_rate.ok());
+    EXPECT_NE(other_rate.error().find("44100"), std::string::npos) << other_rate.error();
+}
+
+}  // namespace
+}  // namespace velmora
