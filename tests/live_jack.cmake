@@ -18,7 +18,7 @@ set_tests_properties(velmora_jack_server_stop PROPERTIES FIXTURES_CLEANUP velmor
 # The test suite's JACK client, and the fake device layer for what a JACK
 # server cannot offer.
 add_library(velmora_live_test_support STATIC support/jack_test_client.cpp support/fake_audio_devices.cpp)
-target_link_libraries(velmora_live_test_support PUBLIC velmora_app PkgConfig::JACK)
+target_link_libraries(velmora_live_test_support PUBLIC velmora_app PkgConfig::JACK GTest::gtest)
 target_include_directories(velmora_live_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
 # A test binary whose tests run against the server, one at a time: they look

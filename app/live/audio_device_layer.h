@@ -68,6 +68,7 @@ public:
     virtual std::uint32_t frames() const = 0;       // frames per block, as the device gave them
 };
 
+// Used from the UI thread only; the streams call back on their own threads.
 class AudioDeviceLayer {
 public:
     virtual ~AudioDeviceLayer() = default;

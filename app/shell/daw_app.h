@@ -52,8 +52,9 @@ struct DawAppOptions {
 };
 
 struct DawApp {
-    // The demo project, the settings file read, the start-up sound started
-    // when the settings ask for it.
+    // The demo project, the settings file read, and for the window the
+    // start-up sound when the settings ask for it ("Startup sound failed: "
+    // and the reason in the status otherwise).
     explicit DawApp(DawAppOptions options = {});
     // Stops playback before any plug-in is unloaded.
     ~DawApp();

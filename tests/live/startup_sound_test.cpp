@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <functional>
-#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "app/live/startup_sound_wav.h"
 #include "app/media/audio_decode.h"
 #include "support/fake_audio_devices.h"
+#include "support/wait_until.h"
 
 namespace velmora {
 namespace {
@@ -108,15 +106,6 @@ TEST(StartupSoundWav, HasTheLevelShapeOfTheSound) {
     EXPECT_LE(largest_difference, 0.23f);
 }
 
-bool wait_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // Frames the stream played until the first block that was all silence.
 std::vector<float> play_until_silent(testing::FakeStream& stream) {
     std::vector<float> played;
@@ -163,7 +152,7 @@ TEST(StartupSound, PlaysAtItsOwnPitchOnTheDevicesRateAndChannels) {
             }
         }
         // The silent block ended it: the stream closes by itself.
-        EXPECT_TRUE(wait_until([&] { return (*player)->finished(); }));
+        EXPECT_TRUE(testing::wait_until([&] { return (*player)->finished(); }));
         EXPECT_TRUE(stream.closed);
     }
 }

@@ -97,7 +97,8 @@ Result<std::unique_ptr<AudioStream>> FakeAudioDevices::open(const AudioStreamReq
     Result<AudioDeviceInfo> device = output ? default_output_device() : default_input_device();
     if (!request.device_name.empty()) {
         device = fail("No audio device named \"" + request.device_name + "\"");
-        for (const AudioDeviceInfo& listed : *devices_with(devices, output)) {
+        const Result<std::vector<AudioDeviceInfo>> listed_devices = devices_with(devices, output);
+        for (const AudioDeviceInfo& listed : *listed_devices) {
             if (listed.name == request.device_name) {
                 device = listed;
                 break;

@@ -1,5 +1,6 @@
 #include "support/jack_test_client.h"
 
+#include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+
+#include "support/wait_until.h"
 
 namespace velmora::testing {
 
@@ -153,20 +156,12 @@ std::vector<std::vector<float>> JackTestClient::captured() const {
 }
 
 bool JackTestClient::wait_for_captured_frames(std::size_t frames, std::chrono::milliseconds wait) const {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (captured_frames() < frames) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return wait_until([&] { return captured_frames() >= frames; }, wait);
 }
 
 void JackTestClient::restart_capture() {
     const std::uint32_t request = restart_requested_.fetch_add(1, std::memory_order_acq_rel) + 1;
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (restart_done_.load(std::memory_order_acquire) != request && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    wait_until([&] { return restart_done_.load(std::memory_order_acquire) == request; });
 }
 
 void JackTestClient::play(TestSignal signal) {
@@ -194,25 +189,25 @@ std::vector<std::string> JackTestClient::ports_of(const std::string& client, uns
 Result<void> JackTestClient::connect_ports(const std::string& client, unsigned long their_flags, bool they_send,
                                            const std::vector<jack_port_t*>& ours, const char* type,
                                            std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    std::string last_error = "\"" + client + "\" has no such ports";
+    std::string error = "\"" + client + "\" has no such ports";
     // Ports appear when the client registers them, and connect once it is active.
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::vector<std::string> theirs = list_ports(client_, client, type, their_flags);
-        bool all = !theirs.empty();
-        for (std::size_t i = 0; i < std::min(theirs.size(), ours.size()) && all; ++i) {
-            const char* mine = jack_port_name(ours[i]);
-            const int result = they_send ? jack_connect(client_, theirs[i].c_str(), mine)
-                                         : jack_connect(client_, mine, theirs[i].c_str());
-            if (result != 0 && result != EEXIST) {
-                all = false;
-                last_error = "connecting to " + theirs[i] + " failed (" + std::to_string(result) + ")";
+    const bool connected = wait_until(
+        [&] {
+            const std::vector<std::string> theirs = list_ports(client_, client, type, their_flags);
+            for (std::size_t i = 0; i < std::min(theirs.size(), ours.size()); ++i) {
+                const char* mine = jack_port_name(ours[i]);
+                const int result = they_send ? jack_connect(client_, theirs[i].c_str(), mine)
+                                             : jack_connect(client_, mine, theirs[i].c_str());
+                if (result != 0 && result != EEXIST) {
+                    error = "connecting to " + theirs[i] + " failed (" + std::to_string(result) + ")";
+                    return false;
+                }
             }
-        }
-        if (all) return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return fail(last_error);
+            return !theirs.empty();
+        },
+        wait);
+    if (!connected) return fail(error);
+    return {};
 }
 
 Result<void> JackTestClient::connect_from(const std::string& client, std::chrono::milliseconds wait) {
@@ -225,14 +220,21 @@ Result<void> JackTestClient::connect_to(const std::string& client, std::chrono::
 
 Result<void> JackTestClient::connect_midi_to(const std::string& port, std::chrono::milliseconds wait) {
     if (midi_output_ == nullptr) return fail("the test client has no MIDI output");
-    const auto deadline = std::chrono::steady_clock::now() + wait;
     int result = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        result = jack_connect(client_, jack_port_name(midi_output_), port.c_str());
-        if (result == 0 || result == EEXIST) return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return fail("connecting to " + port + " failed (" + std::to_string(result) + ")");
+    const bool connected = wait_until(
+        [&] {
+            result = jack_connect(client_, jack_port_name(midi_output_), port.c_str());
+            return result == 0 || result == EEXIST;
+        },
+        wait);
+    if (!connected) return fail("connecting to " + port + " failed (" + std::to_string(result) + ")");
+    return {};
+}
+
+std::unique_ptr<JackTestClient> open_test_client(const std::string& name, JackTestPorts ports) {
+    Result<std::unique_ptr<JackTestClient>> client = JackTestClient::open(name, ports);
+    if (!client) ADD_FAILURE() << name << ": " << client.error();
+    return client ? std::move(*client) : nullptr;
 }
 
 }  // namespace velmora::testing

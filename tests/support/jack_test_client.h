@@ -129,4 +129,8 @@ private:
     std::atomic<std::size_t> midi_read_{0};
 };
 
+// JackTestClient::open for a test: a client that cannot be opened fails the
+// test and gives null.
+std::unique_ptr<JackTestClient> open_test_client(const std::string& name, JackTestPorts ports);
+
 }  // namespace velmora::testing

@@ -20,12 +20,6 @@ using testing::JackTestClient;
 using testing::JackTestPorts;
 using testing::TestSignal;
 
-std::unique_ptr<JackTestClient> open_client(const std::string& name, JackTestPorts ports) {
-    Result<std::unique_ptr<JackTestClient>> client = JackTestClient::open(name, ports);
-    if (!client) ADD_FAILURE() << name << ": " << client.error();
-    return client ? std::move(*client) : nullptr;
-}
-
 // Where the counting signal of channel 0 starts in what was captured.
 std::size_t counting_start(const std::vector<float>& channel) {
     return static_cast<std::size_t>(std::find_if(channel.begin(), channel.end(), [](float x) { return x != 0.0f; }) -
@@ -33,8 +27,8 @@ std::size_t counting_start(const std::vector<float>& channel) {
 }
 
 TEST(JackTestClient, CapturesTheCountingSignalOfAnotherClientWithoutAGap) {
-    auto source = open_client("velmora-test-source", {.audio_outputs = 2});
-    auto sink = open_client("velmora-test-sink", {.audio_inputs = 2});
+    auto source = testing::open_test_client("velmora-test-source", {.audio_outputs = 2});
+    auto sink = testing::open_test_client("velmora-test-sink", {.audio_inputs = 2});
     ASSERT_TRUE(source && sink);
     EXPECT_EQ(source->sample_rate(), 48000u);
     ASSERT_TRUE(sink->connect_from(source->name()).ok());
@@ -57,8 +51,8 @@ TEST(JackTestClient, CapturesTheCountingSignalOfAnotherClientWithoutAGap) {
 }
 
 TEST(JackTestClient, PlaysATestToneAtItsFrequencyAndLevel) {
-    auto source = open_client("velmora-test-source", {.audio_outputs = 1});
-    auto sink = open_client("velmora-test-sink", {.audio_inputs = 1});
+    auto source = testing::open_test_client("velmora-test-source", {.audio_outputs = 1});
+    auto sink = testing::open_test_client("velmora-test-sink", {.audio_inputs = 1});
     ASSERT_TRUE(source && sink);
     ASSERT_TRUE(sink->connect_from(source->name()).ok());
     source->play(TestSignal::tone(1000.0f, 0.25f));
@@ -79,7 +73,7 @@ TEST(JackTestClient, PlaysATestToneAtItsFrequencyAndLevel) {
 }
 
 TEST(JackTestClient, SendsMidiMessagesToAJackMidiInput) {
-    auto source = open_client("velmora-test-midi", {.midi_output = true});
+    auto source = testing::open_test_client("velmora-test-midi", {.midi_output = true});
     ASSERT_TRUE(source);
     RtMidiIn input(RtMidi::UNIX_JACK, "velmora-test-midi-in");
     std::optional<unsigned int> port;

@@ -20,18 +20,13 @@
 #include "app/shell/daw_app.h"
 #include "support/jack_test_client.h"
 #include "support/temp_folder.h"
+#include "support/wait_until.h"
 
 namespace velmora {
 namespace {
 
 using testing::JackTestClient;
 using testing::JackTestPorts;
-
-std::unique_ptr<JackTestClient> open_client(const std::string& name, JackTestPorts ports) {
-    Result<std::unique_ptr<JackTestClient>> client = JackTestClient::open(name, ports);
-    if (!client) ADD_FAILURE() << name << ": " << client.error();
-    return client ? std::move(*client) : nullptr;
-}
 
 // The frame shift d with captured[i] = sound[i - d] over the whole overlap,
 // found from the first sample heard.
@@ -49,15 +44,6 @@ std::optional<std::ptrdiff_t> shift_of(const std::vector<std::vector<float>>& ca
     return std::nullopt;
 }
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 class StartupSoundOnJack : public ::testing::Test {
 protected:
     void write_settings(bool play_startup_sound) {
@@ -73,7 +59,7 @@ protected:
 
 TEST_F(StartupSoundOnJack, TheWindowsApplicationPlaysTheWholeSoundOnTheDefaultDeviceThenClosesItsStream) {
     write_settings(true);
-    auto listener = open_client("velmora-test-listener", {.audio_inputs = 2});
+    auto listener = testing::open_test_client("velmora-test-listener", {.audio_inputs = 2});
     ASSERT_TRUE(listener);
     // Listening in from the moment the sound's client appears.
     auto connected = std::async(std::launch::async, [&] { return listener->connect_from(kStartupClientName); });
@@ -92,7 +78,7 @@ TEST_F(StartupSoundOnJack, TheWindowsApplicationPlaysTheWholeSoundOnTheDefaultDe
     EXPECT_EQ(playback.size(), 2u);
     const auto* sound_player = dynamic_cast<const StartupSound*>(app.startup_sound.get());
     ASSERT_NE(sound_player, nullptr);
-    EXPECT_TRUE(wait_until([&] { return sound_player->finished(); }, std::chrono::seconds(6)));
+    EXPECT_TRUE(testing::wait_until([&] { return sound_player->finished(); }, std::chrono::seconds(6)));
     EXPECT_FALSE(listener->client_exists(kStartupClientName));
 
     const Result<DecodedAudio> sound = decode_audio_bytes(startup_sound_wav());
@@ -118,7 +104,7 @@ TEST_F(StartupSoundOnJack, TheWindowsApplicationPlaysTheWholeSoundOnTheDefaultDe
 }
 
 TEST_F(StartupSoundOnJack, NothingPlaysWithTheSettingOffOrWithoutAWindow) {
-    auto listener = open_client("velmora-test-listener", {});
+    auto listener = testing::open_test_client("velmora-test-listener", {});
     ASSERT_TRUE(listener);
     struct Case {
         const char* name;
@@ -137,7 +123,7 @@ TEST_F(StartupSoundOnJack, NothingPlaysWithTheSettingOffOrWithoutAWindow) {
 
 TEST_F(StartupSoundOnJack, ANewStartupSoundReplacesTheOneStillPlaying) {
     write_settings(false);
-    auto listener = open_client("velmora-test-listener", {});
+    auto listener = testing::open_test_client("velmora-test-listener", {});
     ASSERT_TRUE(listener);
     DawApp app(DawAppOptions{.with_window = true});
     ASSERT_TRUE(app.play_startup_sound().ok());
@@ -168,8 +154,8 @@ TEST_F(StartupSoundOnJack, WithoutAnOutputDeviceTheStatusTellsWhy) {
 
 TEST_F(StartupSoundOnJack, TheSettingsPageListsTheDevicesByName) {
     write_settings(false);
-    auto speaker = open_client("velmora-test-speaker", {.audio_inputs = 2});
-    auto microphone = open_client("velmora-test-microphone", {.audio_outputs = 2});
+    auto speaker = testing::open_test_client("velmora-test-speaker", {.audio_inputs = 2});
+    auto microphone = testing::open_test_client("velmora-test-microphone", {.audio_outputs = 2});
     ASSERT_TRUE(speaker && microphone);
     DawApp app;
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/live/audio_device_errors.h"
 #include "app/live/system_audio_devices.h"
 #include "support/jack_test_client.h"
 #include "support/temp_folder.h"
@@ -23,12 +24,6 @@ namespace {
 using testing::JackTestClient;
 using testing::JackTestPorts;
 using testing::TestSignal;
-
-std::unique_ptr<JackTestClient> open_client(const std::string& name, JackTestPorts ports) {
-    Result<std::unique_ptr<JackTestClient>> client = JackTestClient::open(name, ports);
-    if (!client) ADD_FAILURE() << name << ": " << client.error();
-    return client ? std::move(*client) : nullptr;
-}
 
 std::vector<std::string> names_of(const Result<std::vector<AudioDeviceInfo>>& devices) {
     std::vector<std::string> names;
@@ -55,8 +50,8 @@ struct ManualClock {
 TEST(SystemAudioDevices, ListsJackClientsByTheDirectionTheirPortsServe) {
     // A client with inputs takes what is played into it (an output device);
     // one with outputs sends (an input device).
-    auto speaker = open_client("velmora-test-speaker", {.audio_inputs = 2});
-    auto microphone = open_client("velmora-test-microphone", {.audio_outputs = 1});
+    auto speaker = testing::open_test_client("velmora-test-speaker", {.audio_inputs = 2});
+    auto microphone = testing::open_test_client("velmora-test-microphone", {.audio_outputs = 1});
     ASSERT_TRUE(speaker && microphone);
     auto devices = make_system_audio_devices();
 
@@ -88,7 +83,7 @@ TEST(SystemAudioDevices, ReadsTheListsAgainOnlyAfterASecond) {
     auto devices = make_system_audio_devices({.clock = clock.function()});
     ASSERT_EQ(names_of(devices->output_devices()), std::vector<std::string>{"system"});
 
-    auto speaker = open_client("velmora-test-speaker", {.audio_inputs = 1});
+    auto speaker = testing::open_test_client("velmora-test-speaker", {.audio_inputs = 1});
     ASSERT_TRUE(speaker);
     *clock.now += std::chrono::milliseconds(999);
     EXPECT_EQ(names_of(devices->output_devices()), std::vector<std::string>{"system"});
@@ -119,7 +114,7 @@ TEST(SystemAudioDevices, AnOutputStreamPlaysItsCallbackIntoTheNamedDevice) {
     };
     for (const Case& c : {Case{DeviceSampleFormat::Float32, 0.0f}, Case{DeviceSampleFormat::Int16, 1e-4f}}) {
         SCOPED_TRACE(static_cast<int>(c.format));
-        auto speaker = open_client("velmora-test-speaker", {.audio_inputs = 2});
+        auto speaker = testing::open_test_client("velmora-test-speaker", {.audio_inputs = 2});
         ASSERT_TRUE(speaker);
         auto devices = make_system_audio_devices();
         // Frame n of channel k holds the value (n + 100 k) mod 256, over 256.
@@ -172,7 +167,7 @@ TEST(SystemAudioDevices, AnOutputStreamPlaysItsCallbackIntoTheNamedDevice) {
 }
 
 TEST(SystemAudioDevices, AnInputStreamHandsItsCallbackTheNamedDevicesSignal) {
-    auto microphone = open_client("velmora-test-microphone", {.audio_outputs = 2});
+    auto microphone = testing::open_test_client("velmora-test-microphone", {.audio_outputs = 2});
     ASSERT_TRUE(microphone);
     microphone->play(TestSignal::counting());
     auto devices = make_system_audio_devices();
@@ -227,6 +222,28 @@ TEST(SystemAudioDevices, OpeningFailsWithTheReason) {
     Result<std::unique_ptr<AudioStream>> other_rate = devices->open_output({.sample_rate = 44100}, silent);
     ASSERT_FALSE(other_rate.ok());
     EXPECT_NE(other_rate.error().find("44100"), std::string::npos) << other_rate.error();
+}
+
+// RtAudio tells this failure through its error callback, not as an
+// exception: the start still fails with its text, and nothing of it is left
+// for the UI thread to log as a stream error.
+TEST(SystemAudioDevices, StartingOnADeviceThatLeftFailsWithTheReason) {
+    auto speaker = testing::open_test_client("velmora-test-speaker", {.audio_inputs = 2});
+    ASSERT_TRUE(speaker);
+    auto devices = make_system_audio_devices();
+    AudioStreamRequest request;
+    request.device_name = speaker->name();
+    request.client_name = kOutputClientName;
+    Result<std::unique_ptr<AudioStream>> stream = devices->open_output(request, [](void*, std::size_t) {});
+    ASSERT_TRUE(stream.ok()) << stream.error();
+    speaker.reset();
+    take_audio_device_errors();
+
+    const Result<void> started = (*stream)->start();
+
+    ASSERT_FALSE(started.ok());
+    EXPECT_NE(started.error().find("JACK"), std::string::npos) << started.error();
+    EXPECT_TRUE(take_audio_device_errors().empty());
 }
 
 }  // namespace
