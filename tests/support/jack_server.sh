@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The JACK server of the live tests: the dummy driver at 48000 Hz in blocks of
 # 256 frames, so nothing needs sound hardware, a D-Bus session or real-time
-# rights. Synchronous (-S): each cycle waits for every client, so a busy
-# machine delays blocks instead of dropping or repeating them, and a test can
-# compare what it hears sample for sample.
+# rights. Without real-time rights a busy machine overruns cycles now and
+# then; tests that compare samples exactly count the overruns through their
+# client and repeat themselves. (Synchronous mode, -S, would avoid them, but
+# the server then now and then hangs for good when a client activates.)
 #   jack_server.sh start <server name> <state folder>
 #   jack_server.sh stop <server name> <state folder>
 # CTest runs "start" before the first test that needs the server and "stop"
@@ -43,7 +44,7 @@ start)
     stop_server
     # Its output goes to a file: a server holding CTest's pipe would keep
     # CTest waiting for this step to end.
-    jackd -n "$name" --no-realtime -S -d dummy -r 48000 -p 256 </dev/null >"$state/jackd.log" 2>&1 &
+    jackd -n "$name" --no-realtime -d dummy -r 48000 -p 256 </dev/null >"$state/jackd.log" 2>&1 &
     server=$!
     echo "$server" >"$pid_file"
     ctest_pid=$PPID

@@ -72,6 +72,7 @@ Result<std::unique_ptr<JackTestClient>> JackTestClient::open(const std::string& 
                             (!ports.midi_output || self->midi_output_ != nullptr);
     if (!registered) return fail("a port of the test client could not be registered");
     jack_set_process_callback(self->client_, &JackTestClient::on_process, self.get());
+    jack_set_xrun_callback(self->client_, &JackTestClient::on_xrun, self.get());
     if (jack_activate(self->client_) != 0) return fail("the test client could not be activated");
     return self;
 }
@@ -86,6 +87,11 @@ std::uint32_t JackTestClient::sample_rate() const { return jack_get_sample_rate(
 
 int JackTestClient::on_process(std::uint32_t frames, void* self) {
     static_cast<JackTestClient*>(self)->process(frames);
+    return 0;
+}
+
+int JackTestClient::on_xrun(void* self) {
+    static_cast<JackTestClient*>(self)->xruns_.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }
 
@@ -186,11 +192,24 @@ std::vector<std::string> JackTestClient::ports_of(const std::string& client, uns
     return list_ports(client_, client, nullptr, flags);
 }
 
+std::vector<std::string> JackTestClient::connections_of(const std::string& port) const {
+    std::vector<std::string> names;
+    jack_port_t* found = jack_port_by_name(client_, port.c_str());
+    if (found == nullptr) return names;
+    const char** connections = jack_port_get_all_connections(client_, found);
+    if (connections == nullptr) return names;
+    for (const char** connection = connections; *connection != nullptr; ++connection) names.emplace_back(*connection);
+    jack_free(connections);
+    return names;
+}
+
 Result<void> JackTestClient::connect_ports(const std::string& client, unsigned long their_flags, bool they_send,
                                            const std::vector<jack_port_t*>& ours, const char* type,
                                            std::chrono::milliseconds wait) {
     std::string error = "\"" + client + "\" has no such ports";
-    // Ports appear when the client registers them, and connect once it is active.
+    // Ports appear one by one as the client registers them, and connect once
+    // it is active, which it becomes with all of them: a connection made
+    // counts only when no port appeared meanwhile.
     const bool connected = wait_until(
         [&] {
             const std::vector<std::string> theirs = list_ports(client_, client, type, their_flags);
@@ -203,7 +222,7 @@ Result<void> JackTestClient::connect_ports(const std::string& client, unsigned l
                     return false;
                 }
             }
-            return !theirs.empty();
+            return !theirs.empty() && list_ports(client_, client, type, their_flags).size() == theirs.size();
         },
         wait);
     if (!connected) return fail(error);

@@ -83,14 +83,23 @@ public:
     // False when the queue is full.
     bool send_midi(std::span<const std::uint8_t> message);
 
+    // Cycles the server reported as overrun since the client opened. A busy
+    // machine without real-time rights overruns now and then; data passed
+    // between clients around an overrun may be lost or repeated, so a test
+    // that compares samples exactly repeats itself when this counted one.
+    std::size_t xruns() const { return xruns_.load(std::memory_order_relaxed); }
+
     // The full names of the client's ports (all of them with flags 0), as the
     // server lists them.
     std::vector<std::string> ports_of(const std::string& client, unsigned long flags = 0) const;
     bool client_exists(const std::string& client) const { return !ports_of(client).empty(); }
+    // The full names of the ports connected to a port given by its full name.
+    std::vector<std::string> connections_of(const std::string& port) const;
 
 private:
     JackTestClient() = default;
     static int on_process(std::uint32_t frames, void* self);
+    static int on_xrun(void* self);
     void process(std::uint32_t frames);
     Result<void> connect_ports(const std::string& client, unsigned long their_flags, bool they_send,
                                const std::vector<_jack_port*>& ours, const char* type,
@@ -111,6 +120,7 @@ private:
     // Capture: the process thread writes past captured_, tests read before it.
     std::vector<std::vector<float>> capture_;
     std::atomic<std::size_t> captured_{0};
+    std::atomic<std::size_t> xruns_{0};
     std::atomic<std::uint32_t> restart_requested_{0};
     std::atomic<std::uint32_t> restart_done_{0};
 
@@ -128,6 +138,16 @@ private:
     std::atomic<std::size_t> midi_written_{0};
     std::atomic<std::size_t> midi_read_{0};
 };
+
+// Runs `once` again while its result counts overruns (its `xruns` member),
+// at most `attempts` times in all; the last result. A test compares samples
+// exactly only when that result counts none.
+template <class Run>
+auto repeat_while_overrun(Run once, int attempts = 5) {
+    auto result = once();
+    for (int attempt = 1; attempt < attempts && result.xruns > 0; ++attempt) result = once();
+    return result;
+}
 
 // JackTestClient::open for a test: a client that cannot be opened fails the
 // test and gives null.

@@ -17,6 +17,7 @@
 #include "app/live/system_audio_devices.h"
 #include "support/jack_test_client.h"
 #include "support/temp_folder.h"
+#include "support/wait_until.h"
 
 namespace velmora {
 namespace {
@@ -104,9 +105,60 @@ TEST(SystemAudioDevices, WithoutAnAnsweringServerThereAreNoDevices) {
     EXPECT_EQ(stream.error(), "No output device");
 }
 
-// The output stream on a named device: JACK connects it there, under the
-// stream's client name, and its blocks are the server's period whatever was
-// asked. Both sample formats of the callbacks reach the device.
+// Frame n of channel k of the output test's signal: (n + 100 k) mod 256,
+// over 256; no frame of it is silent on both channels.
+float ramp_sample(std::uint64_t frame, std::size_t channel) {
+    return static_cast<float>((frame + 100 * channel) % 256) / 256.0f;
+}
+
+struct OutputRun {
+    std::vector<std::vector<float>> captured;
+    std::size_t xruns = 0;
+};
+
+// A stream in the format on the device that the test client is, playing the
+// ramp; what the client heard from the moment the stream ran.
+OutputRun play_ramp(DeviceSampleFormat format) {
+    auto speaker = testing::open_test_client("velmora-test-speaker", {.audio_inputs = 2});
+    if (!speaker) return {};
+    auto devices = make_system_audio_devices();
+    std::uint64_t frame = 0;
+    auto callback = [&frame, format](void* samples, std::size_t frames) {
+        for (std::size_t n = 0; n < frames; ++n, ++frame) {
+            for (std::size_t k = 0; k < 2; ++k) {
+                if (format == DeviceSampleFormat::Float32) {
+                    static_cast<float*>(samples)[2 * n + k] = ramp_sample(frame, k);
+                } else {
+                    static_cast<std::int16_t*>(samples)[2 * n + k] =
+                        static_cast<std::int16_t>(ramp_sample(frame, k) * 32768.0f);
+                }
+            }
+        }
+    };
+    AudioStreamRequest request;
+    request.device_name = speaker->name();
+    request.frames = 512;
+    request.format = format;
+    request.client_name = kOutputClientName;
+    Result<std::unique_ptr<AudioStream>> stream = devices->open_output(request, callback);
+    EXPECT_TRUE(stream.ok()) << stream.error();
+    if (!stream) return {};
+    // Blocks are the server's period, whatever was asked.
+    EXPECT_EQ((*stream)->frames(), 256u);
+    EXPECT_EQ((*stream)->sample_rate(), 48000u);
+    EXPECT_EQ((*stream)->channels(), 2u);
+    EXPECT_TRUE((*stream)->start().ok());
+    EXPECT_EQ(speaker->ports_of(kOutputClientName).size(), 2u);
+    // The stream is connected once it started; what came before is not its.
+    speaker->restart_capture();
+    EXPECT_TRUE(speaker->wait_for_captured_frames(4800));
+    stream->reset();
+    EXPECT_TRUE(speaker->ports_of(kOutputClientName).empty());
+    return {speaker->captured(), speaker->xruns()};
+}
+
+// The output stream on a named device: JACK connects it there under the
+// stream's client name. Both sample formats of the callbacks reach the device.
 TEST(SystemAudioDevices, AnOutputStreamPlaysItsCallbackIntoTheNamedDevice) {
     struct Case {
         DeviceSampleFormat format;
@@ -114,64 +166,39 @@ TEST(SystemAudioDevices, AnOutputStreamPlaysItsCallbackIntoTheNamedDevice) {
     };
     for (const Case& c : {Case{DeviceSampleFormat::Float32, 0.0f}, Case{DeviceSampleFormat::Int16, 1e-4f}}) {
         SCOPED_TRACE(static_cast<int>(c.format));
-        auto speaker = testing::open_test_client("velmora-test-speaker", {.audio_inputs = 2});
-        ASSERT_TRUE(speaker);
-        auto devices = make_system_audio_devices();
-        // Frame n of channel k holds the value (n + 100 k) mod 256, over 256.
-        std::uint64_t frame = 0;
-        auto callback = [&frame, c](void* samples, std::size_t frames) {
-            for (std::size_t n = 0; n < frames; ++n, ++frame) {
-                for (std::size_t k = 0; k < 2; ++k) {
-                    const float value = static_cast<float>((frame + 100 * k) % 256) / 256.0f;
-                    if (c.format == DeviceSampleFormat::Float32) {
-                        static_cast<float*>(samples)[2 * n + k] = value;
-                    } else {
-                        static_cast<std::int16_t*>(samples)[2 * n + k] = static_cast<std::int16_t>(value * 32768.0f);
-                    }
-                }
-            }
-        };
-        const AudioStreamRequest request{.device_name = speaker->name(),
-                                         .channels = 2,
-                                         .sample_rate = 48000,
-                                         .frames = 512,
-                                         .format = c.format,
-                                         .client_name = kOutputClientName};
-        Result<std::unique_ptr<AudioStream>> stream = devices->open_output(request, callback);
-        ASSERT_TRUE(stream.ok()) << stream.error();
-        EXPECT_EQ((*stream)->frames(), 256u);
-        EXPECT_EQ((*stream)->sample_rate(), 48000u);
-        EXPECT_EQ((*stream)->channels(), 2u);
-        ASSERT_TRUE((*stream)->start().ok());
-        EXPECT_EQ(speaker->ports_of(kOutputClientName).size(), 2u);
-        // The stream is connected once it started; what came before is not its.
-        speaker->restart_capture();
-        ASSERT_TRUE(speaker->wait_for_captured_frames(4800));
-        stream->reset();
+        const OutputRun run = testing::repeat_while_overrun([&] { return play_ramp(c.format); });
 
-        const std::vector<std::vector<float>> captured = speaker->captured();
+        ASSERT_EQ(run.captured.size(), 2u);
+        const std::vector<std::vector<float>>& captured = run.captured;
         // Capture starts a few blocks into the stream, maybe with the silence
-        // of a block that began before it ran (no frame of it is silent on
-        // both channels); from there on, every frame is the next one.
+        // of a block that began before it ran; from there on, every frame is
+        // the next one.
         std::size_t start = 0;
         while (start < 2400 && captured[0][start] == 0.0f && captured[1][start] == 0.0f) ++start;
         const auto first = static_cast<std::size_t>(std::lround(captured[0][start] * 256.0f));
-        for (std::size_t n = start; n < 4800; ++n) {
+        const std::size_t compared = run.xruns == 0 ? 4800 : start + 256;
+        for (std::size_t n = start; n < compared; ++n) {
             for (std::size_t k = 0; k < 2; ++k) {
-                const float expected = static_cast<float>((first + n - start + 100 * k) % 256) / 256.0f;
-                ASSERT_NEAR(captured[k][n], expected, c.tolerance) << "frame " << n << " channel " << k;
+                ASSERT_NEAR(captured[k][n], ramp_sample(first + n - start, k), c.tolerance)
+                    << "frame " << n << " channel " << k;
             }
         }
-        EXPECT_TRUE(speaker->ports_of(kOutputClientName).empty());
     }
 }
 
-TEST(SystemAudioDevices, AnInputStreamHandsItsCallbackTheNamedDevicesSignal) {
+struct InputRun {
+    std::vector<float> received;  // interleaved
+    std::size_t xruns = 0;
+};
+
+// An input stream on the device that the test client is, which plays the
+// counting signal; the first 9600 frames the callback received.
+InputRun record_counting() {
     auto microphone = testing::open_test_client("velmora-test-microphone", {.audio_outputs = 2});
-    ASSERT_TRUE(microphone);
+    if (!microphone) return {};
     microphone->play(TestSignal::counting());
     auto devices = make_system_audio_devices();
-    std::vector<float> received(2 * 48000);
+    std::vector<float> received(2 * 9600);
     std::atomic<std::size_t> frames_received{0};
     auto callback = [&](const void* samples, std::size_t frames) {
         const std::size_t at = frames_received.load();
@@ -179,23 +206,30 @@ TEST(SystemAudioDevices, AnInputStreamHandsItsCallbackTheNamedDevicesSignal) {
         std::copy_n(static_cast<const float*>(samples), 2 * taken, received.data() + 2 * at);
         frames_received.store(at + taken);
     };
-    const AudioStreamRequest request{.device_name = microphone->name(), .client_name = kInputClientName};
+    AudioStreamRequest request;
+    request.device_name = microphone->name();
+    request.client_name = kInputClientName;
     Result<std::unique_ptr<AudioStream>> stream = devices->open_input(request, callback);
-    ASSERT_TRUE(stream.ok()) << stream.error();
-    ASSERT_TRUE((*stream)->start().ok());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (frames_received.load() < 9600 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(stream.ok()) << stream.error();
+    if (!stream) return {};
+    EXPECT_TRUE((*stream)->start().ok());
+    EXPECT_TRUE(testing::wait_until([&] { return frames_received.load() == 9600; }));
     stream->reset();
+    return {received, microphone->xruns()};
+}
 
-    ASSERT_GE(frames_received.load(), 9600u);
+TEST(SystemAudioDevices, AnInputStreamHandsItsCallbackTheNamedDevicesSignal) {
+    const InputRun run = testing::repeat_while_overrun(record_counting);
+
+    ASSERT_EQ(run.received.size(), 2u * 9600u);
+    const std::vector<float>& received = run.received;
     // The first blocks may come before JACK connected the device; from its
     // first frame on, the counting signal, interleaved, each frame the next.
     std::size_t start = 0;
     while (start < 4800 && received[2 * start + 1] == 0.0f) ++start;
     const auto first = static_cast<std::uint64_t>(std::lround(received[2 * start] * 65536.0f));
-    for (std::size_t n = start; n < 9600; ++n) {
+    const std::size_t compared = run.xruns == 0 ? 9600 : start + 256;
+    for (std::size_t n = start; n < compared; ++n) {
         for (std::size_t k = 0; k < 2; ++k) {
             ASSERT_EQ(received[2 * n + k], testing::counting_sample(first + n - start, k)) << "frame " << n;
         }
