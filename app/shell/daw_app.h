@@ -143,6 +143,7 @@ struct DawApp {
     std::size_t stream_channels = 2;
     // The start-up sound's stream and player, kept so that it plays on.
     std::unique_ptr<DeviceConnection> startup_sound;
+    // The system's audio devices, or a test's.
     std::shared_ptr<AudioDeviceLayer> audio_devices;
 
     // ---- plug-in hosting ----
@@ -209,6 +210,8 @@ struct DawApp {
     void publish_selected_track();
     // A note-off for every key on every channel to every live instrument.
     void send_all_notes_off();
+    // Rebuilds the track's stored parameter list from its instrument.
+    void refresh_track(std::size_t track_index);
 
     // ---- audio device lists and the start-up sound (live/) ----
     // The devices' names in the system's order; the one entry "Default"
@@ -218,8 +221,6 @@ struct DawApp {
     // Plays the built-in sound on the default output device, replacing one
     // still playing; fails with the device layer's text.
     Result<void> play_startup_sound();
-    // Rebuilds the track's stored parameter list from its instrument.
-    void refresh_track(std::size_t track_index);
 
     // ---- stored plug-in parameters and states, live instances (live/) ----
     // (stored-state section)
