@@ -60,11 +60,11 @@ Result<void> DawApp::connect_midi_inputs() {
 }
 
 std::vector<std::string> DawApp::midi_input_port_names() const {
-    return cached_list(midi_input_port_list, clock(), [] { return names_or(list_midi_source_ports(), "Default"); });
+    return midi_input_port_list.get(clock(), [] { return names_or(list_midi_source_ports(), "Default"); });
 }
 
 std::vector<std::string> DawApp::midi_output_port_names() const {
-    return cached_list(midi_output_port_list, clock(), [] { return names_or(list_midi_destination_ports(), "None"); });
+    return midi_output_port_list.get(clock(), [] { return names_or(list_midi_destination_ports(), "None"); });
 }
 
 }  // namespace velmora

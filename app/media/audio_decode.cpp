@@ -86,15 +86,10 @@ bool is_general_format(int format) {
     return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_FLAC || major == SF_FORMAT_MPEG;
 }
 
-// Any supported format recognised by content; samples as floats with full
-// scale at 1.0 (libsndfile's normalised float reading). The decoder reads
-// from a descriptor already known to be a regular file.
-Result<DecodedAudio> decode_general(const std::filesystem::path& path) {
-    auto opened = open_regular_file(path);
-    if (!opened) return fail(opened.error());
-    SF_INFO info{};
-    // Declared after the descriptor, so it is closed before the descriptor.
-    SndfileHandle file(sf_open_fd(opened->fd.get(), SFM_READ, &info, SF_FALSE));
+// Any supported format recognised by content, from a file libsndfile has
+// opened; samples as floats with full scale at 1.0 (libsndfile's normalised
+// float reading).
+Result<DecodedAudio> read_general(const SndfileHandle& file, const SF_INFO& info) {
     if (!file) return fail(sf_strerror(nullptr));
     if (!is_general_format(info.format)) return fail("an audio format we do not read");
     if (info.channels > std::numeric_limits<std::uint16_t>::max()) return fail("too many channels");
@@ -115,7 +110,54 @@ Result<DecodedAudio> decode_general(const std::filesystem::path& path) {
     return audio;
 }
 
+// The decoder reads from a descriptor already known to be a regular file.
+Result<DecodedAudio> decode_general(const std::filesystem::path& path) {
+    auto opened = open_regular_file(path);
+    if (!opened) return fail(opened.error());
+    SF_INFO info{};
+    // Declared after the descriptor, so it is closed before the descriptor.
+    SndfileHandle file(sf_open_fd(opened->fd.get(), SFM_READ, &info, SF_FALSE));
+    return read_general(file, info);
+}
+
+// Bytes in memory as libsndfile's virtual file.
+struct MemoryFile {
+    std::span<const std::uint8_t> bytes;
+    sf_count_t position = 0;
+};
+
+SF_VIRTUAL_IO memory_file_io() {
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); };
+    io.seek = [](sf_count_t offset, int whence, void* user) {
+        auto* file = static_cast<MemoryFile*>(user);
+        const auto size = static_cast<sf_count_t>(file->bytes.size());
+        const sf_count_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? size : 0;
+        file->position = std::clamp<sf_count_t>(base + offset, 0, size);
+        return file->position;
+    };
+    io.read = [](void* out, sf_count_t count, void* user) {
+        auto* file = static_cast<MemoryFile*>(user);
+        const auto size = static_cast<sf_count_t>(file->bytes.size());
+        const sf_count_t taken = std::clamp<sf_count_t>(count, 0, size - file->position);
+        std::copy_n(file->bytes.data() + file->position, taken, static_cast<std::uint8_t*>(out));
+        file->position += taken;
+        return taken;
+    };
+    io.write = [](const void*, sf_count_t, void*) { return sf_count_t{0}; };
+    io.tell = [](void* user) { return static_cast<MemoryFile*>(user)->position; };
+    return io;
+}
+
 }  // namespace
+
+Result<DecodedAudio> decode_audio_bytes(std::span<const std::uint8_t> bytes) {
+    MemoryFile memory{bytes};
+    SF_VIRTUAL_IO io = memory_file_io();
+    SF_INFO info{};
+    SndfileHandle file(sf_open_virtual(&io, SFM_READ, &info, &memory));
+    return read_general(file, info);
+}
 
 bool is_wav_path(const std::filesystem::path& path) {
     // extension() already gives none for a name whose only dot leads it.

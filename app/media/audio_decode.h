@@ -2,8 +2,10 @@
 // Decoding audio files into interleaved 32-bit float samples at the file's
 // own rate and channel count.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 
 #include "app/core/result.h"
 #include "app/media/audio_cache.h"
@@ -21,6 +23,10 @@ bool is_wav_path(const std::filesystem::path& path);
 // stored. Other paths may hold WAV, FLAC, Ogg Vorbis or MP3, recognised by
 // content.
 Result<DecodedAudio> decode_audio_file(const std::filesystem::path& path);
+
+// Audio held in memory (a sound built into the program), recognised by
+// content like decode_audio_file's non-WAV paths.
+Result<DecodedAudio> decode_audio_bytes(std::span<const std::uint8_t> bytes);
 
 // decode_audio_file, shared; null also when the file has no channels or a
 // sample rate of 0. A file that fails is logged as a warning with the

@@ -4,13 +4,15 @@
 #include <cmath>
 #include <utility>
 
+#include "app/live/system_audio_devices.h"
 #include "app/model/project_length.h"
 #include "app/project/settings_file.h"
 #include "app/shell/demo_project.h"
 
 namespace velmora {
 
-DawApp::DawApp() {
+DawApp::DawApp(DawAppOptions options)
+    : audio_devices(options.audio_devices ? std::move(options.audio_devices) : make_system_audio_devices()) {
     // The same path as every other replacement of the tracks, so the demo
     // clips' notes reach the tracks' flat lists and the engine.
     sync_tracks_to_engine();
@@ -21,8 +23,10 @@ DawApp::DawApp() {
 
     settings_path = settings_file_path();
     load_settings();
-    // The start-up sound joins with the audio device layer; until then the
-    // setting is only kept.
+    if (options.with_window && settings.play_startup_sound) {
+        const Result<void> played = play_startup_sound();
+        if (!played) status_text = "Startup sound failed: " + played.error();
+    }
 }
 
 DawApp::~DawApp() {
@@ -34,8 +38,7 @@ DawApp::~DawApp() {
     // The output callback must be done with every instance before any unloads.
     stop_playback();
     unload_all_plugins();
-    startup_sound_player.reset();
-    startup_sound_stream.reset();
+    startup_sound.reset();
 }
 
 void DawApp::mark_dirty() {

@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "app/project/undo_snapshot.h"
-#include "app/live/cached_list.h"
+#include "app/live/audio_device_layer.h"
+#include "app/core/timed_cache.h"
 #include "app/live/device_connection.h"
 #include "app/media/clip_audio_path.h"
 #include "app/mix/engine_handles.h"
@@ -43,10 +44,19 @@
 
 namespace velmora {
 
+struct DawAppOptions {
+    // Only the window's application plays the start-up sound; one without a
+    // window (a test, a tool) stays silent whatever the settings say.
+    bool with_window = false;
+    // The system's audio devices when none is given.
+    std::shared_ptr<AudioDeviceLayer> audio_devices{};
+};
+
 struct DawApp {
-    // The demo project, the settings file read, the start-up sound started
-    // when the settings ask for it.
-    DawApp();
+    // The demo project, the settings file read, and for the window the
+    // start-up sound when the settings ask for it ("Startup sound failed: "
+    // and the reason in the status otherwise).
+    explicit DawApp(DawAppOptions options = {});
     // Stops playback before any plug-in is unloaded.
     ~DawApp();
     DawApp(const DawApp&) = delete;
@@ -131,12 +141,14 @@ struct DawApp {
     std::unique_ptr<DeviceConnection> input_stream;
     std::vector<std::unique_ptr<DeviceConnection>> midi_inputs;
     // The system's MIDI port names, as the settings last listed them.
-    mutable CachedList midi_input_port_list;
-    mutable CachedList midi_output_port_list;
+    mutable TimedCache<std::vector<std::string>> midi_input_port_list;
+    mutable TimedCache<std::vector<std::string>> midi_output_port_list;
     // Device channel count of the running stream (at least 1).
     std::size_t stream_channels = 2;
-    std::unique_ptr<DeviceConnection> startup_sound_stream;
-    std::unique_ptr<DeviceConnection> startup_sound_player;
+    // The start-up sound's stream and player, kept so that it plays on.
+    std::unique_ptr<DeviceConnection> startup_sound;
+    // The system's audio devices, or a test's.
+    std::shared_ptr<AudioDeviceLayer> audio_devices;
 
     // ---- plug-in hosting ----
     std::optional<PluginEditorTarget> plugin_editor_target;
@@ -216,6 +228,15 @@ struct DawApp {
     std::vector<std::string> midi_output_port_names() const;
     // The Devices page's "Reconnect MIDI Now": the outcome becomes the status.
     void reconnect_midi_now();
+
+    // ---- audio device lists and the start-up sound (live/) ----
+    // The devices' names in the system's order; the one entry "Default"
+    // when there are none or they cannot be listed.
+    std::vector<std::string> output_device_names();
+    std::vector<std::string> input_device_names();
+    // Plays the built-in sound on the default output device, replacing one
+    // still playing; fails with the device layer's text.
+    Result<void> play_startup_sound();
 
     // ---- stored plug-in parameters and states, live instances (live/) ----
     // (stored-state section)

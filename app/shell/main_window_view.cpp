@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/live/audio_device_errors.h"
 #include "app/shell/custom_font_view.h"
 #include "app/shell/daw_app.h"
 
@@ -114,6 +115,7 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
             if (app.handle_close_request()) return;
             glfwSetWindowShouldClose(window, GLFW_FALSE);
         }
+        log_audio_device_errors();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
@@ -128,7 +130,7 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
 
 std::unique_ptr<DawApp> create_app(ImGuiIO& io) {
     load_custom_font(io);
-    return std::make_unique<DawApp>();
+    return std::make_unique<DawApp>(DawAppOptions{.with_window = true});
 }
 
 Result<void> run_main_window(const MainWindowOptions& options) {

@@ -158,15 +158,14 @@ TEST_F(DawAppTest, ReleasingWhilePlayingClosesTheStreamBeforeAnyPluginUnloads) {
         released.playing = true;
         released.output_stream = std::make_unique<RecordingConnection>(journal, "output");
         released.input_stream = std::make_unique<RecordingConnection>(journal, "input");
-        released.startup_sound_stream = std::make_unique<RecordingConnection>(journal, "startup stream");
-        released.startup_sound_player = std::make_unique<RecordingConnection>(journal, "startup player");
+        released.startup_sound = std::make_unique<RecordingConnection>(journal, "startup sound");
         released.track_runtimes[2].instrument = recording_instance(journal, "synth").shared;
         released.plugin_ui_open = true;
         released.plugin_editor_window = PluginEditorWindow{PluginEditorTarget::instrument(2)};
     }
     // The stop sends its note-offs through the instrument while it is loaded.
     EXPECT_EQ(*journal, (std::vector<std::string>{"close input", "close output", "unload synth", "release synth",
-                                                  "close startup player", "close startup stream"}));
+                                                  "close startup sound"}));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <thread>
 
+#include "app/model/json_codec.h"
+#include "app/project/settings_file.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/main_window_view.h"
 #include "shell/child_process.h"
@@ -83,6 +85,14 @@ int main_window_vertex_count() {
 
 class MainWindowTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        // The window's application would play the start-up sound on
+        // whatever device this machine has.
+        SettingsState settings;
+        settings.play_startup_sound = false;
+        testing::write_text(temp / "appdata" / kSettingsFolderName / kSettingsFileName, json::to_json(settings));
+    }
+
     TempFolder temp;
     ScopedEnv appdata{"APPDATA", (temp / "appdata").string()};
     ScopedEnv home{"HOME", (temp / "home").string()};

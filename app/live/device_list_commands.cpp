@@ -1,0 +1,24 @@
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+// Names in the layer's order; a list that cannot be read, or holds nothing,
+// is the one entry "Default".
+std::vector<std::string> device_names(const Result<std::vector<AudioDeviceInfo>>& devices) {
+    std::vector<std::string> names;
+    if (devices) {
+        for (const AudioDeviceInfo& device : *devices) names.push_back(device.name);
+    }
+    if (names.empty()) names.emplace_back("Default");
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> DawApp::output_device_names() { return device_names(audio_devices->output_devices()); }
+
+std::vector<std::string> DawApp::input_device_names() { return device_names(audio_devices->input_devices()); }
+
+}  // namespace velmora

@@ -1,0 +1,17 @@
+#include "app/live/startup_sound.h"
+#include "app/live/startup_sound_wav.h"
+#include "app/media/audio_decode.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+Result<void> DawApp::play_startup_sound() {
+    Result<DecodedAudio> sound = decode_audio_bytes(startup_sound_wav());
+    if (!sound) return fail(sound.error());
+    Result<std::unique_ptr<StartupSound>> playing = StartupSound::play(*audio_devices, *sound);
+    if (!playing) return fail(playing.error());
+    startup_sound = std::move(*playing);
+    return {};
+}
+
+}  // namespace velmora
