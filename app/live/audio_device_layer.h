@@ -14,6 +14,7 @@
 
 #include "app/core/result.h"
 #include "app/live/device_connection.h"
+#include "app/live/output_samples.h"
 
 namespace velmora {
 
@@ -23,14 +24,6 @@ inline constexpr const char* kInputClientName = "Velmora Input";
 inline constexpr const char* kStartupClientName = "Velmora Startup";
 
 inline constexpr const char* kUnsupportedSampleFormat = "Unsupported sample format";
-
-// The samples a device takes natively: 32-bit float when it offers it, else
-// signed 16-bit; a device offering neither cannot be played.
-enum class DeviceSampleFormat { Float32, Int16, Unsupported };
-
-inline std::size_t sample_bytes(DeviceSampleFormat format) {
-    return format == DeviceSampleFormat::Int16 ? 2 : format == DeviceSampleFormat::Float32 ? 4 : 0;
-}
 
 struct AudioDeviceInfo {
     std::string name;

@@ -11,7 +11,7 @@ std::vector<ScheduledAudioClip> DawApp::build_audio_clip_schedule(std::uint32_t 
 
 void DawApp::refresh_engine_audio_clips() {
     if (!playing) return;
-    std::vector<ScheduledAudioClip> schedule = build_audio_clip_schedule(settings.sample_rate);
+    std::vector<ScheduledAudioClip> schedule = build_audio_clip_schedule(engine_sample_rate());
     // The old list is released after the lock, keeping the audio side's
     // chances of finding the lock free as high as possible; the paths of its
     // clips wait while a block still plays them.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/live/live_instances.h"
 #include "app/plugins/plugin_loader.h"
 #include "app/plugins/plugin_paths.h"
 #include "app/model/plugin_path_kinds.h"
@@ -13,7 +14,7 @@ namespace velmora {
 
 namespace {
 
-std::unique_ptr<PluginInstance> load_effect(Track& track, std::size_t index, const EffectLoadSettings& settings) {
+std::unique_ptr<PluginInstance> load_effect(Track& track, std::size_t index, const LiveLoadSettings& settings) {
     const std::string& path = track.effects[index].path;
     const PluginFormat format = plugin_format_of_path(path);
     // A project names its effects; a file outside the plug-in folders is
@@ -37,13 +38,14 @@ std::unique_ptr<PluginInstance> load_effect(Track& track, std::size_t index, con
 
 }  // namespace
 
-LoadedEffectChain load_effect_chain(Track& track, const EffectLoadSettings& settings) {
+LoadedEffectChain load_effect_chain(Track& track, const LiveLoadSettings& settings) {
     LoadedEffectChain chain;
     chain.slots.resize(track.effects.size());
     for (std::size_t i = 0; i < track.effects.size(); ++i) {
         if (plugin_format_of_path(track.effects[i].path) == PluginFormat::Native) continue;
         if (std::unique_ptr<PluginInstance> instance = load_effect(track, i, settings)) {
             chain.slots[i].emplace(std::move(instance));
+            adopt_effect_values(track.effects[i], *chain.slots[i]);
         } else {
             ++chain.failed;
         }

@@ -16,7 +16,7 @@ namespace velmora {
 
 // How live effects are set up: the device rate, the largest block they
 // process and the channel count of their input and output.
-struct EffectLoadSettings {
+struct LiveLoadSettings {
     double sample_rate = 48000.0;
     std::uint32_t max_block = 512;
     std::size_t channels = 2;
@@ -36,7 +36,8 @@ struct LoadedEffectChain {
 // loaded, whose file lies outside the plug-in folders, or that is built in
 // keeps an empty slot, so every later effect stays at the slot of its path,
 // where its bypass flag, stored values and automation lanes address it.
-LoadedEffectChain load_effect_chain(Track& track, const EffectLoadSettings& settings);
+// Each instance gets its slot's stored values before it is used.
+LoadedEffectChain load_effect_chain(Track& track, const LiveLoadSettings& settings);
 
 // The effect list a chain is built from.
 EffectChainKey effect_chain_key(const Track& track, std::size_t channels);

@@ -39,20 +39,20 @@ void clear_missing_effect(DawApp& app, std::size_t track_index, std::size_t slot
     app.status_text = "Missing effect cleared: " + instrument_display_name(path);
 }
 
-void rebuild_effect_chain(DawApp& app, Track& track, TrackRuntime& runtime, std::size_t channels) {
+// The number of effects that should have loaded and did not.
+std::size_t rebuild_effect_chain(DawApp& app, Track& track, TrackRuntime& runtime, std::size_t channels) {
     for (std::optional<SharedPluginInstance>& old : std::exchange(runtime.effects, {})) {
         if (old) app.retire_live_instance(std::move(*old));
     }
-    const EffectLoadSettings settings{.sample_rate = static_cast<double>(app.settings.sample_rate),
-                                      .max_block = app.settings.buffer_size,
-                                      .channels = channels};
-    runtime.effects = load_effect_chain(track, settings).slots;
+    LoadedEffectChain chain = load_effect_chain(track, app.live_load_settings(channels));
+    runtime.effects = std::move(chain.slots);
     // An empty slot (a failed or built-in effect) would come out empty again
     // from the same list, so the chain is not loaded again until it changes.
     runtime.short_effect_chain.reset();
     const bool has_empty_slot = std::any_of(runtime.effects.begin(), runtime.effects.end(),
                                             [](const std::optional<SharedPluginInstance>& slot) { return !slot; });
     if (has_empty_slot) runtime.short_effect_chain = effect_chain_key(track, channels);
+    return chain.failed;
 }
 
 // The slots were built for another effect list: another count, or, for a
@@ -73,11 +73,18 @@ std::optional<SharedPluginInstance> DawApp::resolve_effect_instance(std::size_t 
     }
     if (track_index >= project.tracks.size() || track_index >= track_runtimes.size()) return std::nullopt;
 
-    Track& track = project.tracks[track_index];
-    TrackRuntime& runtime = track_runtimes[track_index];
-    if (effect_chain_stale(track, runtime, channels)) rebuild_effect_chain(*this, track, runtime, channels);
+    fit_live_effect_chain(track_index, channels);
+    const TrackRuntime& runtime = track_runtimes[track_index];
     if (slot >= runtime.effects.size() || !runtime.effects[slot]) return std::nullopt;
     return clone_shared_plugin(*runtime.effects[slot]);
+}
+
+std::size_t DawApp::fit_live_effect_chain(std::size_t track_index, std::size_t channels) {
+    if (track_index >= project.tracks.size() || track_index >= track_runtimes.size()) return 0;
+    Track& track = project.tracks[track_index];
+    TrackRuntime& runtime = track_runtimes[track_index];
+    if (!effect_chain_stale(track, runtime, channels)) return 0;
+    return rebuild_effect_chain(*this, track, runtime, channels);
 }
 
 }  // namespace velmora

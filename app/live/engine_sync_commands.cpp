@@ -24,9 +24,9 @@ bool plays_quillsynth(const Track& track) {
 // A block of the stream at the project's tempo, which the tracks' working
 // lists are sized for.
 PlaybackBlock stream_block(const DawApp& app) {
-    const double samples_per_beat = static_cast<double>(app.settings.sample_rate) * 60.0 /
+    const double samples_per_beat = static_cast<double>(app.engine_sample_rate()) * 60.0 /
                                     std::max(static_cast<double>(app.project.tempo_bpm), 1.0);
-    return {app.stream_buffer_frames(), app.stream_channels, samples_per_beat};
+    return {std::max(app.stream_buffer_frames(), app.live_max_block), app.stream_channels, samples_per_beat};
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ void DawApp::reconcile_track_links() {
 }
 
 void DawApp::publish_loop_range() {
-    const LoopRangeSamples range = loop_range_samples(loop_start_beat, loop_end_beat, project.tempo_bpm, settings.sample_rate);
+    const LoopRangeSamples range = loop_range_samples(loop_start_beat, loop_end_beat, project.tempo_bpm, engine_sample_rate());
     engine->loop_start_samples.store(range.start, std::memory_order_relaxed);
     engine->loop_end_samples.store(range.end, std::memory_order_relaxed);
 }

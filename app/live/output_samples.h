@@ -2,11 +2,25 @@
 // The output device's sample formats: the last limit of a float sample, its
 // conversion to the 16-bit formats, and each format's silence.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace velmora {
 
-enum class DeviceSampleFormat { Float32, Int16, UInt16 };
+// The samples a device takes. The system's devices are played as 32-bit
+// float when they offer it, else signed 16-bit; a device offering neither
+// cannot be played.
+enum class DeviceSampleFormat { Float32, Int16, UInt16, Unsupported };
+
+inline std::size_t sample_bytes(DeviceSampleFormat format) {
+    switch (format) {
+        case DeviceSampleFormat::Float32: return 4;
+        case DeviceSampleFormat::Int16:
+        case DeviceSampleFormat::UInt16: return 2;
+        case DeviceSampleFormat::Unsupported: return 0;
+    }
+    return 0;
+}
 
 // The sample limited to -1..1. NaN, which passes every comparison, becomes
 // silence instead of reaching the device (a 16-bit conversion of it is

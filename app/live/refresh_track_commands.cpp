@@ -47,7 +47,7 @@ void DawApp::refresh_track(std::size_t track_index) {
     Result<std::vector<PluginParamInfo>> listed =
         runtime && runtime->instrument
             ? Result<std::vector<PluginParamInfo>>(list_shared_plugin_params(*runtime->instrument))
-            : list_instrument_params(track, *track.instrument_path, static_cast<double>(settings.sample_rate),
+            : list_instrument_params(track, *track.instrument_path, static_cast<double>(engine_sample_rate()),
                                      settings.buffer_size);
     if (!listed) {
         use_fallback_names(track, default_param_lane_names());

@@ -60,7 +60,7 @@ void halt(DawApp& app, bool reset, bool notes_off) {
 
 void DawApp::seek_to_beat(float beat) {
     cursor_beat = std::fmax(beat, 0.0f);  // a NaN beat gives 0
-    engine->playhead_samples.store(beats_to_playhead_samples(cursor_beat, project.tempo_bpm, settings.sample_rate),
+    engine->playhead_samples.store(beats_to_playhead_samples(cursor_beat, project.tempo_bpm, engine_sample_rate()),
                                    std::memory_order_relaxed);
     playhead_stamp.reset();
 }

@@ -7,34 +7,13 @@
 #include <utility>
 
 #include "app/model/track_labels.h"
-#include "app/plugins/plugin_loader.h"
+#include "app/live/live_instances.h"
 #include "app/plugins/plugin_paths.h"
 #include "app/project/project_repairs.h"
 #include "app/model/plugin_path_kinds.h"
 #include "app/shell/daw_app.h"
 
 namespace velmora {
-
-namespace {
-
-std::unique_ptr<PluginInstance> load_instrument(Track& track, PluginFormat format,
-                                                const std::filesystem::path& location, double sample_rate,
-                                                std::uint32_t buffer_size, std::size_t channels) {
-    PluginLoad loaded = load_plugin({.format = format,
-                                     .location = location,
-                                     .clap_id = track.instrument_clap_id,
-                                     .sample_rate = sample_rate,
-                                     .max_block = buffer_size,
-                                     .input_channels = 0,
-                                     .output_channels = std::max<std::size_t>(channels, 1)});
-    if (format == PluginFormat::Clap) {
-        if (!loaded.clap_id) return nullptr;
-        track.instrument_clap_id = loaded.clap_id;
-    }
-    return loaded.instance ? std::move(*loaded.instance) : nullptr;
-}
-
-}  // namespace
 
 void DawApp::change_track_instrument(std::size_t track_index, const std::string& path,
                                      const std::optional<std::string>& clap_id) {
@@ -101,13 +80,12 @@ std::optional<SharedPluginInstance> DawApp::load_track_plugin(std::size_t track_
     TrackRuntime& runtime = track_runtimes[track_index];
     if (runtime.instrument) return clone_shared_plugin(*runtime.instrument);
 
-    const PluginFormat format = plugin_format_of_path(path);
-    if (format == PluginFormat::Native || !location) return std::nullopt;
-    std::unique_ptr<PluginInstance> loaded = load_instrument(track, format, *location,
-                                                             static_cast<double>(settings.sample_rate),
-                                                             settings.buffer_size, channels);
+    std::optional<SharedPluginInstance> loaded = load_live_instrument(track, live_load_settings(channels));
     if (!loaded) return std::nullopt;
-    runtime.instrument = SharedPluginInstance(std::move(loaded));
+    // An editor or a panel must not show (nor a save store) defaults over
+    // the sound the track was saved with.
+    adopt_instrument_values(track, *loaded);
+    runtime.instrument = std::move(*loaded);
     return clone_shared_plugin(*runtime.instrument);
 }
 

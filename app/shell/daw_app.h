@@ -21,6 +21,7 @@
 #include "app/live/audio_device_layer.h"
 #include "app/core/timed_cache.h"
 #include "app/live/device_connection.h"
+#include "app/live/effect_chain.h"
 #include "app/media/clip_audio_path.h"
 #include "app/mix/engine_handles.h"
 #include "app/plugins/plugin_instance.h"
@@ -145,6 +146,10 @@ struct DawApp {
     mutable TimedCache<std::vector<std::string>> midi_output_port_list;
     // Device channel count of the running stream (at least 1).
     std::size_t stream_channels = 2;
+    // The rate and the largest block of the last output stream, which the
+    // engine and every live instance run at; 0 until a stream opened.
+    std::uint32_t live_sample_rate = 0;
+    std::uint32_t live_max_block = 0;
     // The start-up sound's stream and player, kept so that it plays on.
     std::unique_ptr<DeviceConnection> startup_sound;
     // The system's audio devices, or a test's.
@@ -204,6 +209,27 @@ struct DawApp {
     void close_track_editors();
 
     // ---- engine handles and transport (live/) ----
+    // Opens the output device and plays: from beat 0 (arming the restart and
+    // the fade-in) or from the playhead. Fails with the device's text, or
+    // while a render runs; succeeds at once while playing.
+    Result<void> start_playback(bool from_start);
+    Result<void> play_from_start();
+    // The rate beats and samples convert at: the last stream's, the
+    // settings' until a stream opened.
+    std::uint32_t engine_sample_rate() const;
+    // How live instances are made now.
+    LiveLoadSettings live_load_settings(std::size_t channels) const;
+    // A stream opened at this rate with blocks up to this long: instances
+    // made for another rate or a shorter block are made again (their sound
+    // kept), the playhead keeps its beat.
+    void adopt_stream_format(std::uint32_t sample_rate, std::uint32_t max_block);
+    // Makes the track's missing live instrument and effects, each given the
+    // track's stored sound; true when an instrument was made. A plug-in that
+    // does not load is named in the status.
+    bool fill_track_instances(std::size_t track_index, std::size_t channels);
+    // Rebuilds the track's live effect chain when it no longer matches its
+    // effect list; the number of effects that did not load.
+    std::size_t fit_live_effect_chain(std::size_t track_index, std::size_t channels);
     void seek_to_beat(float beat);
     void set_song_playing(bool on);
     void stop_engine(bool reset);

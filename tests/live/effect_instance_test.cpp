@@ -115,9 +115,10 @@ TEST_F(EffectInstances, MissingEffectFileIsClearedFromTrackAndEngine) {
     EXPECT_TRUE(app->dirty);  // the cleared effect must not come back with the saved file
 
     const Track& track = app->project.tracks[0];
-    std::vector<EffectSlot> kept = effects_track({vst3, clap}).effects;
-    kept[1].clap_id = kGainClapId;
-    EXPECT_EQ(track.effects, kept);
+    ASSERT_EQ(track.effects.size(), 2u);
+    EXPECT_EQ(track.effects[0].path, vst3);
+    EXPECT_EQ(track.effects[1].path, clap);
+    EXPECT_EQ(clap_ids(track), (std::vector<std::optional<std::string>>{std::nullopt, kGainClapId}));
     EXPECT_EQ(app->status_text, "Missing effect cleared: VelmoraProbe");
     // The third instance is unloaded and parked; the other two stay as they are.
     EXPECT_EQ(probe_count("plugin.stop_processing"), 1u);

@@ -274,6 +274,9 @@ std::vector<std::uint8_t> ClapInstance::save_state_bytes() const {
 
 Result<void> ClapInstance::load_state_bytes(const std::vector<std::uint8_t>& bytes) {
     if (!state_ext_ || !state_ext_->load) return {};
+    // Changes queued before the state would otherwise be sent after it, at
+    // the next block, and undo part of it.
+    pending_param_changes_.clear();
     ByteReader reader{&bytes};
     const clap_istream_t stream{&reader, read_bytes};
     if (!state_ext_->load(plugin_, &stream)) return other("Failed to load plugin state");

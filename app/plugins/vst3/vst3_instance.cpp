@@ -437,6 +437,9 @@ std::pair<StateBlob, StateBlob> Vst3Instance::save_state() {
 
 void Vst3Instance::set_state_now(const std::optional<StateBlob>& component, const std::optional<StateBlob>& controller) {
     if (component && !component->empty()) {
+        // Edits queued before the state would otherwise reach the processor
+        // after it, at the next block, and undo part of it.
+        pending_edits_->drain([](const ParamEdit&) {});
         auto stream = make_com<MemoryStream>(*component);
         component_->setState(stream.get());
         if (edit_controller_) {

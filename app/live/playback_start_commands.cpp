@@ -1,0 +1,178 @@
+// Taking the application from stopped to playing: the output stream opens on
+// the chosen device first, so that everything the engine prepares (plug-in
+// instances, the clip schedule, positions, MIDI input) uses the rate and block
+// length the device really gave, then every track's instances are filled, the
+// callback's env is made and the stream starts.
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "app/live/device_choice.h"
+#include "app/live/live_instances.h"
+#include "app/live/live_output.h"
+#include "app/live/midi_input.h"
+#include "app/live/plugin_warm_up.h"
+#include "app/live/synth_soundfont.h"
+#include "app/model/plugin_path_kinds.h"
+#include "app/plugins/plugin_states.h"
+#include "app/plugins/pulsesynth_name.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::size_t kWarmUpPasses = 2;
+
+AudioStreamRequest output_request(const DawApp& app, const AudioDeviceInfo& device) {
+    return {.device_name = device.name,
+            .channels = device.output_channels,
+            .sample_rate = choose_stream_rate(std::max<std::uint32_t>(app.settings.sample_rate, 1), device),
+            .frames = app.stream_buffer_frames(),
+            .format = device.format,
+            .client_name = kOutputClientName};
+}
+
+// Every effect's current values into its stored list, before its instance goes.
+void capture_effect_values(DawApp& app) {
+    for (std::size_t t = 0; t < app.project.tracks.size() && t < app.track_runtimes.size(); ++t) {
+        std::vector<EffectSlot>& slots = app.project.tracks[t].effects;
+        const std::vector<std::optional<SharedPluginInstance>>& effects = app.track_runtimes[t].effects;
+        for (std::size_t j = 0; j < slots.size() && j < effects.size(); ++j) {
+            if (effects[j]) read_values_from_instance(slots[j].params, *effects[j]);
+        }
+    }
+}
+
+}  // namespace
+
+std::uint32_t DawApp::engine_sample_rate() const {
+    return live_sample_rate != 0 ? live_sample_rate : std::max<std::uint32_t>(settings.sample_rate, 1);
+}
+
+LiveLoadSettings DawApp::live_load_settings(std::size_t channels) const {
+    return {.sample_rate = static_cast<double>(engine_sample_rate()),
+            .max_block = std::max(live_max_block, stream_buffer_frames()),
+            .channels = channels};
+}
+
+void DawApp::adopt_stream_format(std::uint32_t sample_rate, std::uint32_t max_block) {
+    const std::uint32_t old_rate = engine_sample_rate();
+    const bool rate_changed = sample_rate != old_rate;
+    const bool block_grew = max_block > std::max(live_max_block, stream_buffer_frames());
+    if (rate_changed || block_grew) {
+        // Instances set up for another rate or a shorter block are made again
+        // below, with the sound they have now: one silent block hands them
+        // the edits still queued for their processors, then their states and
+        // values are stored.
+        warm_up_plugins(track_runtimes, stream_channels, std::max(live_max_block, stream_buffer_frames()), 1);
+        capture_plugin_states();
+        capture_effect_values(*this);
+        for (SharedPluginInstance& instance : take_out_plugin_instances(track_runtimes)) {
+            retire_live_instance(std::move(instance));
+        }
+        for (TrackRuntime& runtime : track_runtimes) runtime.short_effect_chain.reset();
+    }
+    if (rate_changed) {
+        // The same beat at the new rate.
+        const double playhead = static_cast<double>(engine->playhead_samples.load(std::memory_order_relaxed));
+        engine->playhead_samples.store(static_cast<std::uint64_t>(playhead * sample_rate / old_rate),
+                                       std::memory_order_relaxed);
+    }
+    live_sample_rate = sample_rate;
+    live_max_block = std::max(live_max_block, max_block);
+}
+
+bool DawApp::fill_track_instances(std::size_t track_index, std::size_t channels) {
+    if (track_index >= project.tracks.size() || track_index >= track_runtimes.size()) return false;
+    Track& track = project.tracks[track_index];
+    TrackRuntime& runtime = track_runtimes[track_index];
+    bool made_instrument = false;
+    if (track.instrument_path && !runtime.instrument) {
+        if (std::optional<SharedPluginInstance> instrument = load_live_instrument(track, live_load_settings(channels))) {
+            adopt_instrument_values(track, *instrument);
+            runtime.instrument = std::move(*instrument);
+            made_instrument = true;
+        } else if (plugin_format_of_path(*track.instrument_path) != PluginFormat::Native) {
+            status_text = "Plugin host error: unable to load";
+        }
+    }
+    if (fit_live_effect_chain(track_index, channels) > 0) status_text = "FX host error: unable to load";
+    return made_instrument;
+}
+
+Result<void> DawApp::play_from_start() { return start_playback(true); }
+
+Result<void> DawApp::start_playback(bool from_start) {
+    if (render_in_progress()) return fail("Cannot start playback while rendering");
+    if (playing) return {};
+    engine->load_stats = std::make_shared<AudioLoadStats>();
+    engine->stop_flag.store(false, std::memory_order_relaxed);
+
+    Result<AudioDeviceInfo> device = choose_output_device(*audio_devices, settings.output_device);
+    if (!device) return fail(device.error());
+    if (Result<void> usable = check_output_channels(device->output_channels); !usable) return usable;
+    if (device->format == DeviceSampleFormat::Unsupported) return fail(kUnsupportedSampleFormat);
+    const AudioStreamRequest request = output_request(*this, *device);
+    engine->requested_buffer_frames.store(request.frames, std::memory_order_relaxed);
+    engine->underrun_flag.store(false, std::memory_order_relaxed);
+
+    Result<std::unique_ptr<LiveOutput>> output = LiveOutput::open(*audio_devices, request);
+    if (!output) return fail(output.error());
+    const AudioStream& stream = (*output)->stream();
+    const std::size_t channels = stream.channels();
+    if (Result<void> usable = check_output_channels(channels); !usable) return usable;
+    const std::size_t frames = std::max<std::uint32_t>(stream.frames(), 1);
+    stream_channels = channels;
+    adopt_stream_format(stream.sample_rate(), static_cast<std::uint32_t>(frames));
+
+    if (from_start) {
+        engine->playhead_samples.store(0, std::memory_order_relaxed);
+        engine->restart_flag.store(true, std::memory_order_relaxed);
+        engine->fade_in_flag.store(true, std::memory_order_relaxed);
+    }
+    ensure_synth_soundfont();
+    engine->publish_tempo(project.tempo_bpm);
+    sync_tracks_to_engine();
+    std::vector<ScheduledAudioClip> schedule = build_audio_clip_schedule(engine_sample_rate());
+    engine->clip_schedule.with([&](std::vector<ScheduledAudioClip>& clips) { clips = std::move(schedule); });
+    preload_clip_audio(engine->audio_cache);
+    publish_loop_range();
+
+    std::set<std::size_t> program_tracks;
+    for (std::size_t i = 0; i < project.tracks.size(); ++i) {
+        const Track& track = project.tracks[i];
+        const bool program_candidate =
+            track.instrument_path && is_pulsesynth_name(*track.instrument_path) && track.midi_program;
+        if (fill_track_instances(i, channels) && program_candidate) program_tracks.insert(i);
+    }
+    for (const std::size_t i : program_tracks) apply_track_plugin_params(i);
+    send_all_notes_off();
+    warm_up_plugins(track_runtimes, channels, frames, kWarmUpPasses);
+    reconcile_track_links();
+    // Notes played while no stream ran (a reconnect, a keyboard left on)
+    // must not all sound at once in the first block.
+    clear_live_midi_queues(track_runtimes);
+
+    OutputCallbackEnv env =
+        new_output_callback_env(engine, track_runtimes, channels, static_cast<float>(engine_sample_rate()));
+    env.safe_underruns = settings.safe_underruns;
+    env.smart_disable_plugins = settings.smart_disable_plugins;
+    env.smart_suspend_tracks = settings.smart_suspend_tracks;
+    env.adaptive_buffer = settings.adaptive_buffer;
+    prepare_output_env(env, frames, request.format);
+    if (Result<void> started = (*output)->start(std::move(env)); !started) return started;
+    output_stream = std::move(*output);
+
+    if (Result<void> midi = connect_midi_inputs(); !midi) status_text = midi.error();
+    playing = true;
+    if (buffer_change_pending) {
+        buffer_change_pending = false;
+        status_text = "Audio buffer applied";
+    }
+    return {};
+}
+
+}  // namespace velmora

@@ -1,0 +1,279 @@
+// start_playback against a fake device layer, whose blocks the test pulls on
+// its own thread: device choice and refusals, the rate the device really
+// runs at, the flags a start arms, and every live instance made with the
+// track's stored sound. What a JACK server plays is in live/jack/.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/live/live_output.h"
+#include "app/render/render_job.h"
+#include "live/instrument_fixture.h"
+#include "support/effect_slots.h"
+#include "support/fake_audio_devices.h"
+#include "support/project_fixture.h"
+#include "support/signal_measure.h"
+
+namespace velmora {
+namespace {
+
+using testing::fake_device;
+using testing::FakeAudioDevices;
+using testing::FakeStream;
+
+constexpr float kTempo = 120.0f;
+// Where the note has sounded for a while, in frames from the start at 48 kHz.
+constexpr std::size_t kSteady = 16800;
+
+class PlaybackStart : public testing::InstrumentFixture {
+protected:
+    PlaybackStart() {
+        app->audio_devices = devices;
+        app->set_song_playing(true);
+    }
+
+    // The id of the instance's parameter of that name.
+    static std::uint32_t param_id(const SharedPluginInstance& instance, const std::string& name) {
+        for (const PluginParamInfo& param : list_shared_plugin_params(instance)) {
+            if (param.name == name) return param.id;
+        }
+        ADD_FAILURE() << "no parameter " << name;
+        return 0;
+    }
+    ~PlaybackStart() override { app->stop_playback(); }
+
+    // One track of the test synth holding key 69 (440 Hz) at full velocity
+    // from beat 0.5 (frame 12000 at 48 kHz) for 64 beats: a peak of 0.5 at a gain of 0 dB. (Tests turn its "Gain
+    // dB", -24..+12 dB, rather than its "Level": the plug-in library's VST3
+    // side takes a plug-in's first parameter for a MIDI controller.)
+    Track synth_track(const char* plugin) {
+        Track track = instrument_track(install(plugin));
+        track.clips.push_back(testing::ProjectFixture::midi_clip(1, 0.0f, 64.0f, {new_piano_roll_note(0.5f, 64.0f, 69, 127)}));
+        return track;
+    }
+
+    void use_synth(const char* plugin = VELMORA_TEST_SYNTH_VST3) {
+        use_tracks({synth_track(plugin)});
+        app->project.tempo_bpm = kTempo;
+    }
+
+    std::shared_ptr<FakeStream> output_stream() const {
+        for (const auto& stream : devices->streams) {
+            if (stream->output && !stream->closed) return stream;
+        }
+        return nullptr;
+    }
+
+    // `blocks` float blocks of the running stream, channel 0 only.
+    std::vector<float> pull_left(std::size_t blocks) {
+        std::vector<float> left;
+        const std::shared_ptr<FakeStream> stream = output_stream();
+        if (!stream) return left;
+        const std::size_t channels = stream->request.channels;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const std::vector<std::uint8_t> bytes = stream->pull_block();
+            std::vector<float> samples(bytes.size() / sizeof(float));
+            std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+            for (std::size_t i = 0; i < samples.size(); i += channels) left.push_back(samples[i]);
+        }
+        return left;
+    }
+
+    std::shared_ptr<FakeAudioDevices> devices = std::make_shared<FakeAudioDevices>();
+};
+
+TEST_F(PlaybackStart, RefusalsLeaveNothingPlayingAndNoStreamOpen) {
+    struct Case {
+        const char* name;
+        std::vector<AudioDeviceInfo> devices;
+        bool rendering;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"no device", {}, false, "No output device"},
+        {"no usable format", {fake_device("Odd", DeviceSampleFormat::Unsupported)}, false, "Unsupported sample format"},
+        {"rendering", {fake_device("Card", DeviceSampleFormat::Float32)}, true, "Cannot start playback while rendering"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devices->devices = c.devices;
+        devices->streams.clear();
+        app->render_job = c.rendering ? std::make_shared<RenderJobHandle>() : nullptr;
+
+        const Result<void> started = app->start_playback(true);
+
+        ASSERT_FALSE(started.ok());
+        EXPECT_EQ(started.error(), c.error);
+        EXPECT_FALSE(app->playing);
+        EXPECT_EQ(app->output_stream, nullptr);
+        EXPECT_EQ(output_stream(), nullptr);
+    }
+    app->render_job.reset();
+}
+
+TEST_F(PlaybackStart, TheNamedDeviceElseTheDefaultOne) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32), fake_device("Desk", DeviceSampleFormat::Float32)};
+    use_synth();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Desk", "Desk"}, {"", "Card"}, {"  ", "Card"}, {"Gone", "Card"}, {" Desk", "Card"}};
+    for (const auto& [setting, opened] : cases) {
+        SCOPED_TRACE("\"" + setting + "\"");
+        app->settings.output_device = setting;
+        ASSERT_TRUE(app->start_playback(true).ok());
+        ASSERT_NE(output_stream(), nullptr);
+        EXPECT_EQ(output_stream()->request.device_name, opened);
+        EXPECT_EQ(output_stream()->request.client_name, kOutputClientName);
+        app->stop_playback();
+    }
+}
+
+// The setting asks for 44100 Hz; the device runs at 48000 only. The engine
+// follows the device: the note sounds at its pitch, positions keep their
+// beat, and the instrument made earlier for 44100 Hz is made again with the
+// sound the user had given it.
+TEST_F(PlaybackStart, TheEngineRunsAtTheRateTheDeviceGave) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32, 2, 48000)};
+    devices->devices[0].rates = {48000};
+    app->settings.sample_rate = 44100;
+    use_synth();
+    const std::optional<SharedPluginInstance> early = app->load_track_plugin(0, 2);
+    ASSERT_TRUE(early.has_value());
+    set_shared_plugin_param(*early, param_id(*early, "Gain dB"), 0.5);  // the user turned it down to -6 dB
+    app->seek_to_beat(0.25f);
+    EXPECT_EQ(app->engine->playhead_samples.load(), 5512u);
+
+    ASSERT_TRUE(app->start_playback(false).ok());
+
+    EXPECT_EQ(output_stream()->request.sample_rate, 48000u);
+    EXPECT_EQ(app->engine_sample_rate(), 48000u);
+    EXPECT_EQ(app->engine->playhead_samples.load(), 5999u);
+    ASSERT_TRUE(app->track_runtimes[0].instrument.has_value());
+    EXPECT_EQ(app->project.tracks[0].instrument_params.at(1).value, 0.5f);
+    const std::vector<float> left = pull_left(200);
+    const std::span<const float> steady = std::span(left).subspan(kSteady, 24000);
+    EXPECT_NEAR(testing::tone_frequency(steady, 48000.0), 440.0, 0.5);
+    EXPECT_NEAR(testing::peak_level(steady), 0.2506f, 0.005f);
+}
+
+TEST_F(PlaybackStart, SixteenBitDevicesPlayTheSameNote) {
+    devices->devices = {fake_device("Old card", DeviceSampleFormat::Int16, 2, 48000)};
+    use_synth();
+    ASSERT_TRUE(app->start_playback(true).ok());
+    const std::shared_ptr<FakeStream> stream = output_stream();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->request.format, DeviceSampleFormat::Int16);
+    std::vector<float> left;
+    for (int b = 0; b < 200; ++b) {
+        const std::vector<std::uint8_t> bytes = stream->pull_block();
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 4) {
+            std::int16_t sample = 0;
+            std::memcpy(&sample, &bytes[i], sizeof sample);
+            left.push_back(static_cast<float>(sample) / 32768.0f);
+        }
+    }
+    const std::span<const float> steady = std::span(left).subspan(kSteady, 24000);
+    EXPECT_NEAR(testing::tone_frequency(steady, 48000.0), 440.0, 0.5);
+    EXPECT_NEAR(testing::peak_level(steady), 0.5f, 0.01f);
+}
+
+TEST_F(PlaybackStart, FromTheStartArmsTheRestartAndTheFadeFromTheCursorNeither) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32)};
+    use_synth();
+    for (const bool from_start : {true, false}) {
+        SCOPED_TRACE(from_start);
+        app->engine->restart_flag = false;
+        app->engine->fade_in_flag = false;
+        app->seek_to_beat(2.0f);
+        ASSERT_TRUE(app->start_playback(from_start).ok());
+        EXPECT_EQ(app->engine->restart_flag.load(), from_start);
+        EXPECT_EQ(app->engine->fade_in_flag.load(), from_start);
+        EXPECT_EQ(app->engine->playhead_samples.load() == 0, from_start);
+        EXPECT_TRUE(app->playing);
+        app->stop_playback();
+    }
+}
+
+TEST_F(PlaybackStart, AStartWhilePlayingDoesNothing) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32)};
+    use_synth();
+    ASSERT_TRUE(app->start_playback(true).ok());
+    const DeviceConnection* stream = app->output_stream.get();
+    ASSERT_TRUE(app->start_playback(true).ok());
+    EXPECT_EQ(app->output_stream.get(), stream);
+    EXPECT_EQ(devices->streams.size(), 1u);
+}
+
+TEST_F(PlaybackStart, StatusTellsOfMidiInputsAndAnAppliedBuffer) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32)};
+    use_synth();
+    app->settings.midi_devices.clear();
+    app->settings.midi_input.clear();
+    ASSERT_TRUE(app->start_playback(true).ok());
+    EXPECT_EQ(app->status_text, "No MIDI input devices configured");
+    app->stop_playback();
+
+    app->buffer_change_pending = true;
+    ASSERT_TRUE(app->start_playback(true).ok());
+    EXPECT_EQ(app->status_text, "Audio buffer applied");
+    EXPECT_FALSE(app->buffer_change_pending);
+}
+
+// Notes queued while no stream ran (a keyboard played after a reconnect)
+// would all sound in the first block.
+TEST_F(PlaybackStart, NotesQueuedWhileStoppedAreDropped) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32)};
+    use_synth();
+    app->track_runtimes[0].state->live_midi.with(
+        [](std::vector<MidiEvent>& queue) { queue.assign(40, midi_note_on(0, 60, 100)); });
+    ASSERT_TRUE(app->start_playback(true).ok());
+    EXPECT_TRUE(app->track_runtimes[0].state->live_midi.get().empty());
+}
+
+// Every instance the start makes plays the track's stored sound: values for
+// an instrument without a state and for effects, the state where there is one
+// (CLAP included: skipping it would let the next save store defaults).
+TEST_F(PlaybackStart, NewInstancesGetTheTracksStoredSound) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32)};
+    Track by_values = synth_track(VELMORA_TEST_SYNTH_VST3);
+    // Stored by name only, as an older project holds them.
+    by_values.instrument_params = {{"Gain dB", std::nullopt, 0.75f}};
+    by_values.effects.push_back(testing::effect_slot(install(VELMORA_TEST_GAIN_VST3), {{"Gain", std::nullopt, 0.3f}}));
+    use_tracks({by_values, synth_track(VELMORA_TEST_SYNTH_CLAP)});
+    // A CLAP state saved from an instance turned down to -6 dB.
+    {
+        const std::optional<SharedPluginInstance> source = app->load_track_plugin(1, 2);
+        ASSERT_TRUE(source.has_value());
+        set_shared_plugin_param(*source, param_id(*source, "Gain dB"), 0.5);
+        std::vector<float> out(256, 0.0f);
+        (void)process_shared_instrument(*source, out, 2, {});
+        app->capture_plugin_states();
+        app->retire_live_instance(*app->track_runtimes[1].instrument);
+        app->track_runtimes[1].instrument.reset();
+    }
+
+    ASSERT_TRUE(app->start_playback(true).ok());
+
+    const SharedPluginInstance& vst3 = *app->track_runtimes[0].instrument;
+    EXPECT_NEAR(*shared_plugin_param_value(vst3, param_id(vst3, "Gain dB")), 0.75, 1e-6);
+    ASSERT_EQ(app->track_runtimes[0].effects.size(), 1u);
+    ASSERT_TRUE(app->track_runtimes[0].effects[0].has_value());
+    const SharedPluginInstance& gain = *app->track_runtimes[0].effects[0];
+    EXPECT_NEAR(*shared_plugin_param_value(gain, param_id(gain, "Gain")), 0.3, 1e-6);
+    // The CLAP synth tells no values: its sound shows the state.
+    const std::vector<float> left = pull_left(100);
+    EXPECT_GT(testing::peak_level(left), 0.0f);
+    std::vector<float> out(2048, 0.0f);
+    const MidiEvent note = midi_note_on_at(0, 69, 127, 0);
+    app->stop_playback();
+    ASSERT_EQ(process_shared_instrument(*app->track_runtimes[1].instrument, out, 2, std::span(&note, 1)),
+              ProcessStatus::Ok);
+    EXPECT_NEAR(testing::peak_level(out), 0.2506f, 0.005f);
+}
+
+}  // namespace
+}  // namespace velmora
