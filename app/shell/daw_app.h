@@ -230,6 +230,16 @@ struct DawApp {
     // Rebuilds the track's live effect chain when it no longer matches its
     // effect list; the number of effects that did not load.
     std::size_t fit_live_effect_chain(std::size_t track_index, std::size_t channels);
+    // The frame's live steps: a larger buffer the output asked for, a due
+    // deferred resume, the track live MIDI plays, the transport, and the
+    // errors the audio threads queued.
+    void update_live_playback(double toolkit_time);
+    // Publishes the tempo, lets the cursor follow the playhead (wrapping at
+    // the loop end) and publishes the loop range.
+    void sync_transport_frame(double toolkit_time);
+    // The Space key: pauses, else plays the song from the cursor ("Play
+    // failed: " and why in the status).
+    void press_play_key();
     void seek_to_beat(float beat);
     void set_song_playing(bool on);
     void stop_engine(bool reset);

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "app/live/audio_device_errors.h"
 #include "app/shell/custom_font_view.h"
 #include "app/shell/daw_app.h"
 
@@ -96,6 +95,12 @@ void draw_frame(const DawApp& app) {
     ImGui::End();
 }
 
+// The transport's keys. None fires while a text field has the keyboard.
+void handle_transport_keys(DawApp& app) {
+    if (ImGui::GetIO().WantTextInput) return;
+    if (ImGui::IsKeyPressed(GLFW_KEY_SPACE, false)) app.press_play_key();
+}
+
 void present_frame(GLFWwindow* window) {
     ImGui::Render();
     int width = 0;
@@ -115,10 +120,12 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
             if (app.handle_close_request()) return;
             glfwSetWindowShouldClose(window, GLFW_FALSE);
         }
-        log_audio_device_errors();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        if (options.before_frame) options.before_frame(window, app);
         ImGui::NewFrame();
+        app.update_live_playback(ImGui::GetTime());
+        handle_transport_keys(app);
         draw_frame(app);
         present_frame(window);
         if (options.after_frame && options.after_frame(window, app)) glfwSetWindowShouldClose(window, GLFW_TRUE);

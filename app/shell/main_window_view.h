@@ -19,6 +19,9 @@ inline constexpr int kMainWindowWidth = 1280;
 inline constexpr int kMainWindowHeight = 800;
 
 struct MainWindowOptions {
+    // Test hook, run between the toolkit's input reading and the frame, where
+    // a test sets the pointer and keys the frame is to see.
+    std::function<void(GLFWwindow* window, DawApp& app)> before_frame;
     // Test hook, run after each frame is shown; returning true asks the
     // window to close, the way its close button does.
     std::function<bool(GLFWwindow* window, DawApp& app)> after_frame;

@@ -162,6 +162,49 @@ TEST_F(MainWindowTest, UnsavedChangesKeepTheWindowOpenUntilTheExitIsConfirmed) {
     EXPECT_EQ(frames, 3);
 }
 
+// Space on the test JACK server: the demo song plays from the cursor and
+// the cursor follows it; Space again pauses where it was.
+TEST_F(MainWindowTest, SpacePlaysTheSongFromTheCursorAndPausesIt) {
+    int frames = 0;
+    int space_frame = 2;
+    bool played = false;
+    float cursor_while_playing = 0.0f;
+    bool paused = false;
+    float cursor_after_pause = -1.0f;
+    std::string status;
+    MainWindowOptions options;
+    options.before_frame = [&](GLFWwindow*, DawApp&) {
+        ImGui::GetIO().KeysDown[GLFW_KEY_SPACE] = frames + 1 == space_frame;
+    };
+    options.after_frame = [&](GLFWwindow*, DawApp& app) {
+        ++frames;
+        if (frames == 1) keep_gl_driver_loaded();
+        if (frames == 2) {
+            played = app.playing && app.song_follows_transport();
+            status = app.status_text;
+        }
+        // The cursor moves on while frames come.
+        if (app.playing && app.cursor_beat > 0.5f && space_frame < frames) {
+            cursor_while_playing = app.cursor_beat;
+            space_frame = frames + 1;
+        }
+        if (space_frame == frames && frames > 2) {
+            paused = !app.playing;
+            cursor_after_pause = app.cursor_beat;
+            return true;
+        }
+        return frames > 2000;
+    };
+
+    const Result<void> ran = run_main_window(options);
+
+    ASSERT_TRUE(ran.ok()) << ran.error();
+    EXPECT_TRUE(played) << status;
+    EXPECT_GT(cursor_while_playing, 0.5f);
+    EXPECT_TRUE(paused);
+    EXPECT_GE(cursor_after_pause, cursor_while_playing);
+}
+
 TEST_F(MainWindowTest, CapitalisedRenderArgumentOpensTheWindow) {
     ASSERT_FALSE(top_level_window_shown("Velmora"));
     ChildProcess velmora(temp.path(), exec_body(VELMORA_EXECUTABLE, {"Render", "a", "b"}, {}));

@@ -1,0 +1,79 @@
+// The live steps of every frame: what the audio side asked for (a larger
+// device buffer), what it needs to know (tempo, the track live MIDI plays,
+// the loop range) and what it tells (the playhead the cursor follows, errors
+// its threads queued).
+
+#include <cmath>
+
+#include "app/live/audio_device_errors.h"
+#include "app/live/stream_errors.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+// An overrun asked for a larger device buffer: the next start opens it.
+void take_buffer_request(DawApp& app) {
+    EngineHandles& engine = *app.engine;
+    if (!engine.buffer_increase_requested.exchange(false, std::memory_order_relaxed)) return;
+    const std::uint32_t requested = engine.requested_buffer_frames.load(std::memory_order_relaxed);
+    if (requested == 0) return;
+    app.pending_buffer_size = app.settings.triple_buffer ? std::max<std::uint32_t>(requested / 3, 1) : requested;
+    if (app.playing) {
+        app.buffer_change_pending = true;
+        app.status_text = "Audio buffer increase pending (stop to apply)";
+    } else {
+        app.buffer_change_pending = false;
+        app.status_text = "Audio buffer set to " + std::to_string(requested) + " samples";
+    }
+}
+
+}  // namespace
+
+void DawApp::sync_transport_frame(double toolkit_time) {
+    // A tempo that is not a finite positive number never reaches the audio
+    // thread; it keeps the last good one.
+    if (std::isfinite(project.tempo_bpm) && project.tempo_bpm > 0.0f) engine->publish_tempo(project.tempo_bpm);
+    if (playing) {
+        if (song_follows_transport()) {
+            const double playhead = static_cast<double>(engine->playhead_samples.load(std::memory_order_relaxed));
+            cursor_beat = static_cast<float>(playhead / engine_sample_rate() * engine->tempo() / 60.0);
+        }
+        playhead_stamp = toolkit_time;
+    } else {
+        playhead_stamp.reset();
+    }
+    if (song_follows_transport() && loop_start_beat && loop_end_beat && *loop_end_beat > *loop_start_beat &&
+        *loop_end_beat <= cursor_beat) {
+        seek_to_beat(*loop_start_beat);
+    }
+    publish_loop_range();
+}
+
+void DawApp::update_live_playback(double toolkit_time) {
+    take_buffer_request(*this);
+    if (resume_at && clock() >= *resume_at) {
+        resume_at.reset();
+        if (!playing) {
+            if (Result<void> resumed = play_from_start(); !resumed) status_text = "Audio resume failed: " + resumed.error();
+        }
+    }
+    publish_selected_track();
+    sync_transport_frame(toolkit_time);
+    log_stream_errors(engine->stream_errors);
+    log_audio_device_errors();
+}
+
+void DawApp::press_play_key() {
+    if (playing) {
+        pause_playback();
+        return;
+    }
+    seek_to_beat(cursor_beat);
+    // The arrangement plays only while the song follows the transport.
+    set_song_playing(true);
+    if (Result<void> started = start_playback(false); !started) status_text = "Play failed: " + started.error();
+}
+
+}  // namespace velmora
