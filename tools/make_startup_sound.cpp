@@ -18,7 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/wav_bytes.h"
+
 namespace {
+
+using namespace velmora::tools;
 
 constexpr std::uint32_t kRate = 48000;
 constexpr std::uint32_t kFrames = 82285;
@@ -88,20 +92,9 @@ std::vector<float> synthesise() {
     return out;
 }
 
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    for (int shift = 0; shift < 16; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void put_tag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
-
 std::vector<std::uint8_t> wav_bytes(const std::vector<float>& samples) {
     constexpr std::uint32_t kJunkBytes = 28;
     constexpr std::uint16_t kChannels = 2;
-    constexpr std::uint16_t kBlockAlign = kChannels * 4;
     const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 4);
     std::vector<std::uint8_t> out;
     put_tag(out, "RIFF");
@@ -110,14 +103,7 @@ std::vector<std::uint8_t> wav_bytes(const std::vector<float>& samples) {
     put_tag(out, "JUNK");
     put_u32(out, kJunkBytes);
     out.insert(out.end(), kJunkBytes, 0);
-    put_tag(out, "fmt ");
-    put_u32(out, 16);
-    put_u16(out, 3);  // IEEE float
-    put_u16(out, kChannels);
-    put_u32(out, kRate);
-    put_u32(out, kRate * kBlockAlign);
-    put_u16(out, kBlockAlign);
-    put_u16(out, 32);
+    put_format_chunk(out, 3, kChannels, kRate, 32);  // IEEE float
     put_tag(out, "data");
     put_u32(out, data_bytes);
     for (const float sample : samples) {

@@ -125,6 +125,9 @@ TEST_F(EngineSync, SameTrackCountPushesLanesBypassAndSamplerState) {
     app.project.tracks[0].effects = {testing::bypassed(EffectSlot{}), EffectSlot{}};
     app.project.tracks[3].instrument_path = std::string(kQuillSynthPath);
     app.project.tracks[3].quillsynth.reset();
+    // A plug-in track: the demo's tracks all start on the sampler.
+    app.project.tracks[2].instrument_path = "synths/Other/Other.vst3";
+    app.project.tracks[2].quillsynth.reset();
 
     app.sync_tracks_to_engine();
 

@@ -89,6 +89,15 @@ inline ChildOutcome run_in_child(const std::filesystem::path& cwd, const std::fu
     return {status, child.stderr_text()};
 }
 
+// Makes `folder` a runtime root of its own. The executable settles in the
+// first runtime root among its working directory and its own folder and
+// their parents, and the source tree it was built from is one (the build
+// writes the sample kits into its assets): a test that started it elsewhere
+// would find its relative paths resolved inside the source tree.
+inline void make_runtime_root(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder / "assets" / "sample_kits");
+}
+
 // An environment change for a started executable: a value of none unsets.
 using EnvChange = std::pair<std::string, std::optional<std::string>>;
 

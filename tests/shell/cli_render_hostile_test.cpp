@@ -26,6 +26,8 @@ using testing::ChildOutcome;
 
 class CliRenderHostile : public ::testing::Test {
 protected:
+    CliRenderHostile() { testing::make_runtime_root(temp.path()); }
+
     // The render in a child process under a limit on its private memory;
     // none when it is still running after a minute.
     std::optional<ChildOutcome> run_velmora(std::vector<std::string> args, rlim_t data_limit = RLIM_INFINITY) {

@@ -36,6 +36,8 @@ const fs::path kDemo = fs::path(VELMORA_SOURCE_DIR) / "examples" / "demo";
 
 class CliRender : public ::testing::Test {
 protected:
+    CliRender() { testing::make_runtime_root(temp.path()); }
+
     std::function<void()> velmora_body(std::vector<std::string> args) {
         return testing::exec_body(VELMORA_EXECUTABLE, std::move(args),
                                   {{"DISPLAY", std::nullopt},
@@ -147,7 +149,7 @@ TEST_F(CliRender, ParallelRendersOfOneProjectIntoOneFolderAllSucceed) {
 // `render <project> ../x` and its kin are refused, and no folder is made on
 // the way: not the output folder, nor any parent of it.
 TEST_F(CliRender, AnOutputFolderLeadingOutOfTheGivenOneIsRefusedWithoutMakingIt) {
-    fs::create_directories(temp / "work");
+    testing::make_runtime_root(temp / "work");
     for (const char* folder : {"../x", "../x/deeper/still", "sub/../../x"}) {
         SCOPED_TRACE(folder);
         const ChildOutcome outcome =

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/model/plugin_path_kinds.h"
 #include "app/model/track_labels.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/demo_project.h"
@@ -32,7 +33,8 @@ TEST_F(DawAppTest, StartsWithTheDemoProject) {
         SCOPED_TRACE(names[i]);
         const Track& track = app.project.tracks[i];
         EXPECT_EQ(track.name, names[i]);
-        EXPECT_EQ(track.instrument_path, std::string("synths/") + names[i] + "/" + names[i] + ".vst3");
+        EXPECT_EQ(track.instrument_path, std::string(kQuillSynthPath));
+        EXPECT_EQ(track.quillsynth, demo_kit_state(kDemoKits[i], demo_sample_kits_folder()));
         EXPECT_EQ(track.level, 0.8f);
         EXPECT_FALSE(track.muted || track.solo);
         EXPECT_EQ(track.instrument_params, params_named(default_param_lane_names()));
