@@ -23,6 +23,7 @@ OutputCallbackEnv new_output_callback_env(std::shared_ptr<EngineHandles> engine,
 }
 
 void prepare_output_env(OutputCallbackEnv& env, std::size_t frames, DeviceSampleFormat format) {
+    env.block_frames = frames;
     env.mix_state = new_mix_state(env.track_runtimes.size(), frames);
     if (format == DeviceSampleFormat::Float32) {
         env.scratch = {};

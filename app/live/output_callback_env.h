@@ -33,6 +33,9 @@ struct OutputCallbackEnv {
     bool smart_disable_plugins = false;
     bool smart_suspend_tracks = false;
     bool adaptive_buffer = false;
+    // The longest block the working memory was made for; a longer device
+    // block is mixed in pieces of this length.
+    std::size_t block_frames = 0;
     // The float block of 16-bit devices, converted into the device buffer.
     std::vector<float> scratch;
     // The master compressor's settings and envelope as the last block used them.

@@ -1,6 +1,7 @@
 #include "app/live/output_callbacks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <type_traits>
 
@@ -57,18 +58,22 @@ void write_silence(std::span<Sample> device, std::atomic<float>& peak) {
     DeviceFormat<Sample>::meter(device, peak);
 }
 
-// The float block the mix writes: the device buffer of a float device, the
-// env's scratch for the others. Scratch is made at the start for the
-// stream's block length; only a device that lengthens its blocks while
-// running makes it grow here (the one allocation of this path).
+// The float block the mix writes for a piece of the device buffer: the piece
+// itself on a float device, the start of the env's scratch on the others.
 template <class Sample>
-std::span<float> float_block(OutputCallbackEnv& env, std::span<Sample> device) {
+std::span<float> float_block(OutputCallbackEnv& env, std::span<Sample> piece) {
     if constexpr (std::is_same_v<Sample, float>) {
-        return device;
+        return piece;
     } else {
-        if (env.scratch.size() < device.size()) env.scratch.resize(device.size(), 0.0f);
-        return std::span<float>(env.scratch).first(device.size());
+        return std::span<float>(env.scratch).first(piece.size());
     }
+}
+
+// The length of the pieces a device block is mixed in: what the working
+// memory was made for (a device may lengthen its blocks while it runs).
+std::size_t piece_length(const OutputCallbackEnv& env, std::size_t device_length) {
+    const std::size_t prepared = env.block_frames * env.channels;
+    return prepared == 0 ? device_length : prepared;
 }
 
 // Mixes the tracks (or the audition tone) into the zeroed block, then the
@@ -135,12 +140,19 @@ void run_output_callback(OutputCallbackEnv& env, std::span<Sample> device) {
     }
 
     const auto start = std::chrono::steady_clock::now();
-    const std::span<float> block = float_block(env, device);
-    render_block(env, block);
-    if constexpr (!std::is_same_v<Sample, float>) {
-        std::transform(block.begin(), block.end(), device.begin(), DeviceFormat<Sample>::convert);
+    const std::size_t piece = piece_length(env, device.size());
+    float loudest = 0.0f;
+    for (std::size_t offset = 0; offset < device.size(); offset += piece) {
+        const std::span<Sample> part = device.subspan(offset, std::min(piece, device.size() - offset));
+        const std::span<float> block = float_block(env, part);
+        render_block(env, block);
+        if constexpr (!std::is_same_v<Sample, float>) {
+            std::transform(block.begin(), block.end(), part.begin(), DeviceFormat<Sample>::convert);
+        }
+        // Limited samples: no NaN here.
+        for (const float sample : block) loudest = std::max(loudest, std::fabs(sample));
     }
-    meter_peak_f32(block, engine.output_peak);
+    meter_peak_f32(std::span(&loudest, 1), engine.output_peak);
     const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - start;
     note_block_time(env, device.size(), elapsed.count());
 }

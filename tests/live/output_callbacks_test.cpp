@@ -362,8 +362,8 @@ TEST_F(OutputCallbackTest, WithNothingToPlayTheAuditionToneSounds) {
 }
 
 // 16-bit devices mix into the scratch block made at the start; a shorter
-// block uses part of it, and only a device that lengthens its blocks while
-// running makes it grow.
+// block uses part of it, and a device that lengthens its blocks while running
+// is mixed in pieces of it: it never grows on the audio thread.
 TEST_F(OutputCallbackTest, SixteenBitBlocksMixIntoTheScratchMadeAtTheStart) {
     play_constant(0.5f);
     start(DeviceSampleFormat::UInt16, 2);
@@ -375,8 +375,9 @@ TEST_F(OutputCallbackTest, SixteenBitBlocksMixIntoTheScratchMadeAtTheStart) {
     EXPECT_EQ(env->scratch.size(), kFrames * 2);
     EXPECT_EQ(env->scratch.data(), scratch);
 
-    EXPECT_EQ(run(kFrames * 2).samples, std::vector<double>(kFrames * 4, 49152));
-    EXPECT_EQ(env->scratch.size(), kFrames * 4);
+    EXPECT_EQ(run(kFrames * 2 + 3).samples, std::vector<double>(kFrames * 4 + 6, 49152));
+    EXPECT_EQ(env->scratch.size(), kFrames * 2);
+    EXPECT_EQ(env->scratch.data(), scratch);
 }
 
 TEST(OutputCallbackEnv, ADeviceWithoutChannelsIsRefused) {
