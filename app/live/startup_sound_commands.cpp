@@ -1,4 +1,4 @@
-#include "app/live/startup_sound.h"
+#include "app/live/sound_player.h"
 #include "app/live/startup_sound_wav.h"
 #include "app/media/audio_decode.h"
 #include "app/shell/daw_app.h"
@@ -8,7 +8,7 @@ namespace velmora {
 Result<void> DawApp::play_startup_sound() {
     Result<DecodedAudio> sound = decode_audio_bytes(startup_sound_wav());
     if (!sound) return fail(sound.error());
-    Result<std::unique_ptr<StartupSound>> playing = StartupSound::play(*audio_devices, *sound);
+    Result<std::unique_ptr<SoundPlayer>> playing = SoundPlayer::play(*audio_devices, *sound, kStartupClientName);
     if (!playing) return fail(playing.error());
     startup_sound = std::move(*playing);
     return {};

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/live/startup_sound.h"
+#include "app/live/sound_player.h"
 #include "app/live/startup_sound_wav.h"
 #include "app/media/audio_decode.h"
 #include "support/fake_audio_devices.h"
@@ -121,7 +121,7 @@ std::vector<float> play_until_silent(testing::FakeStream& stream) {
 
 // The sound keeps its length (its pitch) on a device of another rate, and a
 // one-channel device hears both channels.
-TEST(StartupSound, PlaysAtItsOwnPitchOnTheDevicesRateAndChannels) {
+TEST(SoundPlayer, PlaysAtItsOwnPitchOnTheDevicesRateAndChannels) {
     const DecodedAudio sound = startup_sound();
     struct Case {
         std::uint32_t rate;
@@ -133,7 +133,7 @@ TEST(StartupSound, PlaysAtItsOwnPitchOnTheDevicesRateAndChannels) {
         FakeAudioDevices devices;
         devices.devices = {testing::fake_device("speaker", DeviceSampleFormat::Float32, c.channels, c.rate)};
 
-        Result<std::unique_ptr<StartupSound>> player = StartupSound::play(devices, sound);
+        Result<std::unique_ptr<SoundPlayer>> player = SoundPlayer::play(devices, sound, kStartupClientName);
 
         ASSERT_TRUE(player.ok()) << player.error();
         ASSERT_EQ(devices.streams.size(), 1u);
@@ -157,9 +157,9 @@ TEST(StartupSound, PlaysAtItsOwnPitchOnTheDevicesRateAndChannels) {
     }
 }
 
-TEST(StartupSound, FailsWithTheDeviceLayersText) {
+TEST(SoundPlayer, FailsWithTheDeviceLayersText) {
     FakeAudioDevices devices;
-    Result<std::unique_ptr<StartupSound>> player = StartupSound::play(devices, startup_sound());
+    Result<std::unique_ptr<SoundPlayer>> player = SoundPlayer::play(devices, startup_sound(), kStartupClientName);
     ASSERT_FALSE(player.ok());
     EXPECT_EQ(player.error(), "No output device");
     EXPECT_TRUE(devices.streams.empty());

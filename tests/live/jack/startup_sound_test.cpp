@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/live/startup_sound.h"
+#include "app/live/sound_player.h"
 #include "app/live/startup_sound_wav.h"
 #include "app/live/system_audio_devices.h"
 #include "app/media/audio_decode.h"
@@ -99,7 +99,7 @@ StartupRun hear_startup_sound() {
     const std::string startup(kStartupClientName);
     run.left_connections = listener->connections_of(startup + ":outport 0");
     run.right_connections = listener->connections_of(startup + ":outport 1");
-    const auto* player = dynamic_cast<const StartupSound*>(app.startup_sound.get());
+    const auto* player = dynamic_cast<const SoundPlayer*>(app.startup_sound.get());
     run.closed_when_done = player != nullptr &&
                            testing::wait_until([&] { return player->finished(); }, std::chrono::seconds(6)) &&
                            !listener->client_exists(kStartupClientName);

@@ -1,4 +1,4 @@
-#include "app/live/startup_sound.h"
+#include "app/live/sound_player.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,18 +56,19 @@ std::vector<float> fit_to_stream(const DecodedAudio& sound, std::size_t channels
 
 }  // namespace
 
-Result<std::unique_ptr<StartupSound>> StartupSound::play(AudioDeviceLayer& devices, const DecodedAudio& sound) {
+Result<std::unique_ptr<SoundPlayer>> SoundPlayer::play(AudioDeviceLayer& devices, const DecodedAudio& sound,
+                                                       const char* client_name) {
     Result<AudioDeviceInfo> device = devices.default_output_device();
     if (!device) return fail(device.error());
 
-    std::unique_ptr<StartupSound> player(new StartupSound());
+    std::unique_ptr<SoundPlayer> player(new SoundPlayer());
     AudioStreamRequest request;
     request.channels = std::clamp<std::uint32_t>(device->output_channels, 1, 2);
     request.sample_rate = stream_rate(*device);
     request.frames = kWantedFrames;
     request.format = DeviceSampleFormat::Float32;
-    request.client_name = kStartupClientName;
-    StartupSound* self = player.get();
+    request.client_name = client_name;
+    SoundPlayer* self = player.get();
     Result<std::unique_ptr<AudioStream>> stream = devices.open_output(
         request, [self](void* out, std::size_t frames) { self->fill(static_cast<float*>(out), frames); });
     if (!stream) return fail(stream.error());
@@ -86,13 +87,13 @@ Result<std::unique_ptr<StartupSound>> StartupSound::play(AudioDeviceLayer& devic
     return player;
 }
 
-StartupSound::~StartupSound() {
+SoundPlayer::~SoundPlayer() {
     played_.store(true);
     played_.notify_one();
     if (closer_.joinable()) closer_.join();
 }
 
-void StartupSound::fill(float* out, std::size_t frames) {
+void SoundPlayer::fill(float* out, std::size_t frames) {
     const std::size_t total = samples_.size() / channels_;
     const std::size_t from = std::min(next_frame_, total);
     const std::size_t count = std::min(frames, total - from);
