@@ -35,6 +35,10 @@ void DawApp::apply_midi_import() {
     const MidiImportDialogState state = std::move(*midi_import);
     midi_import.reset();
     const bool append = state.append_at_beat.has_value();
+    // New tracks join the engine only at a start: playback stops here and
+    // starts again from the top once they are in.
+    const bool was_playing = playing;
+    if (append && playing) stop_playback();
 
     // Ids continue after the clips the project holds now, also when those are
     // about to be replaced.
@@ -71,6 +75,11 @@ void DawApp::apply_midi_import() {
 
     show_import_midi = false;
     mark_dirty();
+    if (was_playing && !playing) {
+        if (Result<void> restarted = play_from_start(); !restarted) {
+            status_text = "Audio restart failed: " + restarted.error();
+        }
+    }
 }
 
 Result<void> DawApp::export_midi_to(std::string_view path) {

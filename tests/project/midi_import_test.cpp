@@ -24,6 +24,7 @@
 #include "support/empty_project.h"
 #include "support/temp_folder.h"
 #include "support/effect_slots.h"
+#include "support/fake_audio_devices.h"
 
 namespace velmora {
 namespace {
@@ -448,6 +449,35 @@ TEST_F(MidiImportApp, DropAtABeatAppendsShiftedTracks) {
     EXPECT_EQ(app.selected_clip, 8u);
     // Appending keeps the routes of the tracks that stay.
     EXPECT_EQ(app.project.node_routes, default_node_routes(before));
+}
+
+// New tracks join the engine only at a start: an import while playing stops
+// and plays again from the top with them; a restart that fails says why.
+TEST_F(MidiImportApp, ImportWhilePlayingPlaysAgainFromTheTopWithTheNewTracks) {
+    auto devices = std::make_shared<testing::FakeAudioDevices>();
+    devices->devices = {testing::fake_device("Card", DeviceSampleFormat::Float32)};
+    app.audio_devices = devices;
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append ? "append" : "replace");
+        ASSERT_TRUE(app.start_playback(false).ok());
+        const std::size_t opened = devices->streams.size();
+        app.engine->playhead_samples = 48000;
+
+        import_file(three_track_file(), append ? std::optional(4.0f) : std::nullopt);
+
+        EXPECT_TRUE(app.playing);
+        EXPECT_EQ(devices->streams.size(), opened + 1);
+        EXPECT_TRUE(app.engine->restart_flag.load());
+        EXPECT_EQ(app.engine->playhead_samples.load(), 0u);
+        EXPECT_EQ(app.track_runtimes.size(), app.project.tracks.size());
+        app.stop_playback();
+    }
+
+    ASSERT_TRUE(app.start_playback(false).ok());
+    devices->devices.clear();
+    import_file(three_track_file(), 4.0f);
+    EXPECT_FALSE(app.playing);
+    EXPECT_EQ(app.status_text, "Audio restart failed: No output device");
 }
 
 TEST_F(MidiImportApp, DropBeforeBeatZeroStartsAtZero) {
