@@ -67,9 +67,13 @@ Result<std::unique_ptr<JackTestClient>> JackTestClient::open(const std::string& 
         self->midi_output_ =
             jack_port_register(self->client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     }
+    if (ports.midi_input) {
+        self->midi_input_ = jack_port_register(self->client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    }
     const bool registered = std::ranges::find(self->inputs_, nullptr) == self->inputs_.end() &&
                             std::ranges::find(self->outputs_, nullptr) == self->outputs_.end() &&
-                            (!ports.midi_output || self->midi_output_ != nullptr);
+                            (!ports.midi_output || self->midi_output_ != nullptr) &&
+                            (!ports.midi_input || self->midi_input_ != nullptr);
     if (!registered) return fail("a port of the test client could not be registered");
     jack_set_process_callback(self->client_, &JackTestClient::on_process, self.get());
     jack_set_xrun_callback(self->client_, &JackTestClient::on_xrun, self.get());
@@ -96,6 +100,8 @@ int JackTestClient::on_xrun(void* self) {
 }
 
 void JackTestClient::process(std::uint32_t frames) {
+    cycles_.fetch_add(1, std::memory_order_release);
+
     // Capture.
     const std::uint32_t restart = restart_requested_.load(std::memory_order_acquire);
     if (restart != restart_done_.load(std::memory_order_relaxed)) {
@@ -188,6 +194,41 @@ bool JackTestClient::send_midi(std::span<const std::uint8_t> message) {
     return true;
 }
 
+bool JackTestClient::wait_for_cycles(std::uint64_t count, std::chrono::milliseconds wait) const {
+    const std::uint64_t target = cycles_.load(std::memory_order_acquire) + count;
+    return wait_until([&] { return cycles_.load(std::memory_order_acquire) >= target; }, wait);
+}
+
+bool JackTestClient::wait_for_midi_listener(std::chrono::milliseconds wait) const {
+    if (midi_output_ == nullptr) return false;
+    return wait_until([&] { return jack_port_connected(midi_output_) > 0; }, wait) && wait_for_cycles(2, wait);
+}
+
+MidiDelivery JackTestClient::wait_for_delivery(const std::function<bool()>& arrived, std::size_t xruns_before,
+                                               std::chrono::milliseconds wait) const {
+    const std::size_t queued = midi_written_.load(std::memory_order_acquire);
+    const bool passed = wait_until([&] { return midi_read_.load(std::memory_order_acquire) >= queued; }, wait) &&
+                        wait_for_cycles(2, wait);
+    if (!passed) return MidiDelivery::TimedOut;
+    if (xruns() > xruns_before) return MidiDelivery::Overran;
+    return wait_until(arrived, wait) ? MidiDelivery::Arrived : MidiDelivery::TimedOut;
+}
+
+std::string JackTestClient::midi_output_port() const {
+    return midi_output_ == nullptr ? std::string() : jack_port_name(midi_output_);
+}
+
+std::string JackTestClient::midi_input_port() const {
+    return midi_input_ == nullptr ? std::string() : jack_port_name(midi_input_);
+}
+
+Result<std::string> JackTestClient::register_midi_output(const std::string& port) {
+    jack_port_t* registered =
+        jack_port_register(client_, port.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (registered == nullptr) return fail("the MIDI output " + port + " could not be registered");
+    return std::string(jack_port_name(registered));
+}
+
 std::vector<std::string> JackTestClient::ports_of(const std::string& client, unsigned long flags) const {
     return list_ports(client_, client, nullptr, flags);
 }
@@ -209,11 +250,14 @@ Result<void> JackTestClient::connect_ports(const std::string& client, unsigned l
     std::string error = "\"" + client + "\" has no such ports";
     // Ports appear one by one as the client registers them, and connect once
     // it is active, which it becomes with all of them: a connection made
-    // counts only when no port appeared meanwhile.
+    // counts only when no port appeared meanwhile. A connection carries data
+    // once the server's graph took it up, which a busy server does only some
+    // cycles later, and not for all ports in the same cycle.
     const bool connected = wait_until(
         [&] {
             const std::vector<std::string> theirs = list_ports(client_, client, type, their_flags);
-            for (std::size_t i = 0; i < std::min(theirs.size(), ours.size()); ++i) {
+            const std::size_t pairs = std::min(theirs.size(), ours.size());
+            for (std::size_t i = 0; i < pairs; ++i) {
                 const char* mine = jack_port_name(ours[i]);
                 const int result = they_send ? jack_connect(client_, theirs[i].c_str(), mine)
                                              : jack_connect(client_, mine, theirs[i].c_str());
@@ -222,7 +266,10 @@ Result<void> JackTestClient::connect_ports(const std::string& client, unsigned l
                     return false;
                 }
             }
-            return !theirs.empty() && list_ports(client_, client, type, their_flags).size() == theirs.size();
+            const bool taken_up = std::all_of(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(pairs),
+                                              [](jack_port_t* port) { return jack_port_connected(port) > 0; });
+            return !theirs.empty() && taken_up &&
+                   list_ports(client_, client, type, their_flags).size() == theirs.size();
         },
         wait);
     if (!connected) return fail(error);

@@ -6,12 +6,14 @@
 //   connect_from) is captured into a buffer.
 // - Its audio outputs make it an input device: they play a test signal, a
 //   tone or a counting ramp, from the cycle after `play`.
-// - Its MIDI output sends the events a test queues, at the next cycle.
+// - Its MIDI output sends the events a test queues, at the next cycle; its
+//   MIDI input only gives the lists of MIDI destinations an entry.
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,8 +29,16 @@ namespace velmora::testing {
 struct JackTestPorts {
     std::size_t audio_inputs = 0;
     std::size_t audio_outputs = 0;
-    bool midi_output = false;
+    bool midi_input = false;   // "midi_in"
+    bool midi_output = false;  // "midi_out"
 };
+
+// What became of MIDI messages a test sent (JackTestClient::wait_for_delivery).
+enum class MidiDelivery { Arrived, Overran, TimedOut };
+
+// How often a test that needs every MIDI message tries (repeat_while_overrun):
+// its tries are short, and a busy machine overruns several in a row.
+inline constexpr int kMidiAttempts = 10;
 
 struct TestSignal {
     enum class Kind { Silence, Tone, Counting };
@@ -69,6 +79,11 @@ public:
     Result<void> connect_to(const std::string& client, std::chrono::milliseconds wait = kWait);
     // Connects the MIDI output to a port by its full name ("client:port").
     Result<void> connect_midi_to(const std::string& port, std::chrono::milliseconds wait = kWait);
+    // The full names of the MIDI ports; empty for a port the client lacks.
+    std::string midi_output_port() const;
+    std::string midi_input_port() const;
+    // Registers one more MIDI output, which sends nothing; its full name.
+    Result<std::string> register_midi_output(const std::string& port);
 
     // What the inputs received since the capture (re)started, per input.
     std::vector<std::vector<float>> captured() const;
@@ -82,11 +97,25 @@ public:
     // One MIDI message (1 to 3 bytes), sent at the start of the next cycle.
     // False when the queue is full.
     bool send_midi(std::span<const std::uint8_t> message);
+    // Returns once the MIDI output is connected and two cycles ran since: a
+    // connection carries only the messages of the cycles after it was made.
+    bool wait_for_midi_listener(std::chrono::milliseconds wait = kWait) const;
+    // Waits for the messages queued so far, sent after the client counted
+    // `xruns_before` overruns: until they left, a listener reading them in the
+    // cycles that carried them, and two more cycles ran, by which the server
+    // has reported an overrun of those cycles; then until `arrived` holds.
+    // Such an overrun may have lost or repeated a message: the answer is then
+    // Overran at once, rather than a wait for what may never come. Overruns
+    // after the messages passed do not count, so a slow listener's window
+    // stays as short as a fast one's.
+    MidiDelivery wait_for_delivery(const std::function<bool()>& arrived, std::size_t xruns_before,
+                                   std::chrono::milliseconds wait = kWait) const;
 
     // Cycles the server reported as overrun since the client opened. A busy
     // machine without real-time rights overruns now and then; data passed
     // between clients around an overrun may be lost or repeated, so a test
-    // that compares samples exactly repeats itself when this counted one.
+    // that compares samples exactly, or needs every MIDI message, repeats
+    // itself when this counted one.
     std::size_t xruns() const { return xruns_.load(std::memory_order_relaxed); }
 
     // The full names of the client's ports (all of them with flags 0), as the
@@ -101,6 +130,8 @@ private:
     static int on_process(std::uint32_t frames, void* self);
     static int on_xrun(void* self);
     void process(std::uint32_t frames);
+    // Returns once the process callback ran `count` more times.
+    bool wait_for_cycles(std::uint64_t count, std::chrono::milliseconds wait) const;
     Result<void> connect_ports(const std::string& client, unsigned long their_flags, bool they_send,
                                const std::vector<_jack_port*>& ours, const char* type,
                                std::chrono::milliseconds wait);
@@ -116,11 +147,13 @@ private:
     std::vector<_jack_port*> inputs_;
     std::vector<_jack_port*> outputs_;
     _jack_port* midi_output_ = nullptr;
+    _jack_port* midi_input_ = nullptr;
 
     // Capture: the process thread writes past captured_, tests read before it.
     std::vector<std::vector<float>> capture_;
     std::atomic<std::size_t> captured_{0};
     std::atomic<std::size_t> xruns_{0};
+    std::atomic<std::uint64_t> cycles_{0};
     std::atomic<std::uint32_t> restart_requested_{0};
     std::atomic<std::uint32_t> restart_done_{0};
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace {
 
 using testing::JackTestClient;
 using testing::JackTestPorts;
+using testing::MidiDelivery;
 using testing::TestSignal;
 
 // Where the counting signal of channel 0 starts in what was captured.
@@ -82,33 +84,50 @@ TEST(JackTestClient, PlaysATestToneAtItsFrequencyAndLevel) {
     }
 }
 
-TEST(JackTestClient, SendsMidiMessagesToAJackMidiInput) {
+// What a JACK MIDI input received of the client's messages.
+struct MidiHeard {
+    std::vector<std::vector<std::uint8_t>> received;
+    std::size_t xruns = 0;  // 1 when an overrun may have spoilt them
+};
+
+MidiHeard hear_midi(const std::vector<std::vector<std::uint8_t>>& sent) {
     auto source = testing::open_test_client("velmora-test-midi", {.midi_output = true});
-    ASSERT_TRUE(source);
+    if (!source) return {};
     RtMidiIn input(RtMidi::UNIX_JACK, "velmora-test-midi-in");
     std::optional<unsigned int> port;
     for (unsigned int i = 0; i < input.getPortCount(); ++i) {
-        if (input.getPortName(i) == source->name() + ":midi_out") port = i;
+        if (input.getPortName(i) == source->midi_output_port()) port = i;
     }
-    ASSERT_TRUE(port.has_value());
+    EXPECT_TRUE(port.has_value());
+    if (!port) return {};
     input.openPort(*port);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(source->wait_for_midi_listener());
 
+    const std::size_t xruns_before = source->xruns();
+    for (const auto& message : sent) EXPECT_TRUE(source->send_midi(message));
+    MidiHeard heard;
+    const MidiDelivery delivery = source->wait_for_delivery(
+        [&] {
+            std::vector<unsigned char> message;
+            for (input.getMessage(&message); !message.empty(); input.getMessage(&message)) {
+                heard.received.emplace_back(message.begin(), message.end());
+            }
+            return heard.received.size() >= sent.size();
+        },
+        xruns_before);
+    EXPECT_NE(delivery, MidiDelivery::TimedOut) << "not every message arrived";
+    heard.xruns = delivery == MidiDelivery::Overran ? 1 : 0;
+    return heard;
+}
+
+// Sent once the input listens, every message arrives, in order.
+TEST(JackTestClient, SendsMidiMessagesToAJackMidiInput) {
     const std::vector<std::vector<std::uint8_t>> sent = {{0x90, 60, 100}, {0xB3, 7, 64}, {0x80, 60, 0}};
-    for (const auto& message : sent) ASSERT_TRUE(source->send_midi(message));
 
-    std::vector<std::vector<std::uint8_t>> received;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (received.size() < sent.size() && std::chrono::steady_clock::now() < deadline) {
-        std::vector<unsigned char> message;
-        input.getMessage(&message);
-        if (message.empty()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            continue;
-        }
-        received.emplace_back(message.begin(), message.end());
-    }
-    EXPECT_EQ(received, sent);
+    const MidiHeard heard = testing::repeat_while_overrun([&] { return hear_midi(sent); }, testing::kMidiAttempts);
+
+    if (heard.xruns > 0) GTEST_SKIP() << "the server overran while the messages were in flight, every time";
+    EXPECT_EQ(heard.received, sent);
 }
 
 }  // namespace

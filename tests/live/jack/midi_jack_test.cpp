@@ -1,20 +1,25 @@
-// MIDI input over a real JACK server: a libjack client plays into Velmora's
+// MIDI input over the test JACK server: the test client plays into Velmora's
 // port, and the notes reach the selected track's live queue or the test tone.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <numeric>
+#include <span>
+#include <thread>
 
 #include "app/live/midi_input.h"
 #include "app/live/midi_ports.h"
-#include "live/jack/jack_midi_fixture.h"
+#include "support/jack_test_client.h"
 #include "support/sandboxed_app.h"
 
 namespace velmora {
 namespace {
 
-using testing::wait_until;
+using testing::JackTestClient;
+using testing::MidiDelivery;
 
 MidiDeviceConfig keyboard(std::string name, std::string port) {
     MidiDeviceConfig config = default_midi_device_config();
@@ -23,11 +28,59 @@ MidiDeviceConfig keyboard(std::string name, std::string port) {
     return config;
 }
 
+std::unique_ptr<JackTestClient> open_keys() {
+    return testing::open_test_client("velmora-test-keys", {.midi_input = true, .midi_output = true});
+}
+
+// The ports Velmora's MIDI client has open.
+std::vector<std::string> velmora_midi_ports(const JackTestClient& keys) {
+    return keys.ports_of(std::string(kMidiClientName));
+}
+
+// Keys for a test that needs every message it sends. The server runs
+// asynchronously, and a cycle it overruns may lose or repeat a message: an
+// overrun while messages are in flight ends the wait for what they bring
+// about, and the test plays its part again with fresh keys.
+struct Keys {
+    std::unique_ptr<JackTestClient> client = open_keys();
+    std::size_t xruns_before = 0;  // when the messages in flight were sent
+    bool overran = false;          // an overrun spoilt the part
+
+    std::string port() const { return client->midi_output_port(); }
+    // Once a port listens to the keys, and from then on hears every message.
+    bool heard() const { return client->wait_for_midi_listener(); }
+    void send(const std::vector<std::vector<std::uint8_t>>& messages) {
+        xruns_before = client->xruns();
+        for (const std::vector<std::uint8_t>& message : messages) EXPECT_TRUE(client->send_midi(message));
+    }
+    // Waits until `done` holds; false when an overrun may have spoilt the
+    // messages, and the part stops there. A wait that runs out fails the test
+    // and goes on, so the checks after it show what came.
+    bool awaited(const std::function<bool()>& done) {
+        const MidiDelivery delivery = client->wait_for_delivery(done, xruns_before);
+        if (delivery == MidiDelivery::TimedOut) ADD_FAILURE() << "what the messages bring about did not come";
+        overran = delivery == MidiDelivery::Overran;
+        return !overran;
+    }
+};
+
+// Plays `part` with fresh keys until no overrun came while its messages were
+// in flight, kMidiAttempts times at most; true when the last time overran too.
+bool play_until_no_overrun(const std::function<void(Keys&)>& part) {
+    struct Played {
+        std::size_t xruns = 0;
+    };
+    return testing::repeat_while_overrun([&] {
+               Keys keys;
+               if (keys.client) part(keys);
+               return Played{keys.overran ? 1u : 0u};
+           },
+           testing::kMidiAttempts)
+               .xruns > 0;
+}
+
 class MidiOverJackTest : public testing::SandboxedApp {
 protected:
-    // The connections go before the server does.
-    ~MidiOverJackTest() override { app.midi_inputs.clear(); }
-
     void select_track(std::optional<std::size_t> track) {
         app.selected_track = track;
         app.publish_selected_track();
@@ -37,47 +90,58 @@ protected:
         return std::all_of(app.track_runtimes.begin(), app.track_runtimes.end(),
                            [](const TrackRuntime& runtime) { return runtime.state->live_midi.get().empty(); });
     }
-
-    testing::JackTestServer server;
-    testing::JackMidiKeys keys;
 };
+
+constexpr const char* kEveryAttemptOverran =
+    "the server overran while the messages were in flight, every time: whether all of them arrive was not seen";
 
 TEST_F(MidiOverJackTest, KeysPlayTheSelectedTrackOrElseTheTestTone) {
     ASSERT_GE(app.track_runtimes.size(), 2u);
-    app.settings.midi_devices = {keyboard("Keys", keys.source_port())};
-    select_track(std::nullopt);
-    ASSERT_TRUE(app.connect_midi_inputs().ok());
-    ASSERT_EQ(app.midi_inputs.size(), 1u);
-    EXPECT_EQ(keys.ports("velmora-midi$").size(), 1u);
-    ASSERT_TRUE(keys.wait_for_listener());
+    const bool overran = play_until_no_overrun([&](Keys& keys) {
+        // Stopping resets the tone and the queues an overrun left behind.
+        app.stop_playback();
+        app.settings.midi_devices = {keyboard("Keys", keys.port())};
+        select_track(std::nullopt);
+        ASSERT_TRUE(app.connect_midi_inputs().ok());
+        ASSERT_EQ(app.midi_inputs.size(), 1u);
+        EXPECT_EQ(velmora_midi_ports(*keys.client),
+                  std::vector<std::string>{std::string(kMidiClientName) + ":" + std::string(kMidiConnectionName)});
+        ASSERT_TRUE(keys.heard());
 
-    keys.send({0x90, 81, 100});
-    EXPECT_TRUE(wait_until([&] { return app.engine->test_tone_on.load() && app.engine->test_tone_freq.load() == 880.0f; }));
-    keys.send({0x80, 81, 0});
-    EXPECT_TRUE(wait_until([&] { return !app.engine->test_tone_on.load(); }));
-    EXPECT_TRUE(every_queue_empty());
+        keys.send({{0x90, 81, 100}});
+        if (!keys.awaited(
+                [&] { return app.engine->test_tone_on.load() && app.engine->test_tone_freq.load() == 880.0f; })) {
+            return;
+        }
+        keys.send({{0x80, 81, 0}});
+        if (!keys.awaited([&] { return !app.engine->test_tone_on.load(); })) return;
+        EXPECT_TRUE(every_queue_empty());
 
-    select_track(1);
-    keys.send({0x91, 60, 90});
-    keys.send({0x91, 0xBC, 90});  // not MIDI data: dropped
-    keys.send({0xB1, 74, 127});
-    keys.send({0x81, 60, 0});
-    ASSERT_TRUE(wait_until([&] { return queued(1).size() >= 3; }));
-    EXPECT_EQ(queued(1), (std::vector<MidiEvent>{midi_note_on(1, 60, 90), midi_control_change(1, 74, 127),
-                                                 midi_note_off(1, 60, 0)}));
-    EXPECT_TRUE(queued(0).empty());
+        select_track(1);
+        keys.send({{0x91, 60, 90},
+                   {0x91, 0xBC, 90},  // not MIDI data: dropped
+                   {0xB1, 74, 127},
+                   {0x81, 60, 0}});
+        if (!keys.awaited([&] { return queued(1).size() >= 3; })) return;
+        EXPECT_EQ(queued(1), (std::vector<MidiEvent>{midi_note_on(1, 60, 90), midi_control_change(1, 74, 127),
+                                                     midi_note_off(1, 60, 0)}));
+        EXPECT_TRUE(queued(0).empty());
 
-    // Stopping closes the port.
-    app.stop_playback();
-    EXPECT_TRUE(app.midi_inputs.empty());
-    EXPECT_TRUE(keys.ports("velmora-midi$").empty());
+        // Stopping closes the port.
+        app.stop_playback();
+        EXPECT_TRUE(app.midi_inputs.empty());
+        EXPECT_TRUE(velmora_midi_ports(*keys.client).empty());
+    });
+    if (overran) GTEST_SKIP() << kEveryAttemptOverran;
 }
 
 TEST_F(MidiOverJackTest, ConnectNamesTheSkippedPortsOrFailsWithAllOfThem) {
+    auto keys = open_keys();
+    ASSERT_TRUE(keys);
     MidiDeviceConfig disabled = keyboard("Off", "nowhere:out");
     disabled.enabled = false;
     app.settings.midi_devices = {disabled, keyboard("Keyboard 1", "nowhere:out"), keyboard("", "Default"),
-                                 keyboard("Pads", keys.source_port())};
+                                 keyboard("Pads", keys->midi_output_port())};
     app.status_text = "Ready";
     ASSERT_TRUE(app.connect_midi_inputs().ok());
     EXPECT_EQ(app.midi_inputs.size(), 1u);
@@ -92,16 +156,18 @@ TEST_F(MidiOverJackTest, ConnectNamesTheSkippedPortsOrFailsWithAllOfThem) {
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error(), "A (port not found: nowhere:out); B (port not found: gone:out)");
     EXPECT_TRUE(app.midi_inputs.empty());
-    EXPECT_TRUE(keys.ports("velmora-midi$").empty());
+    EXPECT_TRUE(velmora_midi_ports(*keys).empty());
 }
 
 TEST_F(MidiOverJackTest, ReconnectNowReportsEachOutcomeAfresh) {
+    auto keys = open_keys();
+    ASSERT_TRUE(keys);
     app.settings.midi_devices.clear();
     app.settings.midi_input.clear();
     app.reconnect_midi_now();
     EXPECT_EQ(app.status_text, "MIDI reconnect failed: No MIDI input devices configured");
 
-    app.settings.midi_devices = {keyboard("Keys", keys.source_port())};
+    app.settings.midi_devices = {keyboard("Keys", keys->midi_output_port())};
     app.reconnect_midi_now();
     EXPECT_EQ(app.status_text, "MIDI inputs reconnected");
     EXPECT_EQ(app.midi_inputs.size(), 1u);
@@ -113,8 +179,10 @@ TEST_F(MidiOverJackTest, ReconnectNowReportsEachOutcomeAfresh) {
 }
 
 TEST_F(MidiOverJackTest, OnlyTheOlderSinglePortOpensAsTheLegacyInput) {
+    auto keys = open_keys();
+    ASSERT_TRUE(keys);
     app.settings.midi_devices.clear();
-    app.settings.midi_input = keys.source_port();
+    app.settings.midi_input = keys->midi_output_port();
     ASSERT_TRUE(app.connect_midi_inputs().ok());
     EXPECT_EQ(app.midi_inputs.size(), 1u);
 
@@ -125,40 +193,50 @@ TEST_F(MidiOverJackTest, OnlyTheOlderSinglePortOpensAsTheLegacyInput) {
 }
 
 TEST_F(MidiOverJackTest, PortListsNameJackPortsAndAreReadAtMostOncePerSecond) {
+    auto keys = open_keys();
+    ASSERT_TRUE(keys);
     auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     app.clock = [&] { return now; };
     auto has = [](const std::vector<std::string>& names, const std::string& name) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
-    EXPECT_TRUE(has(app.midi_input_port_names(), keys.source_port()));
-    EXPECT_TRUE(has(app.midi_output_port_names(), "velmora-test-keys:in"));
+    EXPECT_TRUE(has(app.midi_input_port_names(), keys->midi_output_port()));
+    EXPECT_TRUE(has(app.midi_output_port_names(), keys->midi_input_port()));
 
-    const std::string added = keys.add_source_port("pads");
+    const Result<std::string> added = keys->register_midi_output("pads");
+    ASSERT_TRUE(added.ok()) << added.error();
     now += std::chrono::milliseconds(900);
-    EXPECT_FALSE(has(app.midi_input_port_names(), added));
+    EXPECT_FALSE(has(app.midi_input_port_names(), *added));
     now += std::chrono::milliseconds(100);
-    EXPECT_TRUE(has(app.midi_input_port_names(), added));
+    EXPECT_TRUE(has(app.midi_input_port_names(), *added));
 }
 
 TEST_F(MidiOverJackTest, ASlowHandlerLosesNothingAndKeepsTheOrder) {
-    std::mutex mutex;
-    std::vector<std::uint8_t> keys_seen;
-    auto connection = open_midi_source(keys.source_port(), [&](double, std::span<const std::uint8_t> message) {
-        if (keys_seen.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::lock_guard lock(mutex);
-        keys_seen.push_back(message[1]);
-    });
-    ASSERT_TRUE(connection.ok()) << connection.error();
-    ASSERT_TRUE(keys.wait_for_listener());
-    for (std::uint8_t key = 0; key < 100; ++key) keys.send({0x90, key, 1});
-    ASSERT_TRUE(wait_until([&] {
-        std::lock_guard lock(mutex);
-        return keys_seen.size() >= 100;
-    }));
     std::vector<std::uint8_t> expected(100);
-    for (std::uint8_t key = 0; key < 100; ++key) expected[key] = key;
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(keys_seen, expected);
+    std::iota(expected.begin(), expected.end(), std::uint8_t{0});
+    const bool overran = play_until_no_overrun([&](Keys& keys) {
+        std::mutex mutex;
+        std::vector<std::uint8_t> keys_seen;
+        auto connection = open_midi_source(keys.port(), [&](double, std::span<const std::uint8_t> message) {
+            if (keys_seen.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::lock_guard lock(mutex);
+            keys_seen.push_back(message[1]);
+        });
+        ASSERT_TRUE(connection.ok()) << connection.error();
+        ASSERT_TRUE(keys.heard());
+        std::vector<std::vector<std::uint8_t>> notes;
+        for (const std::uint8_t key : expected) notes.push_back({0x90, key, 1});
+        keys.send(notes);
+        if (!keys.awaited([&] {
+                std::lock_guard lock(mutex);
+                return keys_seen.size() >= expected.size();
+            })) {
+            return;
+        }
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(keys_seen, expected);
+    });
+    if (overran) GTEST_SKIP() << kEveryAttemptOverran;
 }
 
 }  // namespace
