@@ -4,18 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include "app/live/device_rate.h"
+
 namespace velmora {
 
 namespace {
 
 constexpr std::uint32_t kWantedRate = 48000;
 constexpr std::uint32_t kWantedFrames = 512;
-
-// 48000 Hz when the device lists it (or lists nothing), else its own rate.
-std::uint32_t stream_rate(const AudioDeviceInfo& device) {
-    if (device.rates.empty() || std::ranges::find(device.rates, kWantedRate) != device.rates.end()) return kWantedRate;
-    return device.preferred_rate > 0 ? device.preferred_rate : device.rates.front();
-}
 
 // One frame of the sound on `channels` channels: a mono device hears the
 // channels' mean, further device channels stay silent.
@@ -63,7 +59,7 @@ Result<std::unique_ptr<StartupSound>> StartupSound::play(AudioDeviceLayer& devic
     std::unique_ptr<StartupSound> player(new StartupSound());
     AudioStreamRequest request;
     request.channels = std::clamp<std::uint32_t>(device->output_channels, 1, 2);
-    request.sample_rate = stream_rate(*device);
+    request.sample_rate = device_stream_rate(*device, kWantedRate);
     request.frames = kWantedFrames;
     request.format = DeviceSampleFormat::Float32;
     request.client_name = kStartupClientName;

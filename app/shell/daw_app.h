@@ -21,6 +21,7 @@
 #include "app/live/audio_device_layer.h"
 #include "app/core/timed_cache.h"
 #include "app/live/device_connection.h"
+#include "app/live/take_writer.h"
 #include "app/media/clip_audio_path.h"
 #include "app/mix/engine_handles.h"
 #include "app/plugins/plugin_instance.h"
@@ -139,6 +140,8 @@ struct DawApp {
     std::optional<double> playhead_stamp;
     std::unique_ptr<DeviceConnection> output_stream;
     std::unique_ptr<DeviceConnection> input_stream;
+    // The file the input stream's audio streams into while recording audio.
+    std::unique_ptr<AudioTakeWriter> audio_take;
     std::vector<std::unique_ptr<DeviceConnection>> midi_inputs;
     // The system's MIDI port names, as the settings last listed them.
     mutable TimedCache<std::vector<std::string>> midi_input_port_list;
@@ -217,6 +220,31 @@ struct DawApp {
     // Rebuilds the track's stored parameter list from its instrument.
     void refresh_track(std::size_t track_index);
 
+    // ---- recording (live/) ----
+    // The play position in beats while playing, else the cursor (at least 0).
+    float current_beat() const;
+    // Arms capture into the track from the beat, with the record_* choices;
+    // whatever an earlier recording left is emptied.
+    void arm_recording_capture(std::size_t track, float start_beat);
+    // Opens the input stream on the configured device and creates the take
+    // file ("recording_{ms}.wav" in the project's audio folder) it streams
+    // into, so a take that cannot be written fails here, before anything is
+    // captured. A take still open is completed (without a clip) once the
+    // new one runs.
+    Result<void> open_input_stream();
+    // Disarms capture, audio included, and takes out what was captured up to
+    // the current beat (keys still held and open takes end there).
+    RecordedMaterial take_recorded_material();
+    // Completes the take file and adds its "Recording" clip to the track
+    // when it still exists; nothing without a take. Errors: the writer's text.
+    Result<void> finish_audio_recording(std::size_t track, float start_beat);
+    // The notes, automation and takes of each kind the recording captured,
+    // committed to the project; each commit marks it changed.
+    void commit_recorded_material(RecordedMaterial material);
+    void create_midi_record_clip(std::size_t track, float start_beat, std::vector<PianoRollNote> notes);
+    void commit_recorded_automation(std::size_t track, std::vector<RecordedAutomationPoint> points);
+    void commit_performance_recording(std::vector<PerformanceTake> takes);
+
     // ---- MIDI input ports (live/) ----
     // Closes the open MIDI inputs and opens every configured one; fails with
     // why none opened. Skipped ports are named in the status.
@@ -294,6 +322,9 @@ struct DawApp {
     std::vector<ScheduledAudioClip> build_audio_clip_schedule(std::uint32_t sample_rate) const;
     // Replaces the running engine's schedule after clip edits.
     void refresh_engine_audio_clips();
+    // While playing: the schedule replaced and the new clips' audio loaded,
+    // so clips just added play at once.
+    void play_new_audio_clips();
     float effective_clip_pitch(const Clip& clip) const;
     std::optional<float> clip_audio_beats(const Clip& clip) const;
     std::optional<float> clip_source_span_beats(const Clip& clip) const;
