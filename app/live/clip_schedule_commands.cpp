@@ -19,6 +19,12 @@ void DawApp::refresh_engine_audio_clips() {
     for (ScheduledAudioClip& clip : schedule) engine->retired.retire(std::move(clip.path));
 }
 
+void DawApp::play_new_audio_clips() {
+    if (!playing) return;
+    refresh_engine_audio_clips();
+    preload_clip_audio(engine->audio_cache);
+}
+
 void DawApp::preload_clip_audio(Locked<AudioCache>& cache) const {
     preload_project_audio(project, clip_audio_folder(), cache);
 }

@@ -66,6 +66,10 @@ void DawApp::update_live_playback(double toolkit_time) {
 }
 
 void DawApp::press_play_key() {
+    if (recording) {
+        (void)stop_recording();
+        return;
+    }
     if (playing) {
         pause_playback();
         return;

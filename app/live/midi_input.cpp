@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/live/sample_position.h"
+
 namespace velmora {
 
 namespace {
@@ -22,9 +24,8 @@ void queue_live_event(TrackEngineState& track, const MidiEvent& event) {
 
 float current_beat(const MidiInputContext& context) {
     const EngineHandles& engine = *context.engine;
-    const float tempo = std::fmax(engine.tempo(), 1.0f);  // a NaN tempo counts as 1 too
-    const auto playhead = static_cast<float>(engine.playhead_samples.load(std::memory_order_relaxed));
-    return playhead / context.sample_rate * tempo / 60.0f;
+    return playhead_samples_to_beats(engine.playhead_samples.load(std::memory_order_relaxed), context.sample_rate,
+                                     engine.tempo());
 }
 
 void key_down(const MidiInputContext& context, TrackEngineState* target, std::uint8_t channel, std::uint8_t key,
@@ -51,7 +52,7 @@ void key_up(const MidiInputContext& context, TrackEngineState* target, std::uint
     if (held == recording->note_starts.end()) return;
     const HeldKeyStart start = held->second;
     recording->note_starts.erase(held);
-    const float length = std::max(current_beat(context) - start.beat, 0.05f);
+    const float length = std::max(current_beat(context) - start.beat, kMinRecordedNoteBeats);
     recording->notes.push_back(
         new_piano_roll_note(start.beat, length, key, start.velocity != 0 ? start.velocity : velocity));
 }

@@ -13,4 +13,8 @@ std::uint64_t beats_to_playhead_samples(float beat, float tempo_bpm, std::uint32
     return static_cast<std::uint64_t>(samples);
 }
 
+float playhead_samples_to_beats(std::uint64_t samples, float sample_rate, float tempo_bpm) {
+    return static_cast<float>(samples) / sample_rate * std::fmax(tempo_bpm, 1.0f) / 60.0f;
+}
+
 }  // namespace velmora

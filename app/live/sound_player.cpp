@@ -4,18 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include "app/live/device_choice.h"
+
 namespace velmora {
 
 namespace {
 
 constexpr std::uint32_t kWantedRate = 48000;
 constexpr std::uint32_t kWantedFrames = 512;
-
-// 48000 Hz when the device lists it (or lists nothing), else its own rate.
-std::uint32_t stream_rate(const AudioDeviceInfo& device) {
-    if (device.rates.empty() || std::ranges::find(device.rates, kWantedRate) != device.rates.end()) return kWantedRate;
-    return device.preferred_rate > 0 ? device.preferred_rate : device.rates.front();
-}
 
 // One frame of the sound on `channels` channels: a mono device hears the
 // channels' mean, further device channels stay silent.
@@ -64,7 +60,7 @@ Result<std::unique_ptr<SoundPlayer>> SoundPlayer::play(AudioDeviceLayer& devices
     std::unique_ptr<SoundPlayer> player(new SoundPlayer());
     AudioStreamRequest request;
     request.channels = std::clamp<std::uint32_t>(device->output_channels, 1, 2);
-    request.sample_rate = stream_rate(*device);
+    request.sample_rate = choose_stream_rate(kWantedRate, *device);
     request.frames = kWantedFrames;
     request.format = DeviceSampleFormat::Float32;
     request.client_name = client_name;

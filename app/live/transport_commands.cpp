@@ -29,6 +29,9 @@ void wait_for_callbacks(const std::atomic<std::size_t>& running) {
 
 // The shared part of stop and pause; `reset` returns the position to 0.
 void halt(DawApp& app, bool reset, bool notes_off) {
+    // Its inputs are about to close: the recording ends first, with
+    // everything it captured up to here.
+    app.end_recording();
     EngineHandles& engine = *app.engine;
     engine.stop_flag.store(true, std::memory_order_relaxed);
     app.playing = false;

@@ -34,17 +34,6 @@ std::string effect_param_name(const Track& track, std::uint64_t slot, std::uint3
     return name_beside_id(entry->params, param_id).value_or(unnamed_param(param_id));
 }
 
-AutomationLane& lane_for(Track& track, const AutomationTarget& target, std::uint32_t param_id) {
-    for (AutomationLane& lane : track.automation_lanes) {
-        if (lane.param_id == param_id && lane.target == target) return lane;
-    }
-    AutomationLane lane;
-    lane.name = automation_lane_name(track, target, param_id);
-    lane.param_id = param_id;
-    lane.target = target;
-    return track.automation_lanes.emplace_back(std::move(lane));
-}
-
 }  // namespace
 
 void normalize_automation_points(std::vector<AutomationPoint>& points, float tolerance) {
@@ -73,9 +62,20 @@ std::string automation_lane_name(const Track& track, const AutomationTarget& tar
     return effect_name + ": " + effect_param_name(track, slot, param_id);
 }
 
+AutomationLane& track_automation_lane(Track& track, const AutomationTarget& target, std::uint32_t param_id) {
+    for (AutomationLane& lane : track.automation_lanes) {
+        if (lane.param_id == param_id && lane.target == target) return lane;
+    }
+    AutomationLane lane;
+    lane.name = automation_lane_name(track, target, param_id);
+    lane.param_id = param_id;
+    lane.target = target;
+    return track.automation_lanes.emplace_back(std::move(lane));
+}
+
 void write_track_automation_point(Track& track, const AutomationTarget& target, std::uint32_t param_id, float beat,
                                   float value) {
-    AutomationLane& lane = lane_for(track, target, param_id);
+    AutomationLane& lane = track_automation_lane(track, target, param_id);
     const auto near = std::find_if(lane.points.begin(), lane.points.end(), [&](const AutomationPoint& point) {
         return std::fabs(point.beat - beat) <= kAutomationPointTolerance;
     });

@@ -24,6 +24,10 @@ void normalize_automation_points(std::vector<AutomationPoint>& points, float tol
 // plug-in path.
 std::string automation_lane_name(const Track& track, const AutomationTarget& target, std::uint32_t param_id);
 
+// The track's lane for (target, parameter); a new lane, named as above and
+// without points, when the track has none.
+AutomationLane& track_automation_lane(Track& track, const AutomationTarget& target, std::uint32_t param_id);
+
 // Writes one point into the track's lane for (target, parameter), adding the
 // lane when the track has none. Beats and values are stored as given.
 void write_track_automation_point(Track& track, const AutomationTarget& target, std::uint32_t param_id, float beat,

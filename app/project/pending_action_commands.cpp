@@ -34,6 +34,8 @@ void continue_after_prompt(DawApp& app) {
 }  // namespace
 
 void DawApp::request_project_action(PendingProjectAction action) {
+    // A running recording's material counts among the changes to keep.
+    end_recording();
     pending_project_action = std::move(action);
     if (dirty) show_unsaved_dialog = true;
 }

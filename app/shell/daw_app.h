@@ -22,6 +22,7 @@
 #include "app/core/timed_cache.h"
 #include "app/live/device_connection.h"
 #include "app/live/effect_chain.h"
+#include "app/live/take_writer.h"
 #include "app/media/clip_audio_path.h"
 #include "app/mix/engine_handles.h"
 #include "app/plugins/plugin_instance.h"
@@ -140,6 +141,8 @@ struct DawApp {
     std::optional<double> playhead_stamp;
     std::unique_ptr<DeviceConnection> output_stream;
     std::unique_ptr<DeviceConnection> input_stream;
+    // The file the input stream's audio streams into while recording audio.
+    std::unique_ptr<AudioTakeWriter> audio_take;
     std::vector<std::unique_ptr<DeviceConnection>> midi_inputs;
     // The system's MIDI port names, as the settings last listed them.
     mutable TimedCache<std::vector<std::string>> midi_input_port_list;
@@ -237,8 +240,8 @@ struct DawApp {
     // Publishes the tempo, lets the cursor follow the playhead (wrapping at
     // the loop end) and publishes the loop range.
     void sync_transport_frame(double toolkit_time);
-    // The Space key: pauses, else plays the song from the cursor ("Play
-    // failed: " and why in the status).
+    // The Space key: ends a recording, else pauses, else plays the song from
+    // the cursor ("Play failed: " and why in the status).
     void press_play_key();
     void seek_to_beat(float beat);
     void set_song_playing(bool on);
@@ -252,6 +255,45 @@ struct DawApp {
     void send_all_notes_off();
     // Rebuilds the track's stored parameter list from its instrument.
     void refresh_track(std::size_t track_index);
+
+    // ---- recording (live/) ----
+    // Records into the selected track (else the first) from the play
+    // position, playing the song from there when nothing plays; succeeds at
+    // once while recording. Fails while a render runs, or with why playback
+    // or the input could not start.
+    Result<void> start_recording();
+    // Commits what was captured (each kind even when another failed) and
+    // stops playback that the recording started; fails with why the take
+    // file could not be finished.
+    Result<void> stop_recording();
+    // The R key: stops or starts, a failure in the status.
+    void toggle_recording();
+    // Every stop, pause or replacement of the project ends a running
+    // recording first, so its inputs close with everything committed.
+    void end_recording();
+    // The play position in beats while playing, else the cursor (at least 0).
+    float current_beat() const;
+    // Arms capture into the track from the beat, with the record_* choices;
+    // whatever an earlier recording left is emptied.
+    void arm_recording_capture(std::size_t track, float start_beat);
+    // Opens the input stream on the configured device and creates the take
+    // file ("recording_{ms}.wav" in the project's audio folder) it streams
+    // into, so a take that cannot be written fails here, before anything is
+    // captured. A take still open is completed (without a clip) once the
+    // new one runs.
+    Result<void> open_input_stream();
+    // Disarms capture, audio included, and takes out what was captured up to
+    // the current beat (keys still held and open takes end there).
+    RecordedMaterial take_recorded_material();
+    // Completes the take file and adds its "Recording" clip to the track
+    // when it still exists; nothing without a take. Errors: the writer's text.
+    Result<void> finish_audio_recording(std::size_t track, float start_beat);
+    // The notes, automation and takes of each kind the recording captured,
+    // committed to the project; each commit marks it changed.
+    void commit_recorded_material(RecordedMaterial material);
+    void create_midi_record_clip(std::size_t track, float start_beat, std::vector<PianoRollNote> notes);
+    void commit_recorded_automation(std::size_t track, std::vector<RecordedAutomationPoint> points);
+    void commit_performance_recording(std::vector<PerformanceTake> takes);
 
     // ---- MIDI input ports (live/) ----
     // Closes the open MIDI inputs and opens every configured one; fails with
@@ -330,6 +372,9 @@ struct DawApp {
     std::vector<ScheduledAudioClip> build_audio_clip_schedule(std::uint32_t sample_rate) const;
     // Replaces the running engine's schedule after clip edits.
     void refresh_engine_audio_clips();
+    // While playing: the schedule replaced and the new clips' audio loaded,
+    // so clips just added play at once.
+    void play_new_audio_clips();
     float effective_clip_pitch(const Clip& clip) const;
     std::optional<float> clip_audio_beats(const Clip& clip) const;
     std::optional<float> clip_source_span_beats(const Clip& clip) const;

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <string>
+#include <string_view>
 
 #include "app/shell/custom_font_view.h"
 #include "app/shell/daw_app.h"
@@ -95,10 +96,23 @@ void draw_frame(const DawApp& app) {
     ImGui::End();
 }
 
+// Whether the letter key that the keyboard's layout names `letter` went down
+// in this frame (a letter shortcut follows the layout, not the position).
+bool letter_pressed(const char* letter) {
+    for (int key = GLFW_KEY_A; key <= GLFW_KEY_Z; ++key) {
+        if (!ImGui::IsKeyPressed(key, false)) continue;
+        const char* name = glfwGetKeyName(key, 0);
+        if (name != nullptr && std::string_view(name) == letter) return true;
+    }
+    return false;
+}
+
 // The transport's keys. None fires while a text field has the keyboard.
 void handle_transport_keys(DawApp& app) {
-    if (ImGui::GetIO().WantTextInput) return;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.WantTextInput) return;
     if (ImGui::IsKeyPressed(GLFW_KEY_SPACE, false)) app.press_play_key();
+    if (!io.KeyCtrl && !io.KeyAlt && !io.KeySuper && letter_pressed("r")) app.toggle_recording();
 }
 
 void present_frame(GLFWwindow* window) {

@@ -1,0 +1,369 @@
+// The recording commands of the application: capture armed and taken out,
+// the audio take opened on the input device and finished into its clip, and
+// the commits of notes, automation and performance takes, each of which
+// marks the project changed.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "app/live/take_file.h"
+#include "app/shell/daw_app.h"
+#include "render/sound_file.h"
+#include "support/empty_project.h"
+#include "support/fake_audio_devices.h"
+#include "support/sandboxed_app.h"
+#include "support/wait_until.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::FakeAudioDevices;
+using testing::FakeStream;
+using testing::fake_device;
+
+PianoRollNote note(float start, float length, std::uint8_t key = 60) {
+    return new_piano_roll_note(start, length, key, 100);
+}
+
+class RecordingCommandsTest : public testing::SandboxedApp {
+protected:
+    RecordingCommandsTest() {
+        testing::make_project_empty(app);
+        app.project.tracks.resize(2);
+        app.project.tempo_bpm = 120.0f;
+        app.sync_tracks_to_engine();
+        app.project_path = (temp / "song").string();
+        app.audio_devices = devices;
+        app.mark_clean();
+    }
+
+    std::vector<PianoRollNote> runtime_notes(std::size_t track) {
+        const NoteList notes = app.track_runtimes[track].state->notes.get();
+        return notes ? *notes : std::vector<PianoRollNote>{};
+    }
+
+    // The last opened input stream.
+    FakeStream& input() { return *devices->streams.back(); }
+
+    std::vector<fs::path> takes_on_disk() const {
+        std::vector<fs::path> found;
+        if (!fs::exists(temp / "song/audio")) return found;
+        for (const auto& entry : fs::directory_iterator(temp / "song/audio")) found.push_back(entry.path());
+        return found;
+    }
+
+    std::shared_ptr<FakeAudioDevices> devices = std::make_shared<FakeAudioDevices>();
+};
+
+TEST_F(RecordingCommandsTest, EveryRecordingOfNotesMakesAMidiRecClipTheEnginePlays) {
+    app.create_midi_record_clip(1, 8.0f, {note(8.0f, 0.5f)});
+    app.create_midi_record_clip(1, 12.0f, {note(12.5f, 1.0f, 64)});
+
+    const std::vector<Clip>& clips = app.project.tracks[1].clips;
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0].name, "MIDI Rec");
+    EXPECT_EQ(clips[1].name, "MIDI Rec");
+    EXPECT_EQ(clips[0].id, 1u);
+    EXPECT_EQ(clips[1].id, 2u);
+    EXPECT_FLOAT_EQ(clips[0].length_beats, 0.5f);
+    EXPECT_FLOAT_EQ(clips[1].length_beats, 1.5f);
+    EXPECT_TRUE(app.dirty);
+    EXPECT_EQ(runtime_notes(1), (std::vector<PianoRollNote>{note(8.0f, 0.5f), note(12.5f, 1.0f, 64)}));
+}
+
+TEST_F(RecordingCommandsTest, MaterialForATrackThatIsGoneIsDroppedAndChangesNothing) {
+    const ProjectState before = app.project;
+
+    app.create_midi_record_clip(2, 0.0f, {note(0.0f, 1.0f)});
+    app.commit_recorded_automation(2, {{AutomationTarget::instrument(), 1, 0.0f, 0.5f}});
+
+    EXPECT_EQ(app.project, before);
+    EXPECT_FALSE(app.dirty);
+}
+
+TEST_F(RecordingCommandsTest, RecordedAutomationReachesTheLanesAndTheEngine) {
+    app.commit_recorded_automation(0, {{AutomationTarget::instrument(), 7, 1.0f, 0.25f},
+                                       {AutomationTarget::instrument(), 7, 2.0f, 0.75f}});
+
+    ASSERT_EQ(app.project.tracks[0].automation_lanes.size(), 1u);
+    const AutomationLane& lane = app.project.tracks[0].automation_lanes[0];
+    EXPECT_EQ(lane.name, "Param 7");
+    EXPECT_EQ(lane.points, (std::vector<AutomationPoint>{{1.0f, 0.25f}, {2.0f, 0.75f}}));
+    EXPECT_TRUE(app.dirty);
+    const LaneList live = app.track_runtimes[0].state->automation_lanes.get();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(*live, app.project.tracks[0].automation_lanes);
+}
+
+TEST_F(RecordingCommandsTest, PerformanceTakesBecomeClipsAndAreInspected) {
+    app.project.tracks[0].clips = {Clip{}};
+    Clip& source = app.project.tracks[0].clips[0];
+    source.id = 5;
+    source.is_midi = true;
+    source.length_beats = 4.0f;
+    source.name = "Riff";
+    source.midi_notes = {note(0.0f, 1.0f)};
+    app.sync_tracks_to_engine();
+    app.mark_clean();
+
+    app.commit_performance_recording({{1, 5, 8.0f, 10.0f, false}, {1, 99, 8.0f, 10.0f, false}});
+
+    ASSERT_EQ(app.project.tracks[1].clips.size(), 1u);
+    const Clip& take = app.project.tracks[1].clips[0];
+    EXPECT_EQ(take.id, 6u);
+    EXPECT_EQ(take.start_beats, 8.0f);
+    EXPECT_EQ(app.selected_clip, 6u);
+    EXPECT_EQ(app.performance_focus_clip, 6u);
+    EXPECT_EQ(app.status_text, "Performance recorded: 1 clips");
+    EXPECT_TRUE(app.dirty);
+    EXPECT_EQ(runtime_notes(1), (std::vector<PianoRollNote>{note(8.0f, 1.0f)}));
+}
+
+TEST_F(RecordingCommandsTest, TakesThatProduceNoClipLeaveTheStatusAndTheProject) {
+    app.status_text = "Recording...";
+
+    app.commit_performance_recording({{0, 42, 0.0f, 1.0f, false}});
+
+    EXPECT_EQ(app.status_text, "Recording...");
+    EXPECT_FALSE(app.dirty);
+    EXPECT_FALSE(app.selected_clip);
+}
+
+TEST_F(RecordingCommandsTest, OnlyTheKindsTheRecordingCapturedAreCommitted) {
+    RecordedMaterial material;
+    material.recording = {.track = 0, .record_midi = false, .record_automation = true};
+    material.notes = {note(0.0f, 1.0f)};
+    material.automation_points = {{AutomationTarget::instrument(), 3, 0.0f, 1.0f}};
+
+    app.commit_recorded_material(material);
+
+    EXPECT_TRUE(app.project.tracks[0].clips.empty());
+    EXPECT_EQ(app.project.tracks[0].automation_lanes.size(), 1u);
+}
+
+TEST_F(RecordingCommandsTest, TheStopTakesOutTheMaterialWithHeldKeysEndingAtTheCurrentBeat) {
+    struct Case {
+        const char* what;
+        bool playing;
+        float end;
+    };
+    // Stopped: the cursor; playing: the playhead, 5 s at 44100 Hz and 120 bpm.
+    const Case cases[] = {{"stopped", false, 6.0f}, {"playing", true, 10.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.record_midi = true;
+        app.record_performance = true;
+        app.arm_recording_capture(1, 2.0f);
+        {
+            auto state = app.engine->recording_state.lock();
+            state->note_starts[60] = {3.0f, 90};
+            state->open_takes[0] = {5, 2.5f, false, PerformanceTriggerMode::Gate};
+        }
+        app.cursor_beat = 6.0f;
+        app.settings.sample_rate = 44100;
+        app.engine->playhead_samples = 5 * 44100;
+        app.playing = c.playing;
+
+        const RecordedMaterial material = app.take_recorded_material();
+
+        app.playing = false;
+        EXPECT_FALSE(app.engine->recording_state.lock()->active);
+        EXPECT_EQ(material.recording.track, 1u);
+        EXPECT_EQ(material.recording.start_beat, 2.0f);
+        EXPECT_FLOAT_EQ(material.end_beat, c.end);
+        EXPECT_TRUE(material.recording.record_midi && material.recording.record_performance);
+        ASSERT_EQ(material.notes.size(), 1u);
+        EXPECT_EQ(material.notes[0], new_piano_roll_note(3.0f, c.end - 3.0f, 60, 90));
+        ASSERT_EQ(material.takes.size(), 1u);
+        EXPECT_FLOAT_EQ(material.takes[0].end_beat, c.end);
+    }
+}
+
+TEST_F(RecordingCommandsTest, TheCurrentBeatIsThePlayPositionWhilePlayingElseTheCursor) {
+    app.cursor_beat = -3.0f;
+    EXPECT_EQ(app.current_beat(), 0.0f);
+    app.cursor_beat = 7.5f;
+    EXPECT_EQ(app.current_beat(), 7.5f);
+    app.playing = true;
+    app.settings.sample_rate = 48000;
+    app.project.tempo_bpm = 90.0f;
+    app.engine->playhead_samples = 96000;  // 2 s
+    EXPECT_FLOAT_EQ(app.current_beat(), 3.0f);
+    app.playing = false;
+}
+
+TEST_F(RecordingCommandsTest, AnAudioTakeStreamsTheInputIntoItsFileAndBecomesARecordingClip) {
+    devices->devices = {fake_device("Mic", DeviceSampleFormat::Int16, 2, 48000)};
+    app.settings.sample_rate = 44100;  // the device runs at 48000 only
+    app.record_audio = true;
+    app.arm_recording_capture(1, 4.0f);
+
+    const Result<void> opened = app.open_input_stream();
+
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    ASSERT_TRUE(app.audio_take);
+    EXPECT_EQ(input().request.device_name, "Mic");
+    EXPECT_EQ(input().request.client_name, std::string(kInputClientName));
+    EXPECT_EQ(input().request.sample_rate, 48000u);
+    EXPECT_TRUE(input().started);
+    {
+        // The recording's format is the stream's.
+        auto state = app.engine->recording_state.lock();
+        EXPECT_EQ(state->sample_rate, 48000u);
+        EXPECT_EQ(state->channels, 2u);
+    }
+    // Created at the start, in the project's audio folder.
+    ASSERT_EQ(takes_on_disk().size(), 1u);
+    const fs::path take = takes_on_disk()[0];
+    EXPECT_EQ(take.filename().string().rfind("recording_", 0), 0u);
+    // 24000 frames: half a second, one beat at 120 bpm.
+    std::vector<std::int16_t> block(2 * 24000);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::int16_t>(i % 2 == 0 ? 32767 : -16384);
+    std::vector<std::uint8_t> bytes(block.size() * 2);
+    std::memcpy(bytes.data(), block.data(), bytes.size());
+    ASSERT_TRUE(input().push_block(bytes));
+
+    const RecordedMaterial material = app.take_recorded_material();
+    app.input_stream.reset();
+    const Result<void> finished = app.finish_audio_recording(material.recording.track, material.recording.start_beat);
+
+    ASSERT_TRUE(finished.ok()) << finished.error();
+    EXPECT_FALSE(app.audio_take);
+    ASSERT_EQ(app.project.tracks[1].clips.size(), 1u);
+    const Clip& clip = app.project.tracks[1].clips[0];
+    EXPECT_EQ(clip.name, "Recording");
+    EXPECT_EQ(clip.audio_path, "audio/" + take.filename().string());
+    EXPECT_FALSE(clip.is_midi);
+    EXPECT_EQ(clip.start_beats, 4.0f);
+    EXPECT_FLOAT_EQ(clip.length_beats, 1.0f);
+    EXPECT_EQ(clip.audio_source_beats, clip.length_beats);
+    EXPECT_EQ(app.selected_track, 1u);
+    EXPECT_EQ(app.selected_clip, clip.id);
+    EXPECT_TRUE(app.dirty);
+    const std::optional<testing::SoundFile> sound = testing::read_sound_file(take);
+    ASSERT_TRUE(sound.has_value());
+    EXPECT_EQ(sound->format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(sound->sample_rate, 48000);
+    EXPECT_EQ(sound->channels, 2);
+    ASSERT_EQ(sound->frames, 24000);
+    EXPECT_EQ(sound->samples[0], 1.0f);
+    EXPECT_EQ(sound->samples[1], -16384.0f / 32767.0f);
+}
+
+TEST_F(RecordingCommandsTest, InputAfterTheStopIsNotPartOfTheTake) {
+    devices->devices = {fake_device("Mic", DeviceSampleFormat::Float32, 1, 48000)};
+    ASSERT_TRUE(app.open_input_stream().ok());
+    const std::vector<float> before(480, 0.5f);
+    const std::vector<float> after(480, -0.5f);
+    const auto bytes = [](const std::vector<float>& samples) {
+        return std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                                         reinterpret_cast<const std::uint8_t*>(samples.data() + samples.size()));
+    };
+    ASSERT_TRUE(input().push_block(bytes(before)));
+
+    (void)app.take_recorded_material();
+    ASSERT_TRUE(input().push_block(bytes(after)));  // still running until the stop closes it
+    ASSERT_TRUE(app.finish_audio_recording(0, 0.0f).ok());
+
+    const std::optional<testing::SoundFile> sound = testing::read_sound_file(takes_on_disk().at(0));
+    ASSERT_TRUE(sound.has_value());
+    EXPECT_EQ(sound->samples, before);
+}
+
+TEST_F(RecordingCommandsTest, ATakeForATrackThatIsGoneIsKeptOnDiskWithoutAClip) {
+    devices->devices = {fake_device("Mic", DeviceSampleFormat::Float32, 1, 48000)};
+    ASSERT_TRUE(app.open_input_stream().ok());
+    const std::vector<float> samples(4800, 0.25f);
+    ASSERT_TRUE(input().push_block({reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size() * 4}));
+    (void)app.take_recorded_material();
+
+    ASSERT_TRUE(app.finish_audio_recording(5, 0.0f).ok());
+
+    EXPECT_EQ(takes_on_disk().size(), 1u);
+    EXPECT_TRUE(app.project.tracks[0].clips.empty() && app.project.tracks[1].clips.empty());
+    EXPECT_FALSE(app.dirty);
+}
+
+TEST_F(RecordingCommandsTest, ATakeOfNothingLeavesNeitherFileNorClip) {
+    devices->devices = {fake_device("Mic", DeviceSampleFormat::Float32, 2, 48000)};
+    ASSERT_TRUE(app.open_input_stream().ok());
+    (void)app.take_recorded_material();
+
+    ASSERT_TRUE(app.finish_audio_recording(0, 0.0f).ok());
+
+    EXPECT_TRUE(takes_on_disk().empty());
+    EXPECT_TRUE(app.project.tracks[0].clips.empty());
+    EXPECT_FALSE(app.dirty);
+    // Without a take there is nothing to finish.
+    EXPECT_TRUE(app.finish_audio_recording(0, 0.0f).ok());
+}
+
+TEST_F(RecordingCommandsTest, TheInputDeviceIsTheOneNamedExactlyElseTheDefault) {
+    devices->devices = {fake_device("First", DeviceSampleFormat::Float32), fake_device("Second", DeviceSampleFormat::Float32)};
+    struct Case {
+        std::string setting;
+        std::string opened;
+    };
+    const Case cases[] = {{"Second", "Second"}, {"  ", "First"}, {" Second", "First"}, {"Gone", "First"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        app.settings.input_device = c.setting;
+
+        ASSERT_TRUE(app.open_input_stream().ok());
+
+        EXPECT_EQ(input().request.device_name, c.opened);
+    }
+}
+
+TEST_F(RecordingCommandsTest, OpeningFailsUpFrontWithTheReasonAndKeepsNothing) {
+    struct Case {
+        const char* what;
+        std::vector<AudioDeviceInfo> devices;
+        bool audio_folder_blocked;
+        std::string error;
+    };
+    AudioDeviceInfo odd = fake_device("Odd", DeviceSampleFormat::Unsupported);
+    AudioDeviceInfo output_only = fake_device("Speaker", DeviceSampleFormat::Float32);
+    output_only.input_channels = 0;
+    const Case cases[] = {
+        {"no input device", {output_only}, false, "No input device"},
+        {"a device of no usable format", {odd}, false, "Unsupported input sample format"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        devices->devices = c.devices;
+
+        const Result<void> opened = app.open_input_stream();
+
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error(), c.error);
+        EXPECT_TRUE(devices->streams.empty());
+        EXPECT_FALSE(app.input_stream);
+        EXPECT_FALSE(app.audio_take);
+    }
+}
+
+TEST_F(RecordingCommandsTest, ATakeFileThatCannotBeMadeFailsTheStartAndClosesTheStream) {
+    devices->devices = {fake_device("Mic", DeviceSampleFormat::Float32)};
+    testing::write_text(temp / "song/audio", "a file where the audio folder would go");
+
+    const Result<void> opened = app.open_input_stream();
+
+    ASSERT_FALSE(opened.ok());
+    EXPECT_FALSE(opened.error().empty());
+    ASSERT_EQ(devices->streams.size(), 1u);
+    EXPECT_TRUE(input().closed);
+    EXPECT_FALSE(input().started);
+    EXPECT_FALSE(app.input_stream);
+    EXPECT_FALSE(app.audio_take);
+}
+
+}  // namespace
+}  // namespace velmora
