@@ -205,6 +205,41 @@ TEST_F(MainWindowTest, SpacePlaysTheSongFromTheCursorAndPausesIt) {
     EXPECT_GE(cursor_after_pause, cursor_while_playing);
 }
 
+// R records (the song plays along from the cursor), R again stops.
+TEST_F(MainWindowTest, RStartsAndStopsARecording) {
+    int frames = 0;
+    bool recorded = false;
+    std::string status_while_recording;
+    bool stopped = false;
+    std::string status_after;
+    MainWindowOptions options;
+    options.before_frame = [&](GLFWwindow*, DawApp&) {
+        ImGui::GetIO().KeysDown[GLFW_KEY_R] = frames + 1 == 2 || frames + 1 == 10;
+    };
+    options.after_frame = [&](GLFWwindow*, DawApp& app) {
+        ++frames;
+        if (frames == 1) keep_gl_driver_loaded();
+        if (frames == 2) {
+            recorded = app.recording && app.playing;
+            status_while_recording = app.status_text;
+        }
+        if (frames == 10) {
+            stopped = !app.recording && !app.playing;
+            status_after = app.status_text;
+            return true;
+        }
+        return false;
+    };
+
+    const Result<void> ran = run_main_window(options);
+
+    ASSERT_TRUE(ran.ok()) << ran.error();
+    EXPECT_TRUE(recorded) << status_while_recording;
+    EXPECT_EQ(status_while_recording, "Recording...");
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(status_after, "Recording stopped");
+}
+
 TEST_F(MainWindowTest, CapitalisedRenderArgumentOpensTheWindow) {
     ASSERT_FALSE(top_level_window_shown("Velmora"));
     ChildProcess velmora(temp.path(), exec_body(VELMORA_EXECUTABLE, {"Render", "a", "b"}, {}));

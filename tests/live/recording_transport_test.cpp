@@ -1,0 +1,193 @@
+// Starting and stopping a recording against the fake device layer: the song
+// plays from the cursor when nothing played, refusals leave nothing armed, and
+// every way playback ends (stop, pause, the R and Space keys, closing the
+// window) ends the recording first, with what it captured committed at the
+// beat it reached.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/render/render_job.h"
+#include "app/shell/daw_app.h"
+#include "support/empty_project.h"
+#include "support/fake_audio_devices.h"
+#include "support/sandboxed_app.h"
+
+namespace velmora {
+namespace {
+
+using testing::fake_device;
+using testing::FakeAudioDevices;
+
+constexpr float kSamplesPerBeat = 24000.0f;  // 120 bpm at 48 kHz
+
+class RecordingTransport : public testing::SandboxedApp {
+protected:
+    RecordingTransport() {
+        testing::make_project_empty(app);
+        app.project.tracks.resize(2);
+        app.project.tempo_bpm = 120.0f;
+        app.sync_tracks_to_engine();
+        app.project_path = (temp / "song").string();
+        devices->devices = {fake_device("Card", DeviceSampleFormat::Float32, 2, 48000)};
+        app.audio_devices = devices;
+        app.settings.sample_rate = 48000;
+        app.mark_clean();
+    }
+    ~RecordingTransport() override { app.stop_playback(); }
+
+    // The play position reaches the beat, as the device's blocks would move it.
+    void play_to(float beat) {
+        app.engine->playhead_samples = static_cast<std::uint64_t>(beat * kSamplesPerBeat);
+    }
+
+    // A key played on a MIDI input at the beat, and one still held since then.
+    void capture_notes(float played_at, float held_since) {
+        app.engine->recording_state.with([&](RecordingState& state) {
+            state.notes.push_back(new_piano_roll_note(played_at, 0.5f, 60, 100));
+            state.note_starts[64] = HeldKeyStart{held_since, 90};
+        });
+    }
+
+    std::vector<const Clip*> clips_named(const std::string& name) const {
+        std::vector<const Clip*> found;
+        for (const Track& track : app.project.tracks) {
+            for (const Clip& clip : track.clips) {
+                if (clip.name == name) found.push_back(&clip);
+            }
+        }
+        return found;
+    }
+
+    bool capture_armed() { return app.engine->recording_state.lock()->active; }
+
+    std::shared_ptr<FakeAudioDevices> devices = std::make_shared<FakeAudioDevices>();
+};
+
+TEST_F(RecordingTransport, StartingPlaysTheSongFromTheCursorAndTheStopReturnsToTheStart) {
+    app.seek_to_beat(2.0f);
+    app.selected_track = 1;
+
+    ASSERT_TRUE(app.start_recording().ok());
+    EXPECT_TRUE(app.recording);
+    EXPECT_TRUE(app.playing);
+    EXPECT_TRUE(app.song_follows_transport());
+    EXPECT_EQ(app.engine->playhead_samples.load(), 48000u);
+    EXPECT_EQ(app.status_text, "Recording...");
+    EXPECT_TRUE(app.start_recording().ok());  // a second start changes nothing
+    EXPECT_EQ(app.engine->recording_state.lock()->track, 1u);
+
+    play_to(3.0f);
+    capture_notes(2.5f, 2.75f);
+    ASSERT_TRUE(app.stop_recording().ok());
+    EXPECT_FALSE(app.recording);
+    EXPECT_FALSE(app.playing);
+    EXPECT_EQ(app.engine->playhead_samples.load(), 0u);
+    EXPECT_EQ(app.cursor_beat, 0.0f);
+    EXPECT_EQ(app.status_text, "Recording stopped");
+    EXPECT_TRUE(app.stop_recording().ok());  // and so does a second stop
+    const std::vector<const Clip*> recorded = clips_named("MIDI Rec");
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0]->track, 1u);
+    EXPECT_EQ(recorded[0]->start_beats, 2.0f);
+    EXPECT_TRUE(app.dirty);
+}
+
+TEST_F(RecordingTransport, ARecordingStartedWhilePlayingLeavesPlaybackRunning) {
+    app.set_song_playing(true);
+    ASSERT_TRUE(app.start_playback(false).ok());
+    play_to(4.0f);
+    ASSERT_TRUE(app.start_recording().ok());
+    EXPECT_EQ(app.engine->recording_state.lock()->start_beat, 4.0f);
+    ASSERT_TRUE(app.stop_recording().ok());
+    EXPECT_TRUE(app.playing);
+}
+
+TEST_F(RecordingTransport, RefusedStartsArmNothing) {
+    struct Case {
+        const char* name;
+        bool rendering;
+        bool output_device;
+        bool record_audio;
+        const char* error;
+        bool leaves_playing;
+    };
+    const std::vector<Case> cases = {
+        {"rendering", true, true, false, "Cannot record while rendering", false},
+        {"no output device", false, false, false, "No output device", false},
+        // The song the start began keeps playing without the recording.
+        {"no input device", false, true, true, "No input device", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.render_job = c.rendering ? std::make_shared<RenderJobHandle>() : nullptr;
+        devices->devices = {fake_device("Card", DeviceSampleFormat::Float32, 2, 48000)};
+        if (!c.output_device) devices->devices.clear();
+        // An output-only device: what a machine without a microphone has.
+        if (c.record_audio) devices->devices[0].input_channels = 0;
+        app.record_audio = c.record_audio;
+
+        app.toggle_recording();
+
+        EXPECT_EQ(app.status_text, std::string("Record failed: ") + c.error);
+        EXPECT_FALSE(app.recording);
+        EXPECT_FALSE(capture_armed());
+        EXPECT_EQ(app.playing, c.leaves_playing);
+        app.stop_playback();
+    }
+    app.render_job.reset();
+}
+
+// Stop and pause close the inputs: the recording ends first, so notes and
+// keys still held end where playback was, not at beat 0 after the stop.
+TEST_F(RecordingTransport, StopAndPauseEndTheRecordingAtThePlayPositionFirst) {
+    for (const bool pause : {false, true}) {
+        SCOPED_TRACE(pause ? "pause" : "stop");
+        app.set_song_playing(true);
+        ASSERT_TRUE(app.start_playback(false).ok());
+        play_to(1.0f);
+        ASSERT_TRUE(app.start_recording().ok());
+        play_to(6.0f);
+        capture_notes(2.0f, 3.0f);
+
+        if (pause) {
+            app.pause_playback();
+        } else {
+            app.stop_playback();
+        }
+
+        EXPECT_FALSE(app.recording);
+        EXPECT_FALSE(capture_armed());
+        ASSERT_FALSE(clips_named("MIDI Rec").empty());
+        const Clip& clip = *clips_named("MIDI Rec").back();
+        ASSERT_EQ(clip.midi_notes.size(), 2u);
+        // The held key ends at beat 6, where the recording stopped.
+        EXPECT_EQ(clip.midi_notes[1].start_beats, 3.0f);
+        EXPECT_EQ(clip.midi_notes[1].length_beats, 3.0f);
+        EXPECT_EQ(clip.length_beats, 5.0f);
+    }
+}
+
+TEST_F(RecordingTransport, SpaceEndsTheRecordingAndClosingTheWindowFindsItsChanges) {
+    ASSERT_TRUE(app.start_recording().ok());
+    capture_notes(0.5f, 0.75f);
+    app.press_play_key();
+    EXPECT_FALSE(app.recording);
+    EXPECT_FALSE(app.playing);
+    EXPECT_EQ(clips_named("MIDI Rec").size(), 1u);
+
+    app.mark_clean();
+    ASSERT_TRUE(app.start_recording().ok());
+    capture_notes(0.5f, 0.75f);
+    // Nothing was committed yet: the close must not let the window go.
+    EXPECT_FALSE(app.handle_close_request());
+    EXPECT_FALSE(app.recording);
+    EXPECT_TRUE(app.show_unsaved_dialog);
+    EXPECT_EQ(clips_named("MIDI Rec").size(), 2u);
+}
+
+}  // namespace
+}  // namespace velmora
