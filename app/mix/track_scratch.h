@@ -12,9 +12,6 @@
 
 namespace velmora {
 
-// Room of each list a block fills with events, before its note events: the
-// resets of a playback start alone are 2080 events.
-inline constexpr std::size_t kBlockEventRoom = 2560;
 // Samples of a track's block that lists have room for before playback is
 // prepared for a stream (4096 stereo frames).
 inline constexpr std::size_t kTrackOutputRoom = 8192;

@@ -2,9 +2,16 @@
 // The one timed MIDI message of the engine: a block's events travel as an
 // ordered list, in the order they were made.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace velmora {
+
+// Room that every list of one block's events keeps, in the mix and in the
+// plug-in hosts, so that no block has to grow one: the resets of a playback
+// start alone are 2080 events (all sound off, all notes off and a note-off
+// for every key, on each of the 16 channels).
+inline constexpr std::size_t kBlockEventRoom = 2560;
 
 struct MidiEvent {
     enum class Kind : std::uint8_t { NoteOn, NoteOff, ControlChange };

@@ -29,7 +29,11 @@ clap_event_transport_t clap_transport(const BlockTransport& transport);
 
 class ClapEventList {
 public:
-    static constexpr std::size_t kReservedEvents = 2048;
+    // Queued parameter values have room for as many as a block's events; the
+    // list has room for both, so that the block of a playback start's resets
+    // fills it without allocating.
+    static constexpr std::size_t kReservedParamValues = kBlockEventRoom;
+    static constexpr std::size_t kReservedEvents = kReservedParamValues + kBlockEventRoom;
     ClapEventList() { events_.reserve(kReservedEvents); }
     ClapEventList(const ClapEventList&) = delete;
     ClapEventList& operator=(const ClapEventList&) = delete;

@@ -164,7 +164,7 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
     instance->read_port_widths();
     instance->input_.prepare(instance->plugin_inputs_, max_frames);
     instance->output_.prepare(instance->plugin_outputs_, max_frames);
-    instance->pending_param_changes_.reserve(ClapEventList::kReservedEvents);
+    instance->pending_param_changes_.reserve(ClapEventList::kReservedParamValues);
     return instance;
 }
 

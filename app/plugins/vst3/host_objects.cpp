@@ -56,30 +56,33 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 // ---- HostEventList ----
 
 std::int32_t HostEventList::getEventCount() {
-    std::lock_guard lock(mutex_);
-    return count_as_int32(events_.size());
+    auto events = events_.try_lock();
+    if (!events) return 0;
+    return count_as_int32(events->size());
 }
 
 tresult HostEventList::getEvent(std::int32_t index, Event& e) {
     if (missing(&e)) return kResultFalse;
-    std::lock_guard lock(mutex_);
-    if (index < 0 || static_cast<std::size_t>(index) >= events_.size()) return kResultFalse;
-    e = events_[static_cast<std::size_t>(index)];
+    auto events = events_.try_lock();
+    if (!events || index < 0 || static_cast<std::size_t>(index) >= events->size()) return kResultFalse;
+    e = (*events)[static_cast<std::size_t>(index)];
     return kResultOk;
 }
 
 tresult HostEventList::addEvent(Event& e) {
     if (missing(&e)) return kResultFalse;
     return without_throwing([&] {
-        std::lock_guard lock(mutex_);
-        events_.push_back(e);
+        auto events = events_.try_lock();
+        if (!events) return kResultFalse;
+        events->push_back(e);
         return kResultOk;
     });
 }
 
 void HostEventList::replace_events(std::span<const Event> events) {
-    std::lock_guard lock(mutex_);
-    events_.assign(events.begin(), events.end());
+    auto list = events_.try_lock();
+    if (!list) return;
+    list->assign(events.begin(), events.end());
 }
 
 // ---- HostParamValueQueue ----
@@ -133,6 +136,13 @@ void HostParameterChanges::replace_edits(std::span<const ParamEdit> edits) {
         if (!queue) return;
         queue->append_point(0, edit.value);
     }
+}
+
+void HostParameterChanges::make_queues(std::size_t count) {
+    auto queues = queues_.try_lock();
+    if (!queues) return;
+    queues->made.reserve(count);
+    while (queues->made.size() < count) queues->made.push_back(make_com<HostParamValueQueue>(0));
 }
 
 std::int32_t HostParameterChanges::getParameterCount() {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/plugins/midi_event.h"
 #include "app/plugins/vst3/abi.h"
 #include "app/plugins/vst3/com_object.h"
 #include "app/plugins/vst3/edit_queue.h"
@@ -76,12 +77,16 @@ using LastEditCell = TryLockCell<std::optional<ParamEdit>>;
 
 // ---- per-block objects ----
 
-// Reused block after block: its storage is reserved once, so filling it on
-// the audio thread allocates only for a block with more events than any before.
+// Reused block after block: its storage is reserved once, with room for the
+// resets of a playback start, so filling it on the audio thread allocates
+// only for a block with more events than that. The processing thread fills
+// it and the plug-in reads it there, so its lock is only tried: a call that
+// finds it busy (a plug-in calling from another thread mid-refill) sees no
+// events rather than waiting.
 class HostEventList final : public ComObject<IEventList> {
 public:
-    static constexpr std::size_t kReservedEvents = 1024;
-    HostEventList() { events_.reserve(kReservedEvents); }
+    static constexpr std::size_t kReservedEvents = kBlockEventRoom;
+    HostEventList() { events_.try_lock()->reserve(kReservedEvents); }
 
     std::int32_t getEventCount() override;
     tresult getEvent(std::int32_t index, Event& e) override;
@@ -91,8 +96,7 @@ public:
     void replace_events(std::span<const Event> events);
 
 private:
-    std::mutex mutex_;
-    std::vector<Event> events_;
+    TryLockCell<std::vector<Event>> events_;
 };
 
 class HostParamValueQueue final : public ComObject<IParamValueQueue> {
@@ -128,6 +132,9 @@ public:
     // blocks are reused, so a block allocates only when it has more edits
     // than any before it. Plug-ins may not keep queues past a process call.
     void replace_edits(std::span<const ParamEdit> edits);
+    // Makes queues until there are `count`, so that no block with up to
+    // that many edits makes one on the audio thread. At set-up.
+    void make_queues(std::size_t count);
 
     std::int32_t getParameterCount() override;
     IParamValueQueue* getParameterData(std::int32_t index) override;

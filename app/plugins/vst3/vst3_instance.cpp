@@ -109,6 +109,11 @@ bool is_audio_module(IPluginFactory* factory, std::int32_t index, PClassInfo& in
 
 SpeakerArrangement arrangement_for(std::size_t channels) { return channels <= 1 ? speaker::kMono : speaker::kStereo; }
 
+// A playback start's resets send two controllers (all sound off, all notes
+// off) on each of the 16 MIDI channels; a plug-in that maps them to
+// parameters gets an edit for each in that block.
+constexpr std::size_t kResetControllerEdits = 2 * 16;
+
 }  // namespace
 
 // The steps of a load; on any failure the instance is dropped, and its
@@ -328,6 +333,9 @@ Result<std::unique_ptr<Vst3Instance>> Vst3Instance::load(std::string_view path, 
     ParameterScan scan = scan_parameters(instance->edit_controller_.get());
     instance->parameters_ = std::move(scan.listed);
     instance->known_param_ids_ = std::move(scan.ids);
+    // Queues for a block that edits every parameter a user sees and takes
+    // the resets of a start, made here rather than in that block.
+    instance->input_changes_->make_queues(instance->parameters_.size() + kResetControllerEdits);
     instance->input_.prepare(instance->input_channels_, max_block);
     instance->output_.prepare(instance->output_channels_, max_block);
     instance->block_edits_.reserve(EditQueue::kDefaultCapacity);

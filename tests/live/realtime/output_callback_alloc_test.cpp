@@ -1,6 +1,8 @@
 // Once a stream's env is prepared, no callback block allocates or frees,
 // from the stream's first block on, whatever the format, while everything
-// plays and while the UI holds every lock the blocks share with it.
+// plays, while the UI holds every lock the blocks share with it, and in
+// every start after a stop. A whole song of many tracks plays without
+// allocating, without a call that could wait for a lock and without logging.
 
 #include <gtest/gtest.h>
 
@@ -10,13 +12,17 @@
 #include <vector>
 
 #include "app/live/output_callbacks.h"
+#include "app/live/plugin_warm_up.h"
 #include "app/plugins/clap/clap_instance.h"
 #include "app/plugins/vst3/vst3_instance.h"
 #include "support/allocator_calls.h"
 #include "support/hooked_effect.h"
+#include "support/live_song.h"
+#include "support/lock_calls.h"
 #include "support/lock_held_elsewhere.h"
 #include "support/mix_fixture.h"
 #include "support/plugin_locks_held.h"
+#include "support/written_output.h"
 
 namespace velmora {
 namespace {
@@ -170,20 +176,38 @@ struct Device {
     }
 };
 
-TEST(OutputCallbackRealTime, NoBlockAllocatesWhilePlayingOrWithEveryLockHeld) {
+// The pool's threads make their own working memory in their first blocks,
+// once for the program; a stream's first block finds it there. These blocks
+// reset no voice, so the first reset each plug-in sees is a counted one.
+void warm_up_thread_pool(const std::shared_ptr<EngineHandles>& engine, const std::vector<TrackRuntime>& tracks,
+                         std::size_t frames) {
     testing::start_every_worker();
-    LiveProject project;
-    {
-        // The pool's threads make their own working memory in their first
-        // blocks, once for the program; a stream's first block finds it there.
-        // The plug-in hosts still grow their controller lists at the first
-        // all-notes-off an instance sees, so these blocks start with one.
-        OutputCallbackEnv warm_up = new_output_callback_env(project.engine, project.tracks, kChannels, 48000.0f);
-        prepare_output_env(warm_up, kFrames, DeviceSampleFormat::Float32);
-        project.engine->restart_flag = true;
-        Device device;
-        for (int i = 0; i < 8; ++i) device.run(warm_up, DeviceSampleFormat::Float32);
+    OutputCallbackEnv warm_up = new_output_callback_env(engine, tracks, kChannels, 48000.0f);
+    prepare_output_env(warm_up, frames, DeviceSampleFormat::Float32);
+    std::vector<float> device(frames * kChannels);
+    for (int i = 0; i < 8; ++i) float_output_callback(warm_up, device);
+}
+
+// What a stop does once the stream's blocks have ended: one frame that
+// releases every key on every channel, through each instrument, on the UI
+// thread.
+void release_every_key(const std::vector<TrackRuntime>& tracks) {
+    std::vector<MidiEvent> every_key;
+    for (std::uint8_t channel = 0; channel < 16; ++channel) {
+        for (int key = 0; key < 128; ++key) {
+            every_key.push_back(midi_note_off(channel, static_cast<std::uint8_t>(key), 0));
+        }
     }
+    std::vector<float> frame(kChannels);
+    for (const TrackRuntime& runtime : tracks) {
+        if (!runtime.instrument) continue;
+        EXPECT_EQ(process_shared_instrument(*runtime.instrument, frame, kChannels, every_key), ProcessStatus::Ok);
+    }
+}
+
+TEST(OutputCallbackRealTime, NoBlockAllocatesWhilePlayingOrWithEveryLockHeld) {
+    LiveProject project;
+    warm_up_thread_pool(project.engine, project.tracks, kFrames);
     for (const DeviceSampleFormat format :
          {DeviceSampleFormat::Float32, DeviceSampleFormat::Int16, DeviceSampleFormat::UInt16}) {
         SCOPED_TRACE(static_cast<int>(format));
@@ -226,6 +250,85 @@ TEST(OutputCallbackRealTime, NoBlockAllocatesWhilePlayingOrWithEveryLockHeld) {
         EXPECT_EQ(project.engine->playhead_samples.load(), playhead + 100 * kFrames);
         EXPECT_EQ(project.engine->callbacks_running.load(), 0u);
     }
+}
+
+// A start resets every voice in its first block: the plug-in hosts carry
+// that block's thousands of note-offs and the parameter edits of its
+// controllers in room made at set-up, at the first start as after a stop.
+TEST(OutputCallbackRealTime, TheBlocksOfEveryStartAfterAStopAllocateNothing) {
+    LiveProject project;
+    warm_up_thread_pool(project.engine, project.tracks, kFrames);
+    Device device;
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        // What a start does before its stream's first block.
+        warm_up_plugins(project.tracks, kChannels, kFrames, 2);
+        OutputCallbackEnv env = new_output_callback_env(project.engine, project.tracks, kChannels, 48000.0f);
+        prepare_output_env(env, kFrames, DeviceSampleFormat::Float32);
+        project.engine->stop_flag = false;
+        project.engine->restart_flag = true;
+        project.engine->fade_in_flag = true;
+
+        AllocatorCalls started;
+        for (int block = 0; block < 50; ++block) {
+            started += allocator_calls_during([&] { device.run(env, DeviceSampleFormat::Float32); });
+        }
+        EXPECT_EQ(started, AllocatorCalls{});
+        EXPECT_FALSE(project.engine->restart_flag.load());
+
+        project.engine->stop_flag = true;
+        release_every_key(project.tracks);
+    }
+}
+
+// What the blocks of a piece of playback did that a real-time thread must not.
+struct RealTimeCalls {
+    AllocatorCalls allocator;
+    long lock_waits = 0;
+    std::string output;
+};
+
+template <class Run>
+RealTimeCalls real_time_calls_during(Run&& run) {
+    RealTimeCalls calls;
+    calls.output = testing::output_written_during([&] {
+        calls.lock_waits = testing::lock_waits_during([&] { calls.allocator = allocator_calls_during(run); });
+    });
+    return calls;
+}
+
+// The song the output callback benchmark plays, with its real plug-ins, from
+// its start, at spots across it, and from a new start after a stop.
+TEST(OutputCallbackRealTime, ASongOfManyTracksPlaysWithoutAllocatingWaitingOrLogging) {
+    testing::LiveSong song = testing::make_live_song();
+    ASSERT_EQ(song.error, "");
+    warm_up_thread_pool(song.engine, song.runtimes, song.shape.frames);
+    std::vector<float> device(song.shape.frames * song.shape.channels);
+    const auto play = [&](OutputCallbackEnv& env, int blocks) {
+        const RealTimeCalls calls = real_time_calls_during([&] {
+            for (int block = 0; block < blocks; ++block) float_output_callback(env, device);
+        });
+        EXPECT_EQ(calls.allocator, AllocatorCalls{});
+        EXPECT_EQ(calls.lock_waits, 0);
+        EXPECT_EQ(calls.output, "");
+    };
+
+    OutputCallbackEnv env = testing::start_live_song(song);
+    constexpr int kSpots = 10;
+    for (int spot = 0; spot < kSpots; ++spot) {
+        SCOPED_TRACE(spot);
+        // A seek while playing, as the UI makes one.
+        song.engine->playhead_samples = song.length_samples() / kSpots * static_cast<std::uint64_t>(spot);
+        play(env, 200);
+    }
+    float peak = 0.0f;
+    for (const float sample : device) peak = std::max(peak, std::abs(sample));
+    EXPECT_GT(peak, 0.0f) << "the song was silent";
+
+    song.engine->stop_flag = true;
+    release_every_key(song.runtimes);
+    OutputCallbackEnv restarted = testing::start_live_song(song);
+    play(restarted, 200);
 }
 
 }  // namespace
