@@ -12,8 +12,9 @@ add_test(NAME velmora_jack_server_start
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/jack_server.sh start ${VELMORA_JACK_SERVER} ${velmora_jack_state})
 add_test(NAME velmora_jack_server_stop
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/jack_server.sh stop ${VELMORA_JACK_SERVER} ${velmora_jack_state})
-set_tests_properties(velmora_jack_server_start PROPERTIES FIXTURES_SETUP velmora_jack TIMEOUT 30)
-set_tests_properties(velmora_jack_server_stop PROPERTIES FIXTURES_CLEANUP velmora_jack TIMEOUT 30)
+# Label live_jack: ./test.sh runs these on their own, after the rest (see there).
+set_tests_properties(velmora_jack_server_start PROPERTIES FIXTURES_SETUP velmora_jack TIMEOUT 30 LABELS live_jack)
+set_tests_properties(velmora_jack_server_stop PROPERTIES FIXTURES_CLEANUP velmora_jack TIMEOUT 30 LABELS live_jack)
 
 # The test suite's JACK client, and the fake device layer for what a JACK
 # server cannot offer.
@@ -29,7 +30,7 @@ function(velmora_jack_test_binary name folder)
   target_link_libraries(${name} PRIVATE velmora_live_test_support ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES FIXTURES_REQUIRED velmora_jack RESOURCE_LOCK velmora_jack
+                       PROPERTIES FIXTURES_REQUIRED velmora_jack RESOURCE_LOCK velmora_jack LABELS live_jack
                                   ENVIRONMENT JACK_DEFAULT_SERVER=${VELMORA_JACK_SERVER})
 endfunction()
 
