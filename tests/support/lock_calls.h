@@ -4,7 +4,8 @@
 // every library's mutexes (the loggers', the plug-ins') lock through these
 // POSIX calls; their try forms are left uncounted. The replacement holds for
 // the whole program, plug-ins included: include this header from one source
-// file of a test binary only.
+// file of a test binary only. The address sanitizer's runtime intercepts these
+// calls itself, so a sanitizer build counts nothing (the plain build does).
 
 #include <pthread.h>
 
@@ -31,6 +32,8 @@ long lock_waits_during(Run&& run) {
 
 }  // namespace velmora::testing
 
+#if !defined(__SANITIZE_ADDRESS__)
+
 // glibc's own functions under their internal names, which the replacements
 // below forward to.
 extern "C" int velmora_libc_mutex_lock(pthread_mutex_t* mutex);
@@ -55,3 +58,5 @@ extern "C" int pthread_rwlock_wrlock(pthread_rwlock_t* lock) noexcept {
     velmora::testing::note_lock_wait();
     return velmora_libc_rwlock_wrlock(lock);
 }
+
+#endif  // !defined(__SANITIZE_ADDRESS__)

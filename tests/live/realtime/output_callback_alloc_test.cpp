@@ -172,6 +172,7 @@ struct Device {
             case DeviceSampleFormat::Float32: float_output_callback(env, std::span(f32).first(length)); break;
             case DeviceSampleFormat::Int16: int16_output_callback(env, std::span(i16).first(length)); break;
             case DeviceSampleFormat::UInt16: uint16_output_callback(env, std::span(u16).first(length)); break;
+            case DeviceSampleFormat::Unsupported: break;
         }
     }
 };
