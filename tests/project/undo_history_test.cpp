@@ -214,6 +214,25 @@ TEST_F(UndoHistory, UndoOfAMoveMovesTheHandlesBack) {
     EXPECT_EQ(app->track_runtimes[3].key, keys[0]);
 }
 
+// The editor window shows the plug-in of the track at its index: it closes
+// when a restore puts another track there, and stays open otherwise.
+TEST_F(UndoHistory, TheEditorClosesWhenAnotherTrackTakesItsPlace) {
+    struct Case {
+        std::size_t editor_track;
+        bool stays_open;
+    };
+    for (const Case c : {Case{5, true}, Case{0, false}, Case{3, false}}) {
+        move_track_without_command(0, 3);
+        app->plugin_editor_window = PluginEditorWindow{PluginEditorTarget::instrument(c.editor_track)};
+        app->plugin_ui_open = true;
+
+        app->undo();
+
+        EXPECT_EQ(app->plugin_editor_window.has_value(), c.stays_open) << c.editor_track;
+        EXPECT_EQ(app->plugin_ui_open, c.stays_open) << c.editor_track;
+    }
+}
+
 // The history holds a large part once, however many entries were taken
 // while it stayed the same.
 TEST_F(UndoHistory, EntriesShareWhatTheEditsLeftAlone) {
