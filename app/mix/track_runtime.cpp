@@ -45,6 +45,12 @@ TrackRoom note_room(const NoteList& notes, double span_beats) { return {densest_
 
 }  // namespace
 
+std::uint64_t fresh_track_runtime_key() {
+    // Handles are made on the main thread, renders make theirs on their own.
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 TrackRuntime new_track_runtime(const Track& track) {
     TrackRuntime runtime;
     TrackEngineState& state = *runtime.state;

@@ -111,7 +111,13 @@ struct EffectChainKey {
     bool operator==(const EffectChainKey&) const = default;
 };
 
+// A key no other track's handles had in this run. It says which track the
+// handles belong to when a whole track list comes back (undo and redo), so
+// every track gets its own instances again whatever moved; never saved.
+std::uint64_t fresh_track_runtime_key();
+
 struct TrackRuntime {
+    std::uint64_t key = fresh_track_runtime_key();
     std::optional<SharedPluginInstance> instrument;
     // One slot per effect of the track, in its order; a slot is empty where
     // the effect is built in or did not load.

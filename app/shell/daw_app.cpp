@@ -79,6 +79,7 @@ void DawApp::clear_project_selection() {
 void DawApp::clear_undo_history() {
     undo_stack.clear();
     redo_stack.clear();
+    undo_share_base.clear();
 }
 
 void DawApp::close_track_editors() { plugin_editor_window.reset(); }

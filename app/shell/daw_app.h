@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/project/undo_snapshot.h"
@@ -170,9 +171,27 @@ struct DawApp {
     // (each also in retired_plugins): prepared for unloading once it stopped.
     std::vector<SharedPluginInstance> unprepared_retirements;
 
-    // ---- undo ----
+    // ---- undo and redo (project/) ----
+    // Newest entry last; the undo stack keeps at most kUndoLimit entries.
+    static constexpr std::size_t kUndoLimit = 4096;
     std::vector<UndoSnapshot> undo_stack;
     std::vector<UndoSnapshot> redo_stack;
+    // The tracks as last captured or restored: the next capture shares every
+    // part that is still equal to one of theirs.
+    std::vector<TrackSnapshot> undo_share_base;
+    // The selection, project name, tracks and tempo as they are now.
+    UndoSnapshot capture_undo_snapshot();
+    // Records the state before an edit: the oldest entry goes at the limit,
+    // the redo stack empties, the project counts as changed.
+    void push_undo_snapshot();
+    void push_undo_snapshot(UndoSnapshot before);
+    // Writes the entry back; each track gets its own engine handles again
+    // (handles of tracks that went retire their plug-ins), the engine gets
+    // the tracks, and the project counts as changed.
+    void restore_undo_snapshot(UndoSnapshot snapshot);
+    // Each does nothing on an empty stack; otherwise "Undo" or "Redo" in the status.
+    void undo();
+    void redo();
 
     // ---- window and timing ----
     bool start_maximized_pending = true;
@@ -190,12 +209,22 @@ struct DawApp {
     // forget a step: `change` edits the project and returns whether it
     // changed anything; then the project is marked changed (autosave and the
     // unsaved-changes prompt see it) and the engine learns what `sync` names.
+    // With UndoStep::Snapshot the state before the change becomes an undo
+    // entry, only when something changed: an edit that changed nothing
+    // leaves the history and the changed flag as they were.
     template <class Change>
-    bool edit_project(EngineSyncScope sync, Change&& change) {
+    bool edit_project(UndoStep undo, EngineSyncScope sync, Change&& change) {
+        std::optional<UndoSnapshot> before;
+        if (undo == UndoStep::Snapshot) before = capture_undo_snapshot();
         if (!change(project)) return false;
+        if (before) push_undo_snapshot(std::move(*before));
         mark_dirty();
         sync_engine(sync);
         return true;
+    }
+    template <class Change>
+    bool edit_project(EngineSyncScope sync, Change&& change) {
+        return edit_project(UndoStep::NoSnapshot, sync, std::forward<Change>(change));
     }
     void sync_engine(EngineSyncScope sync);
     void mark_dirty();

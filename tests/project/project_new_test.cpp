@@ -32,9 +32,8 @@ protected:
     }
 
     void fill_history() {
-        UndoSnapshot snapshot;
+        UndoSnapshot snapshot = app->capture_undo_snapshot();
         snapshot.project_name = "Old";
-        snapshot.tracks = app->project.tracks;
         app->undo_stack = {snapshot, snapshot};
         app->redo_stack = {snapshot};
     }
