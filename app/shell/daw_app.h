@@ -34,6 +34,7 @@
 #include "app/model/project.h"
 #include "app/model/settings.h"
 #include "app/model/track.h"
+#include "app/model/track_list_change.h"
 #include "app/project/midi_import.h"
 #include "app/project/pending_project_action.h"
 #include "app/render/project_render_jobs.h"
@@ -416,6 +417,26 @@ struct DawApp {
     // ---- track activation (arranger/) ----
     void activate_selected_track(bool force);
     void reset_selected_track_input();
+
+    // ---- track commands (arranger/) ----
+    // Each keeps track_runtimes in the order of the tracks, lets every track
+    // index held elsewhere follow its track and brings the engine in step.
+    void add_track();
+    // Refused for the only track; its live instances are retired.
+    void remove_selected_track();
+    // A copy with its clips (new ids, the same links), or without them.
+    void duplicate_selected_track();
+    void clone_selected_track();
+    // Opens the Rename Track dialog with the selected track's name.
+    void begin_rename_track();
+    std::string rename_track_text;
+    void move_track(std::size_t from, std::size_t to);
+    // The track header's mixer flags: exclusive solo, and mute.
+    void toggle_track_solo(std::size_t track_index);
+    void toggle_track_mute(std::size_t track_index);
+    // Selections, drags, the plug-in editor, the active track, MIDI learn and
+    // the recording follow their tracks; those of a removed track are dropped.
+    void remap_track_references(const TrackListChange& change);
 
     // ---- project commands, autosave (project/) ----
     void new_project();

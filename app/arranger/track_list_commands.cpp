@@ -1,0 +1,140 @@
+// Adding, removing, copying and moving tracks. The project's tracks and the
+// engine's per-track handles change at the same index together, every clip
+// learns its track's new index, the track indices held elsewhere follow
+// their tracks, and the engine is in step again before the command returns.
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "app/model/clip_ids.h"
+#include "app/model/note_flattening.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr float kNewTrackLevel = 0.8f;
+
+// Everything else empty: no clips, instrument, effects, parameters or lanes.
+Track new_empty_track(std::size_t number) {
+    Track track;
+    track.name = "Track " + std::to_string(number);
+    track.level = kNewTrackLevel;
+    return track;
+}
+
+// The change to the project and to the engine's handles at the same index;
+// then every index held elsewhere follows. A removed track's handle is
+// returned, still holding its plug-in instances.
+std::optional<TrackRuntime> change_track_list(DawApp& app, const TrackListChange& change,
+                                              std::optional<Track> inserted = std::nullopt) {
+    std::optional<TrackRuntime> inserted_runtime;
+    if (inserted) inserted_runtime = new_track_runtime(*inserted);
+    app.edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+        apply_track_list_change(edited, change, std::move(inserted));
+        return true;
+    });
+    std::optional<TrackRuntime> removed = apply_track_list_change(app.track_runtimes, change, std::move(inserted_runtime));
+    app.remap_track_references(change);
+    return removed;
+}
+
+// The audio side may still be processing the instances: retired, never
+// unloaded here.
+void retire_track_instances(DawApp& app, TrackRuntime runtime) {
+    std::vector<TrackRuntime> gone;
+    gone.push_back(std::move(runtime));
+    for (SharedPluginInstance& instance : take_out_plugin_instances(gone)) app.retire_live_instance(std::move(instance));
+}
+
+// Notes, lanes, sampler settings, mixer settings, routes, meters and the
+// clip schedule follow the new track list; MIDI input follows the selection.
+void bring_engine_in_step(DawApp& app) {
+    app.sync_tracks_to_engine();
+    app.refresh_engine_audio_clips();
+    app.publish_selected_track();
+}
+
+std::optional<std::size_t> existing_selected_track(const DawApp& app) {
+    if (!app.selected_track || *app.selected_track >= app.project.tracks.size()) return std::nullopt;
+    return app.selected_track;
+}
+
+// Puts the copy right after its source and selects it; it is not activated:
+// its instance is made when it becomes active or playback starts.
+void insert_copy_after(DawApp& app, std::size_t source, Track copy) {
+    change_track_list(app, TrackListChange::inserted(source + 1), std::move(copy));
+    app.selected_track = source + 1;
+    bring_engine_in_step(app);
+}
+
+}  // namespace
+
+void DawApp::add_track() {
+    const std::size_t at = project.tracks.size();
+    change_track_list(*this, TrackListChange::inserted(at), new_empty_track(at + 1));
+    selected_track = at;
+    activate_selected_track(true);
+    bring_engine_in_step(*this);
+    status_text = "Track added";
+}
+
+void DawApp::remove_selected_track() {
+    if (!selected_track) return;
+    const std::size_t removed_index = *selected_track;
+    if (project.tracks.size() <= 1) {
+        status_text = "At least one track required";
+        return;
+    }
+    if (removed_index >= project.tracks.size()) return;
+    // Closes the editor window when it showed a plug-in of this track.
+    if (std::optional<TrackRuntime> runtime = change_track_list(*this, TrackListChange::removed(removed_index))) {
+        retire_track_instances(*this, std::move(*runtime));
+    }
+    // The previous track, or the new first one when the first went.
+    selected_track = std::min(removed_index == 0 ? 0 : removed_index - 1, project.tracks.size() - 1);
+    bring_engine_in_step(*this);
+    status_text = "Track removed";
+}
+
+void DawApp::duplicate_selected_track() {
+    const std::optional<std::size_t> source = existing_selected_track(*this);
+    if (!source) return;
+    Track copy = project.tracks[*source];
+    copy.name += " Copy";
+    // New ids in clip order; each copy stays linked to the clip it copies.
+    std::uint64_t next_id = next_clip_id();
+    for (Clip& clip : copy.clips) clip.id = take_clip_id(next_id);
+    insert_copy_after(*this, *source, std::move(copy));
+    status_text = "Track duplicated";
+}
+
+void DawApp::clone_selected_track() {
+    const std::optional<std::size_t> source = existing_selected_track(*this);
+    if (!source) return;
+    Track copy = project.tracks[*source];
+    copy.name += " Clone";
+    copy.clips.clear();
+    // Without clips it has no notes of its own to play.
+    copy.midi_notes = flatten_track_notes(copy);
+    insert_copy_after(*this, *source, std::move(copy));
+    status_text = "Track cloned";
+}
+
+void DawApp::begin_rename_track() {
+    const std::optional<std::size_t> track = existing_selected_track(*this);
+    if (!track) return;
+    rename_track_text = project.tracks[*track].name;
+    show_rename_track = true;
+}
+
+void DawApp::move_track(std::size_t from, std::size_t to) {
+    const std::size_t count = project.tracks.size();
+    if (from == to || from >= count || to >= count) return;
+    change_track_list(*this, TrackListChange::moved(from, to));
+    bring_engine_in_step(*this);
+}
+
+}  // namespace velmora

@@ -1,0 +1,29 @@
+// The track header's Solo and Mute. Both are saved with the project, so they
+// mark it changed (autosave and the unsaved-changes prompt see them), and the
+// engine hears them at once.
+
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+void DawApp::toggle_track_solo(std::size_t track_index) {
+    const bool changed = edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+        if (track_index >= edited.tracks.size()) return false;
+        // Exclusive: soloing one track unsolos every other.
+        const bool solo = !edited.tracks[track_index].solo;
+        for (std::size_t i = 0; i < edited.tracks.size(); ++i) edited.tracks[i].solo = solo && i == track_index;
+        return true;
+    });
+    if (changed) publish_track_mix_settings();
+}
+
+void DawApp::toggle_track_mute(std::size_t track_index) {
+    const bool changed = edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+        if (track_index >= edited.tracks.size()) return false;
+        edited.tracks[track_index].muted = !edited.tracks[track_index].muted;
+        return true;
+    });
+    if (changed) publish_track_mix_settings();
+}
+
+}  // namespace velmora

@@ -1,0 +1,75 @@
+// Track indices held outside the track list follow their tracks when the
+// list changes; those of a removed track are dropped, so nothing goes on
+// naming whichever track now sits at the old position.
+
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+std::optional<std::pair<std::size_t, std::size_t>> remap_track_of(
+    const std::optional<std::pair<std::size_t, std::size_t>>& pair, const TrackListChange& change) {
+    if (!pair) return std::nullopt;
+    const std::optional<std::size_t> track = remap_track_index(pair->first, change);
+    if (!track) return std::nullopt;
+    return std::pair{*track, pair->second};
+}
+
+void remap_recording_target(RecordingState& recording, const TrackListChange& change) {
+    if (recording.track != kNoTrack) recording.track = remap_track_index(recording.track, change).value_or(kNoTrack);
+    std::map<std::size_t, OpenPerformanceTake> open_takes;
+    for (auto& [track, take] : recording.open_takes) {
+        if (const std::optional<std::size_t> landed = remap_track_index(track, change)) open_takes.emplace(*landed, take);
+    }
+    recording.open_takes = std::move(open_takes);
+    std::vector<PerformanceTake> takes;
+    for (PerformanceTake take : recording.takes) {
+        const std::optional<std::size_t> landed = remap_track_index(take.track, change);
+        if (!landed) continue;
+        take.track = *landed;
+        takes.push_back(take);
+    }
+    recording.takes = std::move(takes);
+}
+
+}  // namespace
+
+void DawApp::remap_track_references(const TrackListChange& change) {
+    selected_track = remap_track_index(selected_track, change);
+    active_track = remap_track_index(active_track, change);
+    track_drag_source = remap_track_index(track_drag_source, change);
+    expanded_tracks = remap_track_indices(expanded_tracks, change);
+    selected_automation_lane = remap_track_of(selected_automation_lane, change);
+    if (rename_clip_target) {
+        const std::optional<std::size_t> track = remap_track_index(rename_clip_target->first, change);
+        rename_clip_target = track ? std::optional(std::pair{*track, rename_clip_target->second}) : std::nullopt;
+        if (!rename_clip_target) show_rename_clip = false;
+    }
+
+    if (plugin_editor_target) plugin_editor_target = remap_track_index(*plugin_editor_target, change);
+    if (plugin_editor_window) {
+        if (std::optional<PluginEditorTarget> target = remap_track_index(plugin_editor_window->target, change)) {
+            plugin_editor_window->target = *target;
+        } else {
+            // The editor showed a plug-in of the removed track.
+            plugin_ui_open = false;
+            close_track_editors();
+        }
+    }
+
+    {
+        auto learn = engine->midi_learn_request.lock();
+        if (*learn) {
+            const std::optional<std::size_t> track = remap_track_index((*learn)->track, change);
+            if (track) {
+                (*learn)->track = *track;
+            } else {
+                learn->reset();
+            }
+        }
+    }
+    remap_recording_target(*engine->recording_state.lock(), change);
+}
+
+}  // namespace velmora
