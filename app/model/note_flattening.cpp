@@ -9,14 +9,21 @@ namespace {
 // Clips this much longer than their period repeat; shorter excess is rounding.
 constexpr float kRepeatTolerance = 0.0001f;
 
+// The loop period of a clip that plays its notes more than once.
+std::optional<float> repeat_period(const Clip& clip) {
+    const std::optional<float> period = midi_clip_loop_length(clip);
+    if (!period || !(clip.length_beats > *period + kRepeatTolerance)) return std::nullopt;
+    return period;
+}
+
 // Calls play(note) for every note the clip plays, each repeat of a looping
 // clip's notes included, until play returns false. Returns false when it was
 // stopped that way.
 template <class Play>
 bool play_clip_notes(const Clip& clip, Play&& play) {
     if (!clip.is_midi || clip.midi_notes.empty()) return true;
-    const std::optional<float> period = midi_clip_loop_length(clip);
-    if (!period || !(clip.length_beats > *period + kRepeatTolerance)) {
+    const std::optional<float> period = repeat_period(clip);
+    if (!period) {
         for (const PianoRollNote& note : clip.midi_notes) {
             if (!play(note)) return false;
         }
@@ -45,6 +52,11 @@ std::string clip_past_limit_text(const Clip& clip, std::size_t track_index, std:
 
 }  // namespace
 
+void sort_notes_by_start(std::vector<PianoRollNote>& notes) {
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const PianoRollNote& a, const PianoRollNote& b) { return a.start_beats < b.start_beats; });
+}
+
 std::optional<float> midi_clip_loop_length(const Clip& clip) {
     if (!clip.is_midi) return std::nullopt;
     const float period = clip.midi_source_beats.value_or(clip.length_beats);
@@ -53,6 +65,18 @@ std::optional<float> midi_clip_loop_length(const Clip& clip) {
         if (note.start_beats < clip.start_beats || note.start_beats >= clip.start_beats + period) return std::nullopt;
     }
     return period;
+}
+
+std::vector<PianoRollNote> unrolled_clip_notes(const Clip& clip) {
+    if (!repeat_period(clip)) return clip.midi_notes;
+    std::vector<PianoRollNote> notes;
+    play_clip_notes(clip, [&](const PianoRollNote& note) {
+        if (notes.size() >= kMaxFlattenedNotesPerTrack) return false;
+        notes.push_back(note);
+        return true;
+    });
+    sort_notes_by_start(notes);
+    return notes;
 }
 
 std::vector<PianoRollNote> flatten_track_notes(const Track& track) {
@@ -65,9 +89,7 @@ std::vector<PianoRollNote> flatten_track_notes(const Track& track) {
         });
         if (!whole) break;
     }
-    // A start that is not a number compares as equal to every other.
-    std::stable_sort(notes.begin(), notes.end(),
-                     [](const PianoRollNote& a, const PianoRollNote& b) { return a.start_beats < b.start_beats; });
+    sort_notes_by_start(notes);
     return notes;
 }
 

@@ -17,6 +17,17 @@ namespace velmora {
 // start; none otherwise (the notes are the clip's content as they stand).
 std::optional<float> midi_clip_loop_length(const Clip& clip);
 
+// The notes the clip plays, each repeat of a looping clip's notes written out
+// and sorted stably by start; a clip that does not repeat gives its stored
+// notes as they are. Edits that cut or join clips work on these, so what
+// played before the edit still plays after it. At most
+// kMaxFlattenedNotesPerTrack notes (declared below).
+std::vector<PianoRollNote> unrolled_clip_notes(const Clip& clip);
+
+// Sorts stably by start; a start that is not a number compares as equal to
+// every other.
+void sort_notes_by_start(std::vector<PianoRollNote>& notes);
+
 // A tiny loop in a huge clip asks for billions of copies: the flattened
 // lists are bounded, far above any real song (a note takes 24 bytes).
 inline constexpr std::size_t kMaxFlattenedNotesPerTrack = std::size_t{1} << 22;

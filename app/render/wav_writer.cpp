@@ -142,6 +142,12 @@ std::vector<std::uint8_t> wav_header(const WavOutputFormat& wav, std::uint32_t d
     return out;
 }
 
+void append_wav_samples(std::vector<std::uint8_t>& out, const WavOutputFormat& wav, std::span<const float> samples) {
+    const std::size_t held = out.size();
+    out.resize(held + samples.size() * bytes_per_sample(wav));
+    encode_samples(out.data() + held, wav, samples);
+}
+
 std::uint64_t wav_max_data_bytes(const WavOutputFormat& wav) {
     const std::uint64_t room = std::uint64_t{0xFFFFFFFF} - (header_bytes(wav) - 8);
     const std::uint64_t align = std::max<std::uint16_t>(block_align(wav), 1);
@@ -164,9 +170,7 @@ Result<void> WavWriter::write(std::span<const float> interleaved) {
     const std::uint64_t bytes = std::uint64_t{interleaved.size()} * bytes_per_sample(format_);
     // Past this the 32-bit size fields would wrap and describe a short file.
     if (bytes > wav_max_data_bytes(format_) - data_bytes_) return fail("WAV file would exceed its 4 GiB size limit");
-    const std::size_t held = encoded_.size();
-    encoded_.resize(held + static_cast<std::size_t>(bytes));
-    encode_samples(encoded_.data() + held, format_, interleaved);
+    append_wav_samples(encoded_, format_, interleaved);
     data_bytes_ += bytes;
     // Blocks are small; the file gets them in larger pieces.
     if (encoded_.size() >= kFlushBytes) return flush();

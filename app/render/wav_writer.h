@@ -36,6 +36,10 @@ std::int64_t float_to_int_sample(float x, std::uint32_t bits);
 // given count of sample bytes in its size fields.
 std::vector<std::uint8_t> wav_header(const WavOutputFormat& wav, std::uint32_t data_bytes);
 
+// Appends the samples as a file of this format stores them: little-endian,
+// NaN and infinity as silence.
+void append_wav_samples(std::vector<std::uint8_t>& out, const WavOutputFormat& wav, std::span<const float> samples);
+
 // The most sample bytes a file of this format can hold: the RIFF size field
 // is 32 bits, and the data ends on a whole frame.
 std::uint64_t wav_max_data_bytes(const WavOutputFormat& wav);

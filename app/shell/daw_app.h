@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,6 +29,8 @@
 #include "app/mix/engine_handles.h"
 #include "app/plugins/plugin_instance.h"
 #include "app/mix/track_runtime.h"
+#include "app/model/clip_merge.h"
+#include "app/model/follow_chain.h"
 #include "app/model/node_route.h"
 #include "app/model/performance_settings.h"
 #include "app/model/plugin_entry.h"
@@ -408,6 +411,55 @@ struct DawApp {
     float effective_clip_pitch(const Clip& clip) const;
     std::optional<float> clip_audio_beats(const Clip& clip) const;
     std::optional<float> clip_source_span_beats(const Clip& clip) const;
+
+    // ---- clip edit commands (arranger/) ----
+    // Filled when the Rename Clip dialog opens; the dialog edits it.
+    std::string rename_clip_text;
+    // Cuts the clip at the beat into a left part (its id) and a right part
+    // with a new id, which is returned; none when the clip does not exist or
+    // the beat is within a twentieth of a beat of either edge. A looping MIDI
+    // clip's repeats are written out first, so both parts play what it
+    // played. Undo is the caller's (a slice cuts many clips in one step).
+    std::optional<std::uint64_t> split_clip_at(std::uint64_t clip_id, float beat);
+    // Removes the clip from its track and returns it; the engine stops
+    // playing it.
+    std::optional<Clip> delete_clip(std::uint64_t clip_id);
+    // Removes the clip and returns it; nothing else.
+    std::optional<Clip> take_clip(std::uint64_t clip_id);
+    // Appends the clip to the track (clamped to the last one) at the beat (not
+    // before 0). The caller re-syncs both tracks' notes, and the engine's
+    // audio clips when a drag ends.
+    void move_clip_to_track(std::uint64_t clip_id, std::size_t track, float beat);
+    // Linked copies in place of the clips (ids found nowhere are skipped),
+    // selected; the last one's track becomes the selected track.
+    void clone_clips(std::span<const std::uint64_t> clip_ids);
+    // The selected clips when two or more of one kind lie on one track.
+    std::optional<MergeGroup> collect_merge_group() const;
+    // MIDI clips that adjoin, or audio clips whose files resolve.
+    bool can_merge_selected_clips() const;
+    // The selected clips replaced by one clip that plays what they played,
+    // selected; "Merged {n} clip(s)", or "Audio merge failed: " and why with
+    // nothing changed.
+    void merge_selected_clips();
+    // Renders the audio clips (sorted by start) into a new file in the
+    // project's audio folder and returns a clip that plays it; the file's
+    // decoded audio goes into the engine's cache.
+    Result<Clip> merge_clips(std::size_t track, std::span<const Clip> clips);
+    // Breaks the clip's link to its copies and names it uniquely.
+    void make_clip_unique(std::size_t track, std::uint64_t clip_id);
+    std::string unique_clip_name(std::size_t track, std::string_view base, std::uint64_t ignored_id) const;
+    std::uint64_t next_link_id() const;
+    // Opens the Rename Clip dialog on the clip.
+    void begin_clip_rename(std::size_t track, std::uint64_t clip_id);
+    // Cuts the clip's notes to the window (the end of a MIDI clip resize).
+    void crop_midi_clip_notes(std::uint64_t clip_id, float window_start, float window_length);
+
+    // ---- slicing for the clip launcher (performance/) ----
+    // Cuts every clip on the tracks from a to b (either order) that spans the
+    // beat; the cuts made, in order. Undo and status are the caller's.
+    std::vector<ClipCut> split_clips_at_beat(std::size_t track_a, std::size_t track_b, float beat);
+    // Chains each listed track's adjoining clips to follow one another.
+    void link_clip_follow_chain(std::span<const std::size_t> tracks);
 
     // ---- a track's plug-in (plugins/) ----
     void change_track_instrument(std::size_t track_index, const std::string& path,

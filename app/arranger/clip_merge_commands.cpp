@@ -1,0 +1,76 @@
+// Merging the selected clips of one track into one clip: MIDI clips by
+// joining their notes, audio clips by rendering them into a new file.
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/media/audio_decode.h"
+#include "app/media/audio_path_key.h"
+#include "app/model/clip_merge.h"
+#include "app/render/audio_clip_merge.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+bool group_can_merge(const DawApp& app, const MergeGroup& group) {
+    if (group.is_midi) return midi_clips_adjoin(group);
+    return std::all_of(group.clips.begin(), group.clips.end(),
+                       [&](const Clip& clip) { return app.resolve_clip_audio_path(clip).has_value(); });
+}
+
+}  // namespace
+
+std::optional<MergeGroup> DawApp::collect_merge_group() const {
+    return velmora::collect_merge_group(project.tracks, selected_clips);
+}
+
+bool DawApp::can_merge_selected_clips() const {
+    const std::optional<MergeGroup> group = collect_merge_group();
+    return group && group_can_merge(*this, *group);
+}
+
+void DawApp::merge_selected_clips() {
+    const std::optional<MergeGroup> group = collect_merge_group();
+    if (!group || !group_can_merge(*this, *group)) return;
+    Result<Clip> merged = group->is_midi ? Result<Clip>(merged_midi_clip(*group, next_clip_id()))
+                                         : merge_clips(group->track, group->clips);
+    if (!merged) {
+        status_text = "Audio merge failed: " + merged.error();
+        return;
+    }
+    const std::uint64_t id = merged->id;
+    edit_project(group->is_midi ? EngineSyncScope::track_notes(group->track) : EngineSyncScope::none(),
+                 [&](ProjectState& edited) {
+                     replace_with_merged_clip(edited.tracks, *group, std::move(*merged));
+                     return true;
+                 });
+    if (!group->is_midi) refresh_engine_audio_clips();
+    selected_clips = {id};
+    selected_clip = id;
+    selected_track = group->track;
+    activate_selected_track(false);
+    status_text = "Merged " + std::to_string(group->clips.size()) + " clip(s)";
+}
+
+Result<Clip> DawApp::merge_clips(std::size_t track, std::span<const Clip> clips) {
+    const Result<AudioMergePlan> plan =
+        plan_audio_merge(clips, clip_audio_folder(), project.tempo_bpm, settings.sample_rate, project.project_key);
+    if (!plan) return fail(plan.error());
+    const Result<std::filesystem::path> folder = ensure_project_folder();
+    if (!folder) return fail(folder.error());
+    const Result<MergedAudioFile> file = write_merged_audio(*plan, *folder / "audio", merged_file_base(clips.front().name));
+    if (!file) return fail(file.error());
+
+    Clip merged = merged_audio_clip(next_clip_id(), track, *plan, clips.front().name, file->file_name);
+    // Decoded before the lock is taken; cached under the key the engine's
+    // schedule gives the new clip, so playback finds it at once.
+    const std::optional<std::filesystem::path> resolved = resolve_clip_audio_path(merged);
+    if (SharedAudio audio = load_audio_file(file->path); audio && resolved) {
+        cache_insert(*engine->audio_cache.lock(), audio_path_key(*resolved), std::move(audio));
+    }
+    return merged;
+}
+
+}  // namespace velmora
