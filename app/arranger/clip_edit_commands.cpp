@@ -94,7 +94,7 @@ void DawApp::clone_clips(std::span<const std::uint64_t> clip_ids) {
     }
     if (copies.empty()) return;
 
-    edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState& edited) {
         for (Copy& copy : copies) {
             // Taken before the copy exists: the copied clip gets its link id
             // first when it had none.

@@ -41,7 +41,8 @@ void DawApp::merge_selected_clips() {
         return;
     }
     const std::uint64_t id = merged->id;
-    edit_project(group->is_midi ? EngineSyncScope::track_notes(group->track) : EngineSyncScope::none(),
+    edit_project(UndoStep::Snapshot,
+                 group->is_midi ? EngineSyncScope::track_notes(group->track) : EngineSyncScope::none(),
                  [&](ProjectState& edited) {
                      replace_with_merged_clip(edited.tracks, *group, std::move(*merged));
                      return true;

@@ -133,6 +133,7 @@ void DawApp::begin_rename_track() {
 void DawApp::move_track(std::size_t from, std::size_t to) {
     const std::size_t count = project.tracks.size();
     if (from == to || from >= count || to >= count) return;
+    push_undo_snapshot();
     change_track_list(*this, TrackListChange::moved(from, to));
     bring_engine_in_step(*this);
 }
