@@ -42,11 +42,13 @@
 #include "app/project/pending_project_action.h"
 #include "app/render/project_render_jobs.h"
 #include "app/render/render_job.h"
+#include "app/arranger/arranger_view_state.h"
 #include "app/shell/central_view_kind.h"
 #include "app/shell/demo_project.h"
 #include "app/shell/engine_sync_scope.h"
 #include "app/shell/file_picker.h"
 #include "app/shell/plugin_editor_window.h"
+#include "app/shell/region_layer.h"
 #include "app/core/result.h"
 
 namespace velmora {
@@ -103,6 +105,11 @@ struct DawApp {
     bool piano_roll_focus = false;
     bool debug_hitboxes = false;
     std::optional<std::size_t> track_drag_source;
+
+    // ---- arranger view (arranger/) ----
+    ArrangerViewState arranger_view;
+    // The arranger's pointer regions, judged against the previous frame's.
+    RegionLayer arranger_regions;
 
     // ---- dialogs ----
     bool show_settings = false;

@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 //   render   render jobs, sinks, the render thread, the command-line render
 //   live     engine handles of the running project, transport, devices
 //   project  project folders, settings, templates, MIDI import, undo
-//   app      the application object (shell/ and every *_commands file)
-//   views    what draws (*_view, *_panel and the view folders)
+//   app      the application object: shell/, every *_commands file and
+//            the view folders' state records and geometry, which it holds
+//   views    what draws (*_view and *_panel files)
 //   entry    the program's start (main.cpp, shell/entry): opens the window
 const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"core", {}},
@@ -49,8 +50,8 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
 const std::map<std::string, std::string> kFolderLayer = {
     {"core", "core"},       {"model", "model"},     {"media", "media"},         {"plugins", "plugins"},
     {"mix", "mix"},         {"render", "render"},   {"live", "live"},           {"project", "project"},
-    {"shell", "app"},       {"arranger", "views"},  {"editor", "views"},        {"panels", "views"},
-    {"performance", "views"}, {"quillsynth", "views"},
+    {"shell", "app"},       {"arranger", "app"},    {"editor", "app"},          {"panels", "app"},
+    {"performance", "app"}, {"quillsynth", "app"},
 };
 
 const fs::path kAppRoot = fs::path(VELMORA_SOURCE_DIR) / "app";
