@@ -42,7 +42,9 @@
 #include "app/project/pending_project_action.h"
 #include "app/render/project_render_jobs.h"
 #include "app/render/render_job.h"
+#include "app/arranger/arranger_tools.h"
 #include "app/arranger/arranger_view_state.h"
+#include "app/arranger/clip_drag_update.h"
 #include "app/shell/central_view_kind.h"
 #include "app/shell/demo_project.h"
 #include "app/shell/engine_sync_scope.h"
@@ -110,6 +112,28 @@ struct DawApp {
     ArrangerViewState arranger_view;
     // The arranger's pointer regions, judged against the previous frame's.
     RegionLayer arranger_regions;
+
+    // ---- arranger mouse tools and clip drags (arranger/) ----
+    // Starts a clip drag at the pointer's position. With Shift a Move drags a
+    // linked copy and leaves the clip in place (copies of every selected clip
+    // when the clip is one of several, which become the selection). None
+    // without a position or when the track does not hold the clip.
+    std::optional<ClipDragState> begin_clip_drag(ClipDragMode mode, std::optional<CanvasPoint> position,
+                                                 std::uint64_t clip_id, std::size_t track, float origin_x,
+                                                 float pixels_per_beat, bool shift);
+    // One frame of the running clip drag: the first movement takes the drag's
+    // one undo entry; the clip (or group) follows the pointer; the drag ends
+    // when the button is up, cropping a resized MIDI clip's notes and
+    // rescheduling the engine's audio clips.
+    void update_clip_drag(const ClipDragPointer& pointer, const ArrangerFrame& frame, const ArrangerRows& rows);
+    // The frame's collected clicks, drags and rubber band: selection, the
+    // started drag, the tool switch.
+    void apply_arranger_records(const ArrangerFrameRecords& records);
+    // Cuts the clips of the tracks at the beat in one undo step, chaining the
+    // pieces; a slice that cuts nothing leaves no trace.
+    void slice_clips_across_tracks(const SliceRequest& request);
+    // An empty MIDI clip drawn on the track, selected.
+    void add_drawn_midi_clip(const DrawClipRequest& request);
 
     // ---- dialogs ----
     bool show_settings = false;

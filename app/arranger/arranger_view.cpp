@@ -1,0 +1,89 @@
+// One frame of the arranger, in a fixed order: layout and wheel, the surfaces
+// under the rows, the rows with their clips and regions, the canvas tools,
+// the overlays and ruler, the track headers, then what the frame collected.
+
+#include "app/arranger/arranger_view.h"
+
+#include <algorithm>
+
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+void draw_arranger(DawApp& app) {
+    ImGui::TextUnformatted("Arranger");
+    ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    // wired at merge: draw_clip_label_toggle, draw_arranger_snap_combo, draw_arranger_tools
+    ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    ImGui::Dummy(ImVec2(0.0f, 6.0f));
+
+    const ArrangerRows rows = build_arranger_rows(app.project.tracks, app.expanded_tracks);
+
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const ImVec2 size(std::max(avail.x, 1.0f), std::max(avail.y, 1.0f));
+    ImGui::InvisibleButton("arranger_canvas", size,
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_MouseButtonMiddle);
+    const CanvasRect canvas{origin.x, origin.y, origin.x + size.x, origin.y + size.y};
+
+    app.arranger_regions.begin_frame(arranger_pointer_input());
+    const ArrangerFrameInput input{arranger_keys(), arranger_wheel_input().pointer};
+    const bool panning =
+        apply_arranger_wheel(app.arranger_view, canvas, canvas.x0 + kHeaderColumnWidth, arranger_wheel_input());
+
+    ArrangerLimitsInput limits;
+    limits.canvas = canvas;
+    limits.row_count = rows.rows.size();
+    limits.content_end = arranger_content_end(app.project.tracks, app.cursor_beat);
+    limits.cursor_beat = app.cursor_beat;
+    // wired at merge: extra_height = piano_view_height while a clip is selected
+    limits.extra_height = 0.0f;
+    const ArrangerPainter painter{ImGui::GetWindowDrawList(), layout_arranger_frame(app.arranger_view, limits)};
+    const ArrangerFrame& f = painter.frame;
+    ImDrawList* list = painter.list;
+
+    const RegionResponse canvas_response =
+        app.arranger_regions.add(region_id("arranger_canvas"), canvas, RegionSense::ClickAndDrag);
+    ArrangerFrameRecords records;
+    {
+        const ArrangerPainter::ClipScope clip(list, canvas);
+        list->AddRectFilled({canvas.x0, canvas.y0}, {canvas.x1, canvas.y1}, IM_COL32(8, 9, 11, 255));
+    }
+    const RegionResponse ruler = app.arranger_regions.add(region_id("arranger_timeline"), f.ruler, RegionSense::Click);
+    if (ruler.clicked && ruler.pointer) {
+        app.seek_to_beat(pixel_to_beat(ruler.pointer->x, f.origin_x, f.pixels_per_beat));
+        records.ruler_clicked = true;
+    }
+    // wired at merge: draw_loop_menu on ruler.secondary_clicked (origin_x, pixels_per_beat, selected track colour)
+
+    paint_arranger_underlay(app, painter);
+    // wired at merge: file drops from outside and from the browser sidebar
+
+    ArrangerCursor cursor = draw_arranger_rows(app, painter, rows, records, input);
+
+    CanvasToolInput tools;
+    tools.canvas = canvas_response;
+    tools.press_origin = app.arranger_regions.press_origin();
+    tools.hover = input.pointer;
+    tools.keys = input.keys;
+    const CanvasToolOutcome outcome = run_canvas_tools(app.arranger_view, records, tools, f, rows, app.project.tracks);
+    if (outcome.slice) app.slice_clips_across_tracks(*outcome.slice);
+    if (outcome.draw_clip) app.add_drawn_midi_clip(*outcome.draw_clip);
+
+    {
+        const ArrangerPainter::ClipScope clip(list, canvas);
+        paint_arranger_overlay(app, painter, outcome.overlays);
+    }
+    paint_track_headers(app, painter, rows);
+
+    // wired at merge: automation points collected by the lane rows
+    app.apply_arranger_records(records);
+    // wired at merge: the clip delete request, the track menu action, the track move
+    app.update_clip_drag(clip_drag_pointer(), f, rows);
+
+    if (panning && canvas_response.hovered) cursor = ArrangerCursor::Move;
+    show_arranger_cursor(cursor);
+}
+
+}  // namespace velmora

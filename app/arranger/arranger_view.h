@@ -1,0 +1,78 @@
+#pragma once
+// The arranger's drawing: draw_arranger runs once per frame while the central
+// view is the arranger. The other declarations are shared by its drawing
+// files only.
+
+#include <optional>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "app/arranger/arranger_frame.h"
+#include "app/arranger/arranger_paint_geometry.h"
+#include "app/arranger/arranger_tools.h"
+#include "app/arranger/clip_drag_update.h"
+
+namespace velmora {
+
+struct DawApp;
+
+// Lays out the canvas, paints the rows, clips, ruler and headers, and turns
+// the pointer and the G and B keys into the arranger's edits.
+void draw_arranger(DawApp& app);
+
+// ---- shared by the arranger's drawing files ----
+
+inline ImU32 to_imu32(PremulColor c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+inline ImVec2 to_vec(CanvasPoint p) { return {p.x, p.y}; }
+
+// One frame's painting surface: the canvas's draw list and its rectangles.
+struct ArrangerPainter {
+    ImDrawList* list = nullptr;
+    ArrangerFrame frame;
+    // Pushes a clip rectangle for what follows until the returned scope ends.
+    struct ClipScope {
+        ImDrawList* list;
+        ClipScope(ImDrawList* l, const CanvasRect& r) : list(l) {
+            list->PushClipRect({r.x0, r.y0}, {r.x1, r.y1}, true);
+        }
+        ~ClipScope() { list->PopClipRect(); }
+        ClipScope(const ClipScope&) = delete;
+        ClipScope& operator=(const ClipScope&) = delete;
+    };
+};
+
+enum class TextAnchor { LeftTop, LeftCentre };
+// Text with a dark outline, readable on any clip colour.
+void paint_label(ImDrawList* list, CanvasPoint at, TextAnchor anchor, std::string_view text, float size, ImU32 color);
+// The track's colour and a scaled opaque form of it.
+PremulColor arranger_track_color(std::size_t track);
+PremulColor scaled_rgb(PremulColor c, float factor);
+
+// Grid, loop band and header column below the rows.
+void paint_arranger_underlay(const DawApp& app, const ArrangerPainter& painter);
+// Overlays of the tools, the ruler with its grid over the clips, the loop
+// lines and the cursor.
+void paint_arranger_overlay(const DawApp& app, const ArrangerPainter& painter, const CanvasOverlays& overlays);
+
+struct ArrangerFrameInput {
+    ArrangerKeys keys;
+    std::optional<CanvasPoint> pointer;
+};
+
+// The visible rows with their clips, each clip's region and input; the
+// cursor the clips ask for.
+ArrangerCursor draw_arranger_rows(DawApp& app, const ArrangerPainter& painter, const ArrangerRows& rows,
+                                  ArrangerFrameRecords& records, const ArrangerFrameInput& input);
+void paint_clip_note_preview(const DawApp& app, ImDrawList* list, const CanvasRect& rect, const Clip& clip,
+                             float clip_x, float pixels_per_beat);
+void paint_track_headers(const DawApp& app, const ArrangerPainter& painter, const ArrangerRows& rows);
+
+// ---- input (arranger_input_view.cpp) ----
+PointerInput arranger_pointer_input();
+ArrangerKeys arranger_keys();
+WheelInput arranger_wheel_input();
+ClipDragPointer clip_drag_pointer();
+void show_arranger_cursor(ArrangerCursor cursor);
+
+}  // namespace velmora

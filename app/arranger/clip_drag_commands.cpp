@@ -1,0 +1,179 @@
+// Clip drags: the start (with Shift, linked copies that the drag moves) and
+// the frame-by-frame update that moves or resizes the clip until the button
+// goes up. A drag leaves exactly one undo entry, taken at the start when it
+// copies clips, else at its first movement.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "app/model/clip_ids.h"
+#include "app/model/clip_links.h"
+#include "app/model/clip_location.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
+
+const Clip* clip_in_track(const std::vector<Track>& tracks, std::size_t track, std::uint64_t clip_id) {
+    if (track >= tracks.size()) return nullptr;
+    for (const Clip& clip : tracks[track].clips) {
+        if (clip.id == clip_id) return &clip;
+    }
+    return nullptr;
+}
+
+// A linked copy of the clip appended to its own track; its id.
+std::uint64_t append_linked_copy(std::vector<Track>& tracks, ClipLocation at) {
+    Clip copy = tracks[at.track].clips[at.clip];
+    // Taken before the copy exists, so the copied clip gets the link id too.
+    copy.link_id = link_id_for_copy_in(tracks, at.track, copy.id);
+    copy.id = next_clip_id_of(tracks);
+    copy.track = at.track;
+    tracks[at.track].clips.push_back(copy);
+    return copy.id;
+}
+
+}  // namespace
+
+std::optional<ClipDragState> DawApp::begin_clip_drag(ClipDragMode mode, std::optional<CanvasPoint> position,
+                                                     std::uint64_t clip_id, std::size_t track, float origin_x,
+                                                     float pixels_per_beat, bool shift) {
+    if (!position) return std::nullopt;
+    const Clip* clip = clip_in_track(project.tracks, track, clip_id);
+    if (clip == nullptr) return std::nullopt;
+
+    ClipDragState drag;
+    drag.clip_id = clip_id;
+    drag.current_track = track;
+    drag.grab_offset = (position->x - origin_x) / pixels_per_beat - clip->start_beats;
+    drag.start = clip->start_beats;
+    drag.length = clip->length_beats;
+    drag.mode = mode;
+    if (!shift || mode != ClipDragMode::Move) return drag;
+
+    const bool group = selected_clips.size() > 1 && selected_clips.contains(clip_id);
+    std::vector<ClipDragMember> members;
+    edit_project(UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState& edited) {
+        if (!group) {
+            const std::vector<Clip>& clips = edited.tracks[track].clips;
+            const auto found = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.id == clip_id; });
+            const auto index = static_cast<std::size_t>(found - clips.begin());
+            drag.clip_id = append_linked_copy(edited.tracks, {track, index});
+            return true;
+        }
+        for (const std::uint64_t id : selected_clips) {
+            const std::optional<ClipLocation> at = find_clip_location(edited.tracks, id);
+            if (!at) continue;
+            const std::uint64_t copy_id = append_linked_copy(edited.tracks, *at);
+            const Clip& copy = edited.tracks[at->track].clips.back();
+            members.push_back({copy_id, at->track, copy.start_beats, copy.length_beats, copy.is_midi});
+            if (id == clip_id) drag.clip_id = copy_id;
+        }
+        return !members.empty();
+    });
+    drag.snapshot_taken = true;
+
+    std::set<std::size_t> midi_tracks;
+    if (group) {
+        selected_clips.clear();
+        for (const ClipDragMember& member : members) {
+            selected_clips.insert(member.clip_id);
+            if (member.is_midi) midi_tracks.insert(member.track);
+        }
+        selected_clip = drag.clip_id;
+        drag.group = std::move(members);
+    } else if (project.tracks[track].clips.back().is_midi) {
+        midi_tracks.insert(track);
+    }
+    for (const std::size_t t : midi_tracks) sync_track_notes(t);
+    return drag;
+}
+
+void DawApp::update_clip_drag(const ClipDragPointer& pointer, const ArrangerFrame& frame, const ArrangerRows& rows) {
+    if (!arranger_view.clip_drag) return;
+    ClipDragState& drag = *arranger_view.clip_drag;
+
+    if (pointer.primary_down && pointer.position) {
+        if (!drag.snapshot_taken) {
+            push_undo_snapshot();
+            drag.snapshot_taken = true;
+        }
+        const std::size_t target =
+            drag_target_track(track_index_at_y(pointer.position->y, frame, rows), project.tracks.size());
+        const float pointer_beat = (pointer.position->x - frame.origin_x) / frame.pixels_per_beat;
+
+        if (drag.mode == ClipDragMode::Move) {
+            const float start = moved_start(pointer_beat, drag.grab_offset, frame.snap_step);
+            const float delta = start - drag.start;
+            if (drag.group) {
+                for (ClipDragMember& member : *drag.group) {
+                    // Each member stops at beat 0 on its own, so its notes
+                    // move by what the member itself moved.
+                    const float moved_to = std::max(member.start + delta, 0.0f);
+                    const float own_move = moved_to - member.start;
+                    if (member.is_midi && std::fabs(own_move) > kEpsilon) shift_clip_notes(member.clip_id, own_move);
+                    move_clip_to_track(member.clip_id, member.track, moved_to);
+                    if (member.is_midi) sync_track_notes(member.track);
+                    member.start = moved_to;
+                }
+            } else if (const Clip* clip = clip_in_track(project.tracks, drag.current_track, drag.clip_id)) {
+                const bool midi = clip->is_midi;
+                if (midi && (std::fabs(delta) > kEpsilon || target != drag.current_track)) {
+                    shift_clip_notes(drag.clip_id, delta);
+                }
+                move_clip_to_track(drag.clip_id, target, start);
+                if (midi) {
+                    sync_track_notes(drag.current_track);
+                    if (target != drag.current_track) sync_track_notes(target);
+                }
+            }
+            drag.current_track = target;
+            drag.start = start;
+        } else if (const std::optional<ClipLocation> at = find_clip_location(project.tracks, drag.clip_id)) {
+            const bool midi = project.tracks[at->track].clips[at->clip].is_midi;
+            const ClipDragState resize = drag;
+            edit_project(midi ? EngineSyncScope::track_notes(at->track) : EngineSyncScope::none(),
+                         [&](ProjectState& edited) {
+                             Clip& clip = edited.tracks[at->track].clips[at->clip];
+                             if (resize.mode == ClipDragMode::ResizeStart) {
+                                 const ClipSpan span = resize_start_span(pointer_beat, resize.start + resize.length,
+                                                                         frame.snap_step);
+                                 clip.start_beats = span.start;
+                                 clip.length_beats = span.length;
+                             } else {
+                                 // Lengthening repeats what the clip played.
+                                 if (clip.is_midi && !clip.midi_source_beats) {
+                                     clip.midi_source_beats = std::max(clip.length_beats, kShortestClipBeats);
+                                 }
+                                 clip.length_beats = resize_end_length(pointer_beat, resize.start, frame.snap_step);
+                             }
+                             return true;
+                         });
+        }
+    }
+
+    if (pointer.released || !pointer.primary_down) {
+        const ClipDragState ended = std::move(*arranger_view.clip_drag);
+        arranger_view.clip_drag.reset();
+        bool audio = false;
+        if (ended.group) {
+            audio = std::any_of(ended.group->begin(), ended.group->end(),
+                                [](const ClipDragMember& member) { return !member.is_midi; });
+        }
+        if (const Clip* clip = clip_in_track(project.tracks, ended.current_track, ended.clip_id)) {
+            if (ended.mode != ClipDragMode::Move && clip->is_midi) {
+                crop_midi_clip_notes(ended.clip_id, clip->start_beats, clip->length_beats);
+            }
+            audio = audio || !clip->is_midi;
+        }
+        // The engine's audio schedule follows once, when the drag is over.
+        if (audio) refresh_engine_audio_clips();
+    }
+}
+
+}  // namespace velmora
