@@ -1,0 +1,165 @@
+// Whole arranger frames drawn with a headless toolkit context (no window, no
+// GL): a damaged project draws in bounded shapes, and pointer input fed
+// through the toolkit selects, drags, draws and zooms as the tools say.
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <functional>
+
+#include "app/arranger/arranger_view.h"
+#include "clip_commands_fixture.h"
+
+namespace velmora {
+namespace {
+
+using testing::midi;
+using testing::note;
+using testing::track_of;
+
+class ArrangerFrames : public testing::ClipCommandsTest {
+protected:
+    ArrangerFrames() {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1400.0f, 900.0f);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        ImGuiStyle& style = ImGui::GetStyle();
+        style.WindowPadding = ImVec2(0.0f, 0.0f);
+        style.ItemSpacing = ImVec2(0.0f, 0.0f);
+        app.arranger_view.arranger_snap = 0.0f;
+    }
+    ~ArrangerFrames() override { ImGui::DestroyContext(); }
+
+    struct Shapes {
+        int vertices = 0;
+        int commands = 0;
+    };
+
+    // One frame of the arranger filling the display; the pointer and keys as
+    // `input` sets them.
+    Shapes frame(const std::function<void(ImGuiIO&)>& input = {}) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MouseWheel = 0.0f;
+        io.MouseWheelH = 0.0f;
+        if (input) input(io);
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::Begin("arranger", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+        draw_arranger(app);
+        ImGui::End();
+        ImGui::Render();
+        Shapes shapes;
+        const ImDrawData* data = ImGui::GetDrawData();
+        for (int i = 0; i < data->CmdListsCount; ++i) {
+            shapes.vertices += data->CmdLists[i]->VtxBuffer.Size;
+            shapes.commands += data->CmdLists[i]->CmdBuffer.Size;
+        }
+        return shapes;
+    }
+
+    // The canvas starts below the heading and the three spaces of 6 points.
+    float canvas_top() const { return ImGui::GetFontSize() + 18.0f; }
+    ImVec2 at(float beat, std::size_t row) const {
+        return {160.0f + app.arranger_view.arranger_scroll_x + beat * 22.0f * app.arranger_view.arranger_zoom,
+                canvas_top() + 24.0f + 52.0f * static_cast<float>(row) + 30.0f};
+    }
+    void pointer(ImVec2 position, bool down) {
+        frame([&](ImGuiIO& io) {
+            io.MousePos = position;
+            io.MouseDown[0] = down;
+        });
+    }
+};
+
+TEST_F(ArrangerFrames, ADamagedProjectDrawsInBoundedShapes) {
+    // A clip at beat 10^9 looping every millionth of a beat, and a clip a
+    // million beats long with the same loop near the start.
+    Clip far = midi(1, 1e9f, 64.0f, {note(1e9f, 0.5f), note(1e9f, 0.5f, 64)});
+    far.midi_source_beats = 1e-6f;
+    Clip long_loop = midi(2, 0.0f, 1e6f, {note(0.0f, 0.25f)});
+    long_loop.midi_source_beats = 1e-6f;
+    use_tracks({track_of({far}), track_of({long_loop})});
+    app.selected_clips = {1, 2};
+
+    const Shapes at_start = frame();
+    EXPECT_GT(at_start.vertices, 0);
+    EXPECT_LT(at_start.vertices, 400'000);
+
+    // Scrolled to the far clip (the frame clamps to the content's end).
+    app.arranger_view.arranger_scroll_x = -1e12f;
+    frame();
+    EXPECT_LT(app.arranger_view.arranger_scroll_x, -2e10f);
+    const Shapes far_end = frame();
+    EXPECT_GT(far_end.vertices, 0);
+    EXPECT_LT(far_end.vertices, 400'000);
+    EXPECT_LT(far_end.commands, 2'000);
+}
+
+TEST_F(ArrangerFrames, AClickOnAClipSelectsItAndADragMovesItWithOneUndoEntry) {
+    use_tracks({track_of({midi(1, 2, 4, {note(2, 1)})}), track_of({midi(2, 8, 4)})});
+    frame();
+    pointer(at(4.0f, 0), false);
+    pointer(at(4.0f, 0), true);
+    pointer(at(4.0f, 0), false);
+    EXPECT_EQ(app.selected_clip, 1u);
+    EXPECT_EQ(app.selected_clips, (std::set<std::uint64_t>{1}));
+    EXPECT_EQ(app.selected_track, 0u);
+
+    const std::size_t undo_before = app.undo_stack.size();
+    pointer(at(4.0f, 0), true);
+    pointer(at(6.0f, 1), true);
+    pointer(at(9.0f, 1), true);
+    pointer(at(9.0f, 1), false);
+    EXPECT_FALSE(app.arranger_view.clip_drag);
+    EXPECT_EQ(clip_ids(1), (std::vector<std::uint64_t>{2, 1}));
+    EXPECT_NEAR(clip_with(1)->start_beats, 7.0f, 1e-3f);
+    EXPECT_NEAR(clip_with(1)->midi_notes.at(0).start_beats, 7.0f, 1e-3f);
+    EXPECT_EQ(app.undo_stack.size(), undo_before + 1);
+}
+
+TEST_F(ArrangerFrames, DrawMidiDragOnEmptyLaneSpaceAddsAClip) {
+    use_tracks({track_of({}), track_of({})});
+    app.arranger_view.arranger_tool = ArrangerTool::DrawMidi;
+    frame();
+    pointer(at(2.0f, 1), false);
+    pointer(at(2.0f, 1), true);
+    pointer(at(4.0f, 1), true);
+    pointer(at(6.0f, 1), true);
+    pointer(at(6.0f, 1), false);
+    ASSERT_EQ(app.project.tracks[1].clips.size(), 1u);
+    EXPECT_NEAR(app.project.tracks[1].clips[0].start_beats, 2.0f, 1e-3f);
+    EXPECT_NEAR(app.project.tracks[1].clips[0].length_beats, 4.0f, 1e-3f);
+    EXPECT_EQ(app.selected_track, 1u);
+}
+
+TEST_F(ArrangerFrames, ARulerClickMovesTheCursorAndCtrlWheelZoomsAboutThePointer) {
+    use_tracks({track_of({midi(1, 0, 64)})});
+    frame();
+    const ImVec2 ruler{160.0f + 10.0f * 22.0f, canvas_top() + 10.0f};
+    pointer(ruler, false);
+    pointer(ruler, true);
+    pointer(ruler, false);
+    EXPECT_NEAR(app.cursor_beat, 10.0f, 1e-3f);
+
+    const ImVec2 over_lanes = at(20.0f, 0);
+    frame([&](ImGuiIO& io) {
+        io.MousePos = over_lanes;
+        io.KeyCtrl = true;
+        io.MouseWheel = 1.0f;
+    });
+    EXPECT_NEAR(app.arranger_view.arranger_zoom, 1.0f + 5.0f * ImGui::GetFontSize() * 0.01f, 1e-4f);
+    const float beat_now = (over_lanes.x - 160.0f - app.arranger_view.arranger_scroll_x) /
+                           (22.0f * app.arranger_view.arranger_zoom);
+    EXPECT_NEAR(beat_now, 20.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace velmora
