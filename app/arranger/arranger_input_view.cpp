@@ -3,6 +3,7 @@
 // cursor it asks for.
 
 #include <GLFW/glfw3.h>
+#include <imgui.h>
 
 #include <string_view>
 

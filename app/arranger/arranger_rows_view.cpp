@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+
 #include "app/arranger/arranger_view.h"
 #include "app/arranger/clip_label.h"
 #include "app/shell/daw_app.h"

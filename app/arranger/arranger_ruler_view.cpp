@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include <imgui.h>
+
 #include "app/arranger/arranger_view.h"
 #include "app/shell/daw_app.h"
 
@@ -42,6 +44,13 @@ void paint_loop_lines(const DawApp& app, const ArrangerPainter& painter, float w
 
 }  // namespace
 
+std::uint32_t to_imu32(PremulColor c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+
+ArrangerPainter::ClipScope::ClipScope(ImDrawList* l, const CanvasRect& r) : list(l) {
+    list->PushClipRect({r.x0, r.y0}, {r.x1, r.y1}, true);
+}
+ArrangerPainter::ClipScope::~ClipScope() { list->PopClipRect(); }
+
 PremulColor arranger_track_color(std::size_t track) { return kTrackPalette[track % kTrackPalette.size()]; }
 
 // wired at merge: scale_color_rgb
@@ -53,11 +62,12 @@ PremulColor scaled_rgb(PremulColor c, float factor) {
 }
 
 // wired at merge: paint_outlined_text
-void paint_label(ImDrawList* list, CanvasPoint at, TextAnchor anchor, std::string_view text, float size, ImU32 color) {
+void paint_label(ImDrawList* list, CanvasPoint at, TextAnchor anchor, std::string_view text, float size,
+                std::uint32_t color) {
     ImFont* font = ImGui::GetFont();
     const char* begin = text.data();
     const char* end = text.data() + text.size();
-    ImVec2 pos = to_vec(at);
+    ImVec2 pos(at.x, at.y);
     if (anchor == TextAnchor::LeftCentre) pos.y -= font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end).y * 0.5f;
     static const std::array<ImVec2, 8> kOutline = {{{-0.75f, 0.0f},
                                                  {0.75f, 0.0f},

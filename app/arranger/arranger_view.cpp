@@ -4,6 +4,8 @@
 
 #include "app/arranger/arranger_view.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 
 #include "app/shell/daw_app.h"

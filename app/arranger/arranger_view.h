@@ -3,15 +3,16 @@
 // view is the arranger. The other declarations are shared by its drawing
 // files only.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
-
-#include <imgui.h>
 
 #include "app/arranger/arranger_frame.h"
 #include "app/arranger/arranger_paint_geometry.h"
 #include "app/arranger/arranger_tools.h"
 #include "app/arranger/clip_drag_update.h"
+
+struct ImDrawList;
 
 namespace velmora {
 
@@ -23,8 +24,8 @@ void draw_arranger(DawApp& app);
 
 // ---- shared by the arranger's drawing files ----
 
-inline ImU32 to_imu32(PremulColor c) { return IM_COL32(c.r, c.g, c.b, c.a); }
-inline ImVec2 to_vec(CanvasPoint p) { return {p.x, p.y}; }
+// The toolkit's packed colour.
+std::uint32_t to_imu32(PremulColor c);
 
 // One frame's painting surface: the canvas's draw list and its rectangles.
 struct ArrangerPainter {
@@ -33,10 +34,8 @@ struct ArrangerPainter {
     // Pushes a clip rectangle for what follows until the returned scope ends.
     struct ClipScope {
         ImDrawList* list;
-        ClipScope(ImDrawList* l, const CanvasRect& r) : list(l) {
-            list->PushClipRect({r.x0, r.y0}, {r.x1, r.y1}, true);
-        }
-        ~ClipScope() { list->PopClipRect(); }
+        ClipScope(ImDrawList* l, const CanvasRect& r);
+        ~ClipScope();
         ClipScope(const ClipScope&) = delete;
         ClipScope& operator=(const ClipScope&) = delete;
     };
@@ -44,7 +43,8 @@ struct ArrangerPainter {
 
 enum class TextAnchor { LeftTop, LeftCentre };
 // Text with a dark outline, readable on any clip colour.
-void paint_label(ImDrawList* list, CanvasPoint at, TextAnchor anchor, std::string_view text, float size, ImU32 color);
+void paint_label(ImDrawList* list, CanvasPoint at, TextAnchor anchor, std::string_view text, float size,
+                std::uint32_t color);
 // The track's colour and a scaled opaque form of it.
 PremulColor arranger_track_color(std::size_t track);
 PremulColor scaled_rgb(PremulColor c, float factor);
