@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
 #include <imgui.h>
 
 #include <functional>
@@ -159,6 +160,53 @@ TEST_F(ArrangerFrames, ARulerClickMovesTheCursorAndCtrlWheelZoomsAboutThePointer
     const float beat_now = (over_lanes.x - 160.0f - app.arranger_view.arranger_scroll_x) /
                            (22.0f * app.arranger_view.arranger_zoom);
     EXPECT_NEAR(beat_now, 20.0f, 1e-3f);
+}
+
+TEST_F(ArrangerFrames, AClipOfLengthZeroShowsAPointWideAndCanBeClicked) {
+    use_tracks({track_of({midi(1, 4, 0)})});
+    frame();
+    const ImVec2 on_it{at(4.0f, 0).x + 0.5f, at(4.0f, 0).y};
+    pointer(on_it, false);
+    pointer(on_it, true);
+    pointer(on_it, false);
+    EXPECT_EQ(app.selected_clip, 1u);
+
+    // A point to its right is empty row space: the track only.
+    app.selected_clip.reset();
+    app.selected_clips.clear();
+    const ImVec2 beside{on_it.x + 2.0f, on_it.y};
+    pointer(beside, false);
+    pointer(beside, true);
+    pointer(beside, false);
+    EXPECT_FALSE(app.selected_clip);
+    EXPECT_EQ(app.selected_track, 0u);
+}
+
+TEST_F(ArrangerFrames, GOverAClipSelectsItAndShiftGLeavesALinkedCopyInPlace) {
+    use_tracks({track_of({midi(1, 2, 4, {note(2, 1)})}), track_of({midi(2, 8, 4)})});
+    frame();
+    const std::size_t undo_before = app.undo_stack.size();
+    const auto press_g = [&](bool shift) {
+        frame([&](ImGuiIO& io) {
+            io.MousePos = at(4.0f, 0);
+            io.KeyShift = shift;
+            io.KeysDown[GLFW_KEY_G] = true;
+        });
+        frame([&](ImGuiIO& io) { io.KeysDown[GLFW_KEY_G] = false; });
+    };
+    frame([&](ImGuiIO& io) { io.MousePos = at(4.0f, 0); });
+    press_g(false);
+    EXPECT_EQ(app.selected_clip, 1u);
+    EXPECT_FLOAT_EQ(clip_with(1)->start_beats, 2.0f);
+    EXPECT_EQ(app.undo_stack.size(), undo_before);
+
+    press_g(true);
+    ASSERT_EQ(clip_ids(0).size(), 2u);
+    const std::uint64_t copy = clip_ids(0)[1];
+    EXPECT_EQ(app.selected_clip, copy);
+    EXPECT_FLOAT_EQ(clip_with(copy)->start_beats, 2.0f);
+    EXPECT_EQ(clip_with(copy)->link_id, clip_with(1)->link_id);
+    EXPECT_EQ(app.undo_stack.size(), undo_before + 1);
 }
 
 }  // namespace
