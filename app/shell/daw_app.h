@@ -43,6 +43,8 @@
 #include "app/render/project_render_jobs.h"
 #include "app/render/render_job.h"
 #include "app/arranger/arranger_view_state.h"
+#include "app/arranger/arranger_input_records.h"
+#include "app/arranger/loop_points.h"
 #include "app/shell/central_view_kind.h"
 #include "app/shell/demo_project.h"
 #include "app/shell/engine_sync_scope.h"
@@ -496,6 +498,56 @@ struct DawApp {
     // Selections, drags, the plug-in editor, the active track, MIDI learn and
     // the recording follow their tracks; those of a removed track are dropped.
     void remap_track_references(const TrackListChange& change);
+
+    // ---- arranger menus, track headers, automation lanes and drops (arranger/) ----
+    // Entries dropped on the window from outside, in the order the toolkit
+    // lists them: a path each, none for an entry that is not a file. The
+    // window's drop callback appends; the arranger takes them all in the frame
+    // it draws, and the per-frame update empties what no arranger took, so a
+    // drop on another view is ignored.
+    std::vector<std::optional<std::string>> pending_file_drops;
+    // The file being dragged from the file sidebar: set when the drag starts
+    // there, taken by the arranger at the next pointer release it sees.
+    struct BrowserDragPayload {
+        std::string path;
+        bool is_midi = false;
+        bool operator==(const BrowserDragPayload&) const = default;
+    };
+    std::optional<BrowserDragPayload> browser_drag_payload;
+    // The track whose header menu is open.
+    std::optional<std::size_t> track_menu_track;
+    // Copies the file into the project's "audio" folder under a free name
+    // and appends an audio clip playing the copy to the track at the beat
+    // (not before 0), selected. Errors: "Invalid track for dropped clip",
+    // "Invalid file name", the project folder's, the folder's or the copy's.
+    // No undo entry, no changed mark, no engine step: the caller's.
+    Result<void> drop_file_on_track(std::size_t track, float beat, const std::filesystem::path& path);
+    // Where a drop lands: under the pointer when it lies in the canvas (its
+    // row's track, else the selected one), else the selected track (the
+    // first when none) at the cursor.
+    std::pair<std::size_t, float> arranger_drop_target(const ArrangerFrame& frame, const ArrangerRows& rows,
+                                                       std::optional<CanvasPoint> pointer) const;
+    // Files dropped from outside onto the track at the beat, half a beat
+    // apart in the order listed (an entry without a path keeps its place):
+    // audio files become clips, all undone together; the first MIDI file is
+    // offered for import at its beat; other files are skipped.
+    void drop_files_on_track(std::span<const std::optional<std::string>> entries, std::size_t track, float beat);
+    // The arranger's drop step: takes pending_file_drops and, at a pointer
+    // release, browser_drag_payload, and drops them where the pointer is.
+    void handle_arranger_file_drops(const ArrangerFrame& frame, const ArrangerRows& rows,
+                                    std::optional<CanvasPoint> pointer, bool pointer_released);
+    // Points written on automation-lane rows, in order, into the project
+    // (marked changed) and the engine; points of a lane that is gone are dropped.
+    void apply_automation_point_writes(std::span<const AutomationPointWrite> points);
+    // A track header menu's choice.
+    void carry_out_track_menu_action(const TrackMenuAction& action);
+    // The clip menu: "Clone Clip" clones the selection when it holds the
+    // clip, else the clip alone; "Delete Clip" deletes it as one undo step
+    // and takes it out of the selection.
+    void clone_clips_from_menu(std::uint64_t clip_id);
+    void delete_clip_from_menu(std::uint64_t clip_id);
+    // The loop menu's choice with the pointer at the beat.
+    void choose_loop_menu_item(LoopMenuItem item, float beat);
 
     // ---- project commands, autosave (project/) ----
     void new_project();
