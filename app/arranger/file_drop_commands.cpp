@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include "app/core/numbered_copy.h"
 #include "app/media/audio_duration.h"
