@@ -51,6 +51,9 @@
 #include "app/shell/file_picker.h"
 #include "app/shell/plugin_editor_window.h"
 #include "app/shell/region_layer.h"
+#include "app/shell/texture_store.h"
+#include "app/shell/track_colors.h"
+#include "app/shell/wallpaper.h"
 #include "app/core/result.h"
 
 namespace velmora {
@@ -357,6 +360,45 @@ struct DawApp {
     // Plays the built-in sound on the default output device, replacing one
     // still playing; fails with the device layer's text.
     Result<void> play_startup_sound();
+
+    // ---- themes, wallpaper, icons and the transport bar (shell/) ----
+    // Where pictures are uploaded: the window's OpenGL once a window opened,
+    // memory before (frames then build without a graphics context).
+    std::shared_ptr<TextureStore> texture_store = std::make_shared<MemoryTextureStore>();
+    std::optional<Texture> wallpaper_texture;
+    // The wallpaper_path the texture was read from; empty when none.
+    std::string wallpaper_loaded_path;
+    // The last wallpaper that failed, so it is not read again every frame.
+    std::optional<WallpaperFailure> wallpaper_failure;
+    // Icon textures by (file name, pixel size); a failed one is kept as none.
+    std::map<std::pair<std::string, int>, std::optional<Texture>> icon_textures;
+    // The master meter's level: jumps up to a peak, falls by 0.92 a frame.
+    float master_meter_level = 0.0f;
+    // Read-outs of the transport bar's debug row (the frame measures them).
+    float ui_frame_ms = 0.0f;
+    float ui_frame_max_ms = 0.0f;
+    float arranger_ms = 0.0f;
+    float arranger_max_ms = 0.0f;
+    Rgba8 track_color_for(std::size_t track_index) const;
+    // A path with more than white space.
+    bool wallpaper_enabled() const;
+    // Reads wallpaper_path into wallpaper_texture unless it is loaded already
+    // (nothing to do when no wallpaper is set). A file that failed is read
+    // again only once its path or modification time changed.
+    Result<void> load_wallpaper_texture();
+    void forget_wallpaper_texture();
+    // The built-in icon ("play.svg") drawn at size_px square; none for an
+    // unknown icon. Each size is rasterised once.
+    std::optional<TextureId> icon_texture(std::string_view file_name, int size_px);
+    // The transport bar's buttons; Stop is also the Transport menu's.
+    void transport_play_or_pause();
+    void transport_stop();
+    void toggle_song_loop();
+    // The tempo field's new value: one that is not finite is dropped (the
+    // last finite tempo stays); a change marks the project changed.
+    void set_tempo_from_field(float bpm);
+    // Takes the last output block's peak into master_meter_level.
+    void update_master_meter();
 
     // ---- stored plug-in parameters and states, live instances (live/) ----
     // (stored-state section)
