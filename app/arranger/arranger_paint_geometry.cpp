@@ -78,7 +78,7 @@ std::vector<double> repeat_mark_beats(float start, float length, std::optional<f
     return marks;
 }
 
-PremulColor note_preview_color(const PianoRollNote& note, std::size_t index) {
+Rgba8 note_preview_color(const PianoRollNote& note, std::size_t index) {
     const bool odd = index % 2 == 1;
     const float base_r = odd ? 120.0f : 88.0f;
     const float base_g = odd ? 130.0f : 210.0f;
@@ -86,7 +86,7 @@ PremulColor note_preview_color(const PianoRollNote& note, std::size_t index) {
     const float velocity = std::clamp(static_cast<float>(note.velocity) / 127.0f, 0.0f, 1.0f);
     const float alpha = std::clamp(velocity * 200.0f + 30.0f, 40.0f, 230.0f);
     const float pan = std::clamp(note.pan, -1.0f, 1.0f);
-    PremulColor c;
+    Rgba8 c;
     c.r = to_byte(std::min(base_r + to_byte(std::max(pan, 0.0f) * 80.0f), 255.0f));
     c.g = to_byte(std::min(base_g + to_byte(std::clamp(note.cutoff, 0.0f, 1.0f) * 80.0f), 255.0f));
     c.b = to_byte(std::min(base_b + to_byte(std::max(-pan, 0.0f) * 80.0f), 255.0f));
@@ -129,7 +129,7 @@ std::vector<NoteShape> note_preview_shapes(const Clip& clip, std::optional<float
         const double d = static_cast<double>(note.start_beats) - a;
         if (!(d >= 0.0 && d < span)) continue;
         const double note_length = note.length_beats;
-        const PremulColor color = note_preview_color(note, i);
+        const Rgba8 color = note_preview_color(note, i);
         const float top = body.y1 - static_cast<float>(note.midi_note - low + 1) * row_height;
         const float height = std::max(row_height * 0.9f, 1.0f);
         auto k = static_cast<std::int64_t>(std::max(std::ceil((seen_from - note_length - d) / span), 0.0));

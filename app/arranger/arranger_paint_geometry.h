@@ -13,17 +13,9 @@
 
 #include "app/arranger/arranger_frame.h"
 #include "app/model/clip.h"
+#include "app/shell/track_colors.h"
 
 namespace velmora {
-
-// Bytes as the renderer blends them: colour already multiplied by alpha.
-struct PremulColor {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-    std::uint8_t a = 255;
-    bool operator==(const PremulColor&) const = default;
-};
 
 struct GridLine {
     float x = 0.0f;
@@ -54,12 +46,12 @@ std::vector<double> repeat_mark_beats(float start, float length, std::optional<f
 
 struct NoteShape {
     CanvasRect rect;
-    PremulColor color;
+    Rgba8 color;
 };
 
 // The colour of note `index` of a clip's preview: velocity sets the alpha,
 // pan tints red or blue, cutoff tints green.
-PremulColor note_preview_color(const PianoRollNote& note, std::size_t index);
+Rgba8 note_preview_color(const PianoRollNote& note, std::size_t index);
 
 // The preview of a MIDI clip's notes in `body`, the source repeating every
 // `source_span` beats (the clip's length when absent); clip_x is the x of

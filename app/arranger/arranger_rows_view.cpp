@@ -12,6 +12,7 @@
 
 #include "app/arranger/arranger_view.h"
 #include "app/arranger/clip_label.h"
+#include "app/arranger/track_header_input.h"
 #include "app/shell/daw_app.h"
 
 namespace velmora {
@@ -20,7 +21,10 @@ namespace {
 
 ImVec2 vec(float x, float y) { return {x, y}; }
 
-ImU32 with_alpha(PremulColor c, std::uint8_t alpha) { return IM_COL32(c.r, c.g, c.b, alpha); }
+// The chevrons are drawn 12 points square from pictures twice as fine.
+constexpr int kChevronPixels = 24;
+
+ImU32 with_alpha(Rgba8 c, std::uint8_t alpha) { return IM_COL32(c.r, c.g, c.b, alpha); }
 
 CanvasRect intersect(const CanvasRect& a, const CanvasRect& b) {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
@@ -64,9 +68,8 @@ void paint_automation_row(const DawApp& app, const ArrangerPainter& painter, con
     }
     const ArrangerPainter::ClipScope header(list, f.header_column);
     const std::string label = "\xe2\x80\xa2 " + lane.name;
-    paint_label(list, {header_cell.x0 + 18.0f, (header_cell.y0 + header_cell.y1) * 0.5f}, TextAnchor::LeftCentre, label,
-                12.0f, IM_COL32(140, 160, 200, 255));
-    // wired at merge: automation-lane row input and its region "automation_lane_row_{}_{}_{}"
+    paint_label(list, {header_cell.x0 + 18.0f, (header_cell.y0 + header_cell.y1) * 0.5f}, LabelAnchor::LeftCentre, label,
+                12.0f, opaque(140, 160, 200));
 }
 
 // Paints one clip into the lane cell; the clip's visible rectangle, or none
@@ -87,7 +90,7 @@ std::optional<CanvasRect> paint_clip(const DawApp& app, const ArrangerPainter& p
 
     ImDrawList* list = painter.list;
     const CanvasRect c{left, lane_cell.y0, right, lane_cell.y1};
-    const PremulColor color = arranger_track_color(track_index);
+    const Rgba8 color = app.track_color_for(track_index);
     const bool selected = app.selected_clips.contains(clip.id);
     list->AddRectFilled(vec(left, c.y0 + kClipHeaderHeight), vec(right, c.y1), with_alpha(color, 70));
     list->AddRectFilled(vec(left, c.y0), vec(right, c.y0 + kClipHeaderHeight), with_alpha(color, selected ? 220 : 170));
@@ -99,7 +102,7 @@ std::optional<CanvasRect> paint_clip(const DawApp& app, const ArrangerPainter& p
         list->AddRectFilled(vec(f.beat_x(static_cast<float>(span.from)), c.y0),
                             vec(f.beat_x(static_cast<float>(span.to)), c.y1), IM_COL32(0, 0, 0, 28));
     }
-    list->AddRect(vec(left, c.y0), vec(right, c.y1), to_imu32(scaled_rgb(color, selected ? 1.0f : 0.7f)), 0.0f, 0,
+    list->AddRect(vec(left, c.y0), vec(right, c.y1), to_im_color(scale_color_rgb(color, selected ? 1.0f : 0.7f)), 0.0f, 0,
                   selected ? 2.0f : 1.0f);
     const std::optional<float> span = app.clip_source_span_beats(clip);
     for (const double beat : repeat_mark_beats(clip.start_beats, clip.length_beats, span, visible_from, visible_to, ppb)) {
@@ -110,8 +113,8 @@ std::optional<CanvasRect> paint_clip(const DawApp& app, const ArrangerPainter& p
     if (app.settings.show_clip_labels) {
         std::string_view name = trimmed(clip.name).empty() ? (clip.is_midi ? "MIDI" : "Audio") : std::string_view(clip.name);
         const std::string label = fit_clip_label(name, right - left, label_width);
-        paint_label(list, {left + 4.0f, c.y0 + kClipHeaderHeight * 0.5f}, TextAnchor::LeftCentre, label, 11.0f,
-                    IM_COL32(255, 255, 255, 255));
+        paint_label(list, {left + 4.0f, c.y0 + kClipHeaderHeight * 0.5f}, LabelAnchor::LeftCentre, label, 11.0f,
+                    opaque(255, 255, 255));
     }
     if (clip.is_midi) {
         const CanvasRect body{left + 2.0f, c.y0 + kClipHeaderHeight + 2.0f, right - 2.0f, c.y1 - 2.0f};
@@ -134,13 +137,14 @@ void paint_clip_note_preview(const DawApp& app, ImDrawList* list, const CanvasRe
     const ArrangerPainter::ClipScope clip_to(list, rect);
     for (const NoteShape& note : note_preview_shapes(clip, app.clip_source_span_beats(clip), rect, clip_x,
                                                       pixels_per_beat, visible.x0, visible.x1)) {
-        list->AddRectFilled(vec(note.rect.x0, note.rect.y0), vec(note.rect.x1, note.rect.y1), to_imu32(note.color),
+        list->AddRectFilled(vec(note.rect.x0, note.rect.y0), vec(note.rect.x1, note.rect.y1), to_im_color(note.color),
                             2.0f);
     }
 }
 
 ArrangerCursor draw_arranger_rows(DawApp& app, const ArrangerPainter& painter, const ArrangerRows& rows,
-                                  ArrangerFrameRecords& records, const ArrangerFrameInput& input) {
+                                  ArrangerFrameRecords& records, ArrangerInputRecords& lane_records,
+                                  const ArrangerFrameInput& input) {
     const ArrangerFrame& f = painter.frame;
     ImDrawList* list = painter.list;
     ArrangerCursor cursor = ArrangerCursor::Arrow;
@@ -158,6 +162,7 @@ ArrangerCursor draw_arranger_rows(DawApp& app, const ArrangerPainter& painter, c
         if (region.height() <= 0.0f || lane_cell.height() <= 0.0f) continue;
         if (row.kind == ArrangerRowKind::AutomationLaneRow) {
             paint_automation_row(app, painter, row, header_cell, lane_cell);
+            automation_lane_row_input(app, f, row.track, row.lane, region, lane_cell, lane_records);
             continue;
         }
         if (row.track >= app.project.tracks.size()) continue;
@@ -201,13 +206,17 @@ ArrangerCursor draw_arranger_rows(DawApp& app, const ArrangerPainter& painter, c
                     records.drag_start = std::move(drag);
                 }
             }
-            // wired at merge: draw_clip_context_menu when action.open_context_menu
+            if (action.open_context_menu) {
+                app.clip_menu_target = ClipRef{clip.id, row.track};
+                ImGui::OpenPopup(kClipMenuPopup);
+            }
         }
     }
     return cursor;
 }
 
-void paint_track_headers(const DawApp& app, const ArrangerPainter& painter, const ArrangerRows& rows) {
+void paint_track_headers(DawApp& app, const ArrangerPainter& painter, const ArrangerRows& rows,
+                         std::optional<CanvasPoint> pointer) {
     const ArrangerFrame& f = painter.frame;
     ImDrawList* list = painter.list;
     const ArrangerPainter::ClipScope header(list, f.header_column);
@@ -219,25 +228,24 @@ void paint_track_headers(const DawApp& app, const ArrangerPainter& painter, cons
         const CanvasRect h{f.canvas.x0 + 8.0f, y, f.canvas.x0 + kHeaderColumnWidth, y + kRowHeight};
         const float centre_y = y + kRowHeight * 0.5f;
         const bool selected = app.selected_track == t;
-        const PremulColor color = arranger_track_color(t);
+        const Rgba8 color = app.track_color_for(t);
         list->AddRectFilled(vec(h.x0, h.y0), vec(h.x1, h.y1),
-                            selected ? to_imu32(scaled_rgb(color, 0.35f)) : with_alpha(color, 90));
+                            selected ? to_im_color(scale_color_rgb(color, 0.35f)) : with_alpha(color, 90));
         const bool has_lanes = !track.automation_lanes.empty();
         if (has_lanes) {
-            // The chevron: down while the lanes show. wired at merge: the icon
-            // images and the expand button's input.
-            const float cx = h.x0 + 10.0f;
-            const ImU32 ink = IM_COL32(220, 220, 220, 255);
-            if (app.expanded_tracks.contains(t)) {
-                list->AddTriangleFilled(vec(cx - 4.0f, centre_y - 2.0f), vec(cx + 4.0f, centre_y - 2.0f),
-                                        vec(cx, centre_y + 3.0f), ink);
-            } else {
-                list->AddTriangleFilled(vec(cx - 2.0f, centre_y - 4.0f), vec(cx - 2.0f, centre_y + 4.0f),
-                                        vec(cx + 3.0f, centre_y), ink);
+            const CanvasRect button = track_expand_button(h);
+            const bool expanded = app.expanded_tracks.contains(t);
+            const std::optional<TextureId> icon =
+                app.icon_texture(expanded ? "chevron-down.svg" : "chevron-right.svg", kChevronPixels);
+            if (icon) {
+                list->AddImage(reinterpret_cast<ImTextureID>(*icon), vec(button.x0, button.y0), vec(button.x1, button.y1));
+            }
+            if (pointer && button.contains(*pointer)) {
+                list->AddRectFilled(vec(button.x0, button.y0), vec(button.x1, button.y1), IM_COL32(0, 0, 0, 90), 2.0f);
             }
         }
-        paint_label(list, {h.x0 + (has_lanes ? 22.0f : 6.0f), centre_y}, TextAnchor::LeftCentre, track.name, 12.0f,
-                    selected ? IM_COL32(220, 235, 255, 255) : IM_COL32(220, 220, 220, 255));
+        paint_label(list, {h.x0 + (has_lanes ? 22.0f : 6.0f), centre_y}, LabelAnchor::LeftCentre, track.name, 12.0f,
+                    selected ? opaque(220, 235, 255) : opaque(220, 220, 220));
         const ImVec2 box_min = vec(h.x1 - 24.0f - 18.0f, centre_y - 4.0f);
         const ImVec2 box_max = vec(h.x1 - 24.0f + 18.0f, centre_y + 4.0f);
         list->AddRectFilled(box_min, box_max, IM_COL32(16, 20, 24, 255), 3.0f);
@@ -249,7 +257,6 @@ void paint_track_headers(const DawApp& app, const ArrangerPainter& painter, cons
                                              : IM_COL32(90, 210, 120, 255);
             list->AddRectFilled(box_min, vec(box_min.x + 36.0f * level, box_max.y), bar, 3.0f);
         }
-        // wired at merge: track header input (name area "arranger_tracklist_{}", drag to reorder, header menu)
     }
 }
 

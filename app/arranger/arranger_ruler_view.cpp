@@ -2,7 +2,6 @@
 // the small painting helpers its drawing files share.
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 
@@ -10,21 +9,11 @@
 
 #include "app/arranger/arranger_view.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/theme_view.h"
 
 namespace velmora {
 
 namespace {
-
-// wired at merge: track_color_for (the theme's palette replaces this copy)
-constexpr std::array<PremulColor, 7> kTrackPalette = {{
-    {237, 74, 55, 255},
-    {247, 148, 30, 255},
-    {247, 216, 70, 255},
-    {69, 200, 112, 255},
-    {59, 170, 235, 255},
-    {74, 100, 216, 255},
-    {154, 83, 214, 255},
-}};
 
 ImVec2 vec(float x, float y) { return {x, y}; }
 
@@ -44,43 +33,15 @@ void paint_loop_lines(const DawApp& app, const ArrangerPainter& painter, float w
 
 }  // namespace
 
-std::uint32_t to_imu32(PremulColor c) { return IM_COL32(c.r, c.g, c.b, c.a); }
-
 ArrangerPainter::ClipScope::ClipScope(ImDrawList* l, const CanvasRect& r) : list(l) {
     list->PushClipRect({r.x0, r.y0}, {r.x1, r.y1}, true);
 }
 ArrangerPainter::ClipScope::~ClipScope() { list->PopClipRect(); }
 
-PremulColor arranger_track_color(std::size_t track) { return kTrackPalette[track % kTrackPalette.size()]; }
-
-// wired at merge: scale_color_rgb
-PremulColor scaled_rgb(PremulColor c, float factor) {
-    const auto scale = [&](std::uint8_t v) {
-        return static_cast<std::uint8_t>(std::clamp(static_cast<float>(v) * factor, 0.0f, 255.0f));
-    };
-    return {scale(c.r), scale(c.g), scale(c.b), 255};
-}
-
-// wired at merge: paint_outlined_text
-void paint_label(ImDrawList* list, CanvasPoint at, TextAnchor anchor, std::string_view text, float size,
-                std::uint32_t color) {
-    ImFont* font = ImGui::GetFont();
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    ImVec2 pos(at.x, at.y);
-    if (anchor == TextAnchor::LeftCentre) pos.y -= font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end).y * 0.5f;
-    static const std::array<ImVec2, 8> kOutline = {{{-0.75f, 0.0f},
-                                                 {0.75f, 0.0f},
-                                                 {0.0f, -0.75f},
-                                                 {0.0f, 0.75f},
-                                                 {-0.6f, -0.6f},
-                                                 {0.6f, -0.6f},
-                                                 {-0.6f, 0.6f},
-                                                 {0.6f, 0.6f}}};
-    for (const ImVec2& shift : kOutline) {
-        list->AddText(font, size, vec(pos.x + shift.x, pos.y + shift.y), IM_COL32(0, 0, 0, 150), begin, end);
-    }
-    list->AddText(font, size, pos, color, begin, end);
+void paint_label(ImDrawList* list, CanvasPoint at, LabelAnchor anchor, std::string_view text, float size, Rgba8 color) {
+    const TextAnchor placed{HorizontalAnchor::Left,
+                            anchor == LabelAnchor::LeftCentre ? VerticalAnchor::Center : VerticalAnchor::Top};
+    paint_outlined_text(*list, ImVec2(at.x, at.y), placed, text, ImGui::GetFont(), size, color);
 }
 
 void paint_arranger_underlay(const DawApp& app, const ArrangerPainter& painter) {
@@ -154,8 +115,8 @@ void paint_arranger_overlay(const DawApp& app, const ArrangerPainter& painter, c
         if (line.bar) {
             const ArrangerPainter::ClipScope ruler(list, ruler_visible);
             const std::string number = std::to_string(line.bar_number);
-            paint_label(list, {line.x + 4.0f, f.canvas.y0 + 2.0f}, TextAnchor::LeftTop, number, 12.0f,
-                        IM_COL32(200, 200, 200, 255));
+            paint_label(list, {line.x + 4.0f, f.canvas.y0 + 2.0f}, LabelAnchor::LeftTop, number, 12.0f,
+                        opaque(200, 200, 200));
         }
     }
     list->AddLine(vec(f.canvas.x0, f.ruler.y1), vec(f.canvas.x1, f.ruler.y1), IM_COL32(28, 30, 34, 255), 1.2f);

@@ -8,14 +8,52 @@
 
 #include <algorithm>
 
+#include "app/arranger/arranger_menus_view.h"
 #include "app/shell/daw_app.h"
 
 namespace velmora {
 
+namespace {
+
+constexpr const char* kLoopMenuPopup = "arranger_loop_menu";
+
+// The menus opened on a clip or on the ruler, while they stay open.
+void draw_open_menus(DawApp& app, const ArrangerFrame& frame, ArrangerInputRecords& records) {
+    if (ImGui::BeginPopup(kClipMenuPopup)) {
+        if (app.clip_menu_target) {
+            draw_clip_context_menu(app, app.clip_menu_target->clip_id, app.clip_menu_target->track, records);
+        }
+        ImGui::EndPopup();
+    } else {
+        app.clip_menu_target.reset();
+    }
+    if (ImGui::BeginPopup(kLoopMenuPopup)) {
+        OpaqueColor colour{200, 200, 200};
+        if (app.selected_track) {
+            const Rgba8 c = app.track_color_for(*app.selected_track);
+            colour = {c.r, c.g, c.b};
+        }
+        draw_loop_menu(app, app.loop_menu_position, frame.origin_x, frame.pixels_per_beat, colour);
+        ImGui::EndPopup();
+    }
+}
+
+// What the lane rows, headers and menus collected, in the frame's order
+// around the selection changes.
+void carry_out_menu_records(DawApp& app, const ArrangerInputRecords& records) {
+    if (records.clip_delete) app.delete_clip_from_menu(*records.clip_delete);
+    if (records.track_menu_action) app.carry_out_track_menu_action(*records.track_menu_action);
+    if (records.track_move) app.move_track(records.track_move->from, records.track_move->to);
+}
+
+}  // namespace
+
 void draw_arranger(DawApp& app) {
     ImGui::TextUnformatted("Arranger");
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
-    // wired at merge: draw_clip_label_toggle, draw_arranger_snap_combo, draw_arranger_tools
+    draw_clip_label_toggle(app);
+    draw_arranger_snap_combo(app);
+    draw_arranger_tools(app);
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
 
@@ -28,6 +66,7 @@ void draw_arranger(DawApp& app) {
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                ImGuiButtonFlags_MouseButtonMiddle);
     const CanvasRect canvas{origin.x, origin.y, origin.x + size.x, origin.y + size.y};
+    app.arranger_canvas = canvas;
 
     app.arranger_regions.begin_frame(arranger_pointer_input());
     const ArrangerFrameInput input{arranger_keys(), arranger_wheel_input().pointer};
@@ -48,6 +87,7 @@ void draw_arranger(DawApp& app) {
     const RegionResponse canvas_response =
         app.arranger_regions.add(region_id("arranger_canvas"), canvas, RegionSense::ClickAndDrag);
     ArrangerFrameRecords records;
+    ArrangerInputRecords input_records;
     {
         const ArrangerPainter::ClipScope clip(list, canvas);
         list->AddRectFilled({canvas.x0, canvas.y0}, {canvas.x1, canvas.y1}, IM_COL32(8, 9, 11, 255));
@@ -57,12 +97,15 @@ void draw_arranger(DawApp& app) {
         app.seek_to_beat(pixel_to_beat(ruler.pointer->x, f.origin_x, f.pixels_per_beat));
         records.ruler_clicked = true;
     }
-    // wired at merge: draw_loop_menu on ruler.secondary_clicked (origin_x, pixels_per_beat, selected track colour)
+    if (ruler.secondary_clicked) {
+        app.loop_menu_position = ruler.pointer;
+        ImGui::OpenPopup(kLoopMenuPopup);
+    }
 
     paint_arranger_underlay(app, painter);
-    // wired at merge: file drops from outside and from the browser sidebar
+    app.handle_arranger_file_drops(f, rows, input.pointer, ImGui::IsMouseReleased(ImGuiMouseButton_Left));
 
-    ArrangerCursor cursor = draw_arranger_rows(app, painter, rows, records, input);
+    ArrangerCursor cursor = draw_arranger_rows(app, painter, rows, records, input_records, input);
 
     CanvasToolInput tools;
     tools.canvas = canvas_response;
@@ -77,11 +120,15 @@ void draw_arranger(DawApp& app) {
         const ArrangerPainter::ClipScope clip(list, canvas);
         paint_arranger_overlay(app, painter, outcome.overlays);
     }
-    paint_track_headers(app, painter, rows);
+    paint_track_headers(app, painter, rows, input.pointer);
+    handle_track_headers(app, f, rows, input.pointer, input_records);
+    draw_open_menus(app, f, input_records);
 
-    // wired at merge: automation points collected by the lane rows
+    app.apply_automation_point_writes(input_records.automation_points);
+    // A header's name area selects its track unless a clip took the click.
+    if (input_records.track_click && !records.track_click) records.track_click = input_records.track_click;
     app.apply_arranger_records(records);
-    // wired at merge: the clip delete request, the track menu action, the track move
+    carry_out_menu_records(app, input_records);
     app.update_clip_drag(clip_drag_pointer(), f, rows);
 
     if (panning && canvas_response.hovered) cursor = ArrangerCursor::Move;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/arranger/arranger_frame.h"
+#include "app/arranger/arranger_input_records.h"
 #include "app/arranger/arranger_paint_geometry.h"
 #include "app/arranger/arranger_tools.h"
 #include "app/arranger/clip_drag_update.h"
@@ -24,8 +25,8 @@ void draw_arranger(DawApp& app);
 
 // ---- shared by the arranger's drawing files ----
 
-// The toolkit's packed colour.
-std::uint32_t to_imu32(PremulColor c);
+// The popup a secondary click on a clip opens.
+inline constexpr const char* kClipMenuPopup = "arranger_clip_menu";
 
 // One frame's painting surface: the canvas's draw list and its rectangles.
 struct ArrangerPainter {
@@ -41,13 +42,9 @@ struct ArrangerPainter {
     };
 };
 
-enum class TextAnchor { LeftTop, LeftCentre };
-// Text with a dark outline, readable on any clip colour.
-void paint_label(ImDrawList* list, CanvasPoint at, TextAnchor anchor, std::string_view text, float size,
-                std::uint32_t color);
-// The track's colour and a scaled opaque form of it.
-PremulColor arranger_track_color(std::size_t track);
-PremulColor scaled_rgb(PremulColor c, float factor);
+enum class LabelAnchor { LeftTop, LeftCentre };
+// Text with a dark outline in the proportional font, readable on any colour.
+void paint_label(ImDrawList* list, CanvasPoint at, LabelAnchor anchor, std::string_view text, float size, Rgba8 color);
 
 // Grid, loop band and header column below the rows.
 void paint_arranger_underlay(const DawApp& app, const ArrangerPainter& painter);
@@ -60,13 +57,15 @@ struct ArrangerFrameInput {
     std::optional<CanvasPoint> pointer;
 };
 
-// The visible rows with their clips, each clip's region and input; the
-// cursor the clips ask for.
+// The visible rows with their clips, each clip's region and input (lane
+// rows' input into `lane_records`); the cursor the clips ask for.
 ArrangerCursor draw_arranger_rows(DawApp& app, const ArrangerPainter& painter, const ArrangerRows& rows,
-                                  ArrangerFrameRecords& records, const ArrangerFrameInput& input);
+                                  ArrangerFrameRecords& records, ArrangerInputRecords& lane_records,
+                                  const ArrangerFrameInput& input);
 void paint_clip_note_preview(const DawApp& app, ImDrawList* list, const CanvasRect& rect, const Clip& clip,
                              float clip_x, float pixels_per_beat);
-void paint_track_headers(const DawApp& app, const ArrangerPainter& painter, const ArrangerRows& rows);
+void paint_track_headers(DawApp& app, const ArrangerPainter& painter, const ArrangerRows& rows,
+                         std::optional<CanvasPoint> pointer);
 
 // ---- input (arranger_input_view.cpp) ----
 PointerInput arranger_pointer_input();

@@ -45,12 +45,17 @@
 #include "app/arranger/arranger_tools.h"
 #include "app/arranger/arranger_view_state.h"
 #include "app/arranger/clip_drag_update.h"
+#include "app/arranger/arranger_input_records.h"
+#include "app/arranger/loop_points.h"
 #include "app/shell/central_view_kind.h"
 #include "app/shell/demo_project.h"
 #include "app/shell/engine_sync_scope.h"
 #include "app/shell/file_picker.h"
 #include "app/shell/plugin_editor_window.h"
 #include "app/shell/region_layer.h"
+#include "app/shell/texture_store.h"
+#include "app/shell/track_colors.h"
+#include "app/shell/wallpaper.h"
 #include "app/core/result.h"
 
 namespace velmora {
@@ -134,6 +139,12 @@ struct DawApp {
     void slice_clips_across_tracks(const SliceRequest& request);
     // An empty MIDI clip drawn on the track, selected.
     void add_drawn_midi_clip(const DrawClipRequest& request);
+    // The clip whose context menu is open, and where the pointer was when
+    // the ruler's loop menu opened (none: it was not known).
+    std::optional<ClipRef> clip_menu_target;
+    std::optional<CanvasPoint> loop_menu_position;
+    // Where the last frame put the arranger's canvas (below its control rows).
+    CanvasRect arranger_canvas;
 
     // ---- dialogs ----
     bool show_settings = false;
@@ -380,6 +391,45 @@ struct DawApp {
     // still playing; fails with the device layer's text.
     Result<void> play_startup_sound();
 
+    // ---- themes, wallpaper, icons and the transport bar (shell/) ----
+    // Where pictures are uploaded: the window's OpenGL once a window opened,
+    // memory before (frames then build without a graphics context).
+    std::shared_ptr<TextureStore> texture_store = std::make_shared<MemoryTextureStore>();
+    std::optional<Texture> wallpaper_texture;
+    // The wallpaper_path the texture was read from; empty when none.
+    std::string wallpaper_loaded_path;
+    // The last wallpaper that failed, so it is not read again every frame.
+    std::optional<WallpaperFailure> wallpaper_failure;
+    // Icon textures by (file name, pixel size); a failed one is kept as none.
+    std::map<std::pair<std::string, int>, std::optional<Texture>> icon_textures;
+    // The master meter's level: jumps up to a peak, falls by 0.92 a frame.
+    float master_meter_level = 0.0f;
+    // Read-outs of the transport bar's debug row (the frame measures them).
+    float ui_frame_ms = 0.0f;
+    float ui_frame_max_ms = 0.0f;
+    float arranger_ms = 0.0f;
+    float arranger_max_ms = 0.0f;
+    Rgba8 track_color_for(std::size_t track_index) const;
+    // A path with more than white space.
+    bool wallpaper_enabled() const;
+    // Reads wallpaper_path into wallpaper_texture unless it is loaded already
+    // (nothing to do when no wallpaper is set). A file that failed is read
+    // again only once its path or modification time changed.
+    Result<void> load_wallpaper_texture();
+    void forget_wallpaper_texture();
+    // The built-in icon ("play.svg") drawn at size_px square; none for an
+    // unknown icon. Each size is rasterised once.
+    std::optional<TextureId> icon_texture(std::string_view file_name, int size_px);
+    // The transport bar's buttons; Stop is also the Transport menu's.
+    void transport_play_or_pause();
+    void transport_stop();
+    void toggle_song_loop();
+    // The tempo field's new value: one that is not finite is dropped (the
+    // last finite tempo stays); a change marks the project changed.
+    void set_tempo_from_field(float bpm);
+    // Takes the last output block's peak into master_meter_level.
+    void update_master_meter();
+
     // ---- stored plug-in parameters and states, live instances (live/) ----
     // (stored-state section)
     // ---- render settings, the running render (render/) ----
@@ -520,6 +570,56 @@ struct DawApp {
     // Selections, drags, the plug-in editor, the active track, MIDI learn and
     // the recording follow their tracks; those of a removed track are dropped.
     void remap_track_references(const TrackListChange& change);
+
+    // ---- arranger menus, track headers, automation lanes and drops (arranger/) ----
+    // Entries dropped on the window from outside, in the order the toolkit
+    // lists them: a path each, none for an entry that is not a file. The
+    // window's drop callback appends; the arranger takes them all in the frame
+    // it draws, and the per-frame update empties what no arranger took, so a
+    // drop on another view is ignored.
+    std::vector<std::optional<std::string>> pending_file_drops;
+    // The file being dragged from the file sidebar: set when the drag starts
+    // there, taken by the arranger at the next pointer release it sees.
+    struct BrowserDragPayload {
+        std::string path;
+        bool is_midi = false;
+        bool operator==(const BrowserDragPayload&) const = default;
+    };
+    std::optional<BrowserDragPayload> browser_drag_payload;
+    // The track whose header menu is open.
+    std::optional<std::size_t> track_menu_track;
+    // Copies the file into the project's "audio" folder under a free name
+    // and appends an audio clip playing the copy to the track at the beat
+    // (not before 0), selected. Errors: "Invalid track for dropped clip",
+    // "Invalid file name", the project folder's, the folder's or the copy's.
+    // No undo entry, no changed mark, no engine step: the caller's.
+    Result<void> drop_file_on_track(std::size_t track, float beat, const std::filesystem::path& path);
+    // Where a drop lands: under the pointer when it lies in the canvas (its
+    // row's track, else the selected one), else the selected track (the
+    // first when none) at the cursor.
+    std::pair<std::size_t, float> arranger_drop_target(const ArrangerFrame& frame, const ArrangerRows& rows,
+                                                       std::optional<CanvasPoint> pointer) const;
+    // Files dropped from outside onto the track at the beat, half a beat
+    // apart in the order listed (an entry without a path keeps its place):
+    // audio files become clips, all undone together; the first MIDI file is
+    // offered for import at its beat; other files are skipped.
+    void drop_files_on_track(std::span<const std::optional<std::string>> entries, std::size_t track, float beat);
+    // The arranger's drop step: takes pending_file_drops and, at a pointer
+    // release, browser_drag_payload, and drops them where the pointer is.
+    void handle_arranger_file_drops(const ArrangerFrame& frame, const ArrangerRows& rows,
+                                    std::optional<CanvasPoint> pointer, bool pointer_released);
+    // Points written on automation-lane rows, in order, into the project
+    // (marked changed) and the engine; points of a lane that is gone are dropped.
+    void apply_automation_point_writes(std::span<const AutomationPointWrite> points);
+    // A track header menu's choice.
+    void carry_out_track_menu_action(const TrackMenuAction& action);
+    // The clip menu: "Clone Clip" clones the selection when it holds the
+    // clip, else the clip alone; "Delete Clip" deletes it as one undo step
+    // and takes it out of the selection.
+    void clone_clips_from_menu(std::uint64_t clip_id);
+    void delete_clip_from_menu(std::uint64_t clip_id);
+    // The loop menu's choice with the pointer at the beat.
+    void choose_loop_menu_item(LoopMenuItem item, float beat);
 
     // ---- project commands, autosave (project/) ----
     void new_project();

@@ -10,6 +10,7 @@
 
 #include "app/shell/custom_font_view.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/theme_view.h"
 
 namespace velmora {
 namespace {
@@ -151,7 +152,10 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
 
 std::unique_ptr<DawApp> create_app(ImGuiIO& io) {
     load_custom_font(io);
-    return std::make_unique<DawApp>(DawAppOptions{.with_window = true});
+    premultiply_font_atlas(io);
+    auto app = std::make_unique<DawApp>(DawAppOptions{.with_window = true});
+    app->texture_store = make_gl_texture_store();
+    return app;
 }
 
 Result<void> run_main_window(const MainWindowOptions& options) {

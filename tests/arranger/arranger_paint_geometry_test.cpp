@@ -116,7 +116,7 @@ TEST(ArrangerNotePreview, VelocitySetsTheAlphaAndPanAndCutoffTint) {
         float pan;
         float cutoff;
         std::size_t index;
-        PremulColor expected;
+        Rgba8 expected;
     };
     const Case cases[] = {
         {0, 0.0f, 0.0f, 0, {88, 210, 180, 40}},     // silent notes stay visible

@@ -66,8 +66,8 @@ protected:
         return shapes;
     }
 
-    // The canvas starts below the heading and the three spaces of 6 points.
-    float canvas_top() const { return ImGui::GetFontSize() + 18.0f; }
+    // Below the heading and the control rows, as the last frame laid it out.
+    float canvas_top() const { return app.arranger_canvas.y0; }
     ImVec2 at(float beat, std::size_t row) const {
         return {160.0f + app.arranger_view.arranger_scroll_x + beat * 22.0f * app.arranger_view.arranger_zoom,
                 canvas_top() + 24.0f + 52.0f * static_cast<float>(row) + 30.0f};

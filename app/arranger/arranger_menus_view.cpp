@@ -1,0 +1,135 @@
+// The arranger's context menus: the clip menu, the loop menu on the ruler and
+// the track header menu, and the image-and-text button they share with the
+// tool row.
+
+#include "app/arranger/arranger_menus_view.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr float kMenuIconSize = 12.0f;
+
+ImU32 opaque(OpaqueColor c) { return IM_COL32(c[0], c[1], c[2], 255); }
+
+// wired at merge: track_color_for from the theme; a neutral grey until then.
+OpaqueColor menu_track_color(std::size_t /*track*/) { return {200, 200, 200}; }
+
+// wired at merge: the icon textures from the theme (SVG rasterised per
+// size); until then the icon's place stays empty.
+void draw_icon(ImDrawList* /*painter*/, std::string_view /*icon*/, ImVec2 /*min*/, float /*size*/, ImU32 /*tint*/) {}
+
+bool menu_item(std::string_view id, std::string_view icon, std::string_view caption, OpaqueColor colour) {
+    const bool clicked = draw_icon_text_button(id, icon, caption, opaque(colour), kMenuIconSize, 0.0f, 0.0f, std::nullopt);
+    if (clicked) ImGui::CloseCurrentPopup();
+    return clicked;
+}
+
+}  // namespace
+
+bool draw_icon_text_button(std::string_view id, std::string_view icon, std::string_view caption, std::uint32_t tint,
+                           float icon_size, float min_width, float min_height, std::optional<std::uint32_t> fill) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const char* caption_end = caption.data() + caption.size();
+    const ImVec2 text = ImGui::CalcTextSize(caption.data(), caption_end);
+    const ImVec2 size(
+        std::max(min_width, style.FramePadding.x * 2.0f + icon_size + style.ItemInnerSpacing.x + text.x),
+        std::max(min_height, style.FramePadding.y * 2.0f + std::max(icon_size, text.y)));
+
+    ImGui::PushID(id.data(), id.data() + id.size());
+    if (fill) ImGui::PushStyleColor(ImGuiCol_Button, *fill);
+    const bool clicked = ImGui::Button("##icon_text_button", size);
+    if (fill) ImGui::PopStyleColor();
+    ImGui::PopID();
+
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    const float centre_y = (min.y + max.y) * 0.5f;
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    const ImVec2 icon_at(min.x + style.FramePadding.x, centre_y - icon_size * 0.5f);
+    draw_icon(painter, icon, icon_at, icon_size, tint);
+    // The caption is drawn as text, never as a format.
+    painter->AddText(ImVec2(icon_at.x + icon_size + style.ItemInnerSpacing.x, centre_y - text.y * 0.5f), tint,
+                     caption.data(), caption_end);
+    return clicked;
+}
+
+void draw_clip_context_menu(DawApp& app, std::uint64_t clip_id, std::size_t track, ArrangerInputRecords& records) {
+    const Clip* clip = nullptr;
+    if (track < app.project.tracks.size()) {
+        for (const Clip& candidate : app.project.tracks[track].clips) {
+            if (candidate.id == clip_id) clip = &candidate;
+        }
+    }
+    if (!clip) return;
+    const OpaqueColor colour = menu_track_color(track);
+    const bool in_selection = app.selected_clips.contains(clip_id);
+    const bool has_link = clip->link_id.has_value();
+
+    const char* clone_caption = in_selection && app.selected_clips.size() > 1 ? "Clone Selected Clips" : "Clone Clip";
+    if (menu_item("clip_menu_clone", "copy.svg", clone_caption, colour)) app.clone_clips_from_menu(clip_id);
+    if (has_link && menu_item("clip_menu_unique", "link-2.svg", "Make Unique", colour)) {
+        app.make_clip_unique(track, clip_id);
+    }
+    ImGui::BeginDisabled(!(in_selection && app.can_merge_selected_clips()));
+    if (menu_item("clip_menu_merge", "git-merge.svg", "Merge Clips", colour)) app.merge_selected_clips();
+    ImGui::EndDisabled();
+    if (menu_item("clip_menu_delete", "trash-2.svg", "Delete Clip", colour)) records.clip_delete = clip_id;
+}
+
+void draw_loop_menu(DawApp& app, std::optional<CanvasPoint> position, float origin_x, float pixels_per_beat,
+                    OpaqueColor colour) {
+    if (!position) {
+        ImGui::TextUnformatted("No cursor position");
+        return;
+    }
+    const float beat = pixel_to_beat(position->x, origin_x, pixels_per_beat);
+    struct Item {
+        LoopMenuItem item;
+        const char* id;
+        const char* icon;
+        const char* caption;
+    };
+    static constexpr Item kItems[] = {
+        {LoopMenuItem::SetStart, "loop_menu_start", "flag.svg", "Set Loop Start"},
+        {LoopMenuItem::SetEnd, "loop_menu_end", "flag.svg", "Set Loop End"},
+        {LoopMenuItem::MovePointHere, "loop_menu_move", "move.svg", "Move Loop Point Here"},
+        {LoopMenuItem::Clear, "loop_menu_clear", "x.svg", "Clear Loop"},
+    };
+    for (const Item& item : kItems) {
+        if (menu_item(item.id, item.icon, item.caption, colour)) app.choose_loop_menu_item(item.item, beat);
+    }
+}
+
+void draw_track_header_menu(std::size_t track, ArrangerInputRecords& records) {
+    struct Item {
+        TrackMenuItem item;
+        const char* caption;
+        bool separator_after;
+    };
+    static constexpr Item kItems[] = {
+        {TrackMenuItem::CloneTrack, "Clone Track Only", false},
+        {TrackMenuItem::DuplicateTrack, "Duplicate Track With Clips", false},
+        {TrackMenuItem::DeleteTrack, "Delete Track", true},
+        {TrackMenuItem::MoveUp, "Move Up", false},
+        {TrackMenuItem::MoveDown, "Move Down", true},
+        {TrackMenuItem::ToggleSolo, "Solo", false},
+        {TrackMenuItem::ToggleMute, "Mute", false},
+    };
+    for (const Item& item : kItems) {
+        if (ImGui::Button(item.caption)) {
+            records.track_menu_action = TrackMenuAction{item.item, track};
+            ImGui::CloseCurrentPopup();
+        }
+        if (item.separator_after) ImGui::Separator();
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,31 @@
+// The track headers' input, and the track menu their name areas open.
+
+#include <imgui.h>
+
+#include "app/arranger/arranger_menus_view.h"
+#include "app/arranger/track_header_input.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+constexpr const char* kTrackMenuPopup = "arranger_track_menu";
+}  // namespace
+
+void handle_track_headers(DawApp& app, const ArrangerFrame& frame, const ArrangerRows& rows,
+                          std::optional<CanvasPoint> pointer, ArrangerInputRecords& records) {
+    for (std::size_t t = 0; t < app.project.tracks.size(); ++t) {
+        if (track_header_input(app, frame, rows, t, pointer, records)) {
+            app.track_menu_track = t;
+            ImGui::OpenPopup(kTrackMenuPopup);
+        }
+    }
+    if (ImGui::BeginPopup(kTrackMenuPopup)) {
+        if (app.track_menu_track) draw_track_header_menu(*app.track_menu_track, records);
+        ImGui::EndPopup();
+    } else {
+        app.track_menu_track.reset();
+    }
+}
+
+}  // namespace velmora

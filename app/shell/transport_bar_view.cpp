@@ -1,0 +1,142 @@
+#include "app/shell/transport_bar_view.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <spdlog/fmt/fmt.h>
+#include <string>
+
+#include "app/shell/daw_app.h"
+#include "app/shell/transport_bar.h"
+
+namespace velmora {
+namespace {
+
+constexpr float kMeterWidth = 160.0f;
+constexpr float kMeterHeight = 14.0f;
+constexpr float kMeterRounding = 3.0f;
+constexpr ImU32 kMeterBackground = IM_COL32(24, 28, 32, 255);
+
+// An icon button drawn at `points` square; true when clicked. Without its
+// icon the button shows the hover text instead, so it stays usable.
+bool icon_button(DawApp& app, const char* id, const char* icon, float points, const char* hover_text) {
+    ImGui::PushID(id);
+    const int pixels = std::max(1, static_cast<int>(std::lround(points * ImGui::GetIO().DisplayFramebufferScale.x)));
+    bool clicked = false;
+    if (const std::optional<TextureId> texture = app.icon_texture(icon, pixels)) {
+        clicked = ImGui::ImageButton(reinterpret_cast<ImTextureID>(*texture), ImVec2(points, points));
+    } else {
+        clicked = ImGui::Button(hover_text);
+    }
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", hover_text);
+    ImGui::PopID();
+    return clicked;
+}
+
+void separator() {
+    ImGui::SameLine();
+    ImGui::TextDisabled("|");
+    ImGui::SameLine();
+}
+
+void text(const std::string& line) { ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size()); }
+
+void debug_readouts(DawApp& app) {
+    // The instrument's parameter read-out is wired at merge: selected engine track and its VST3 edit counters.
+    separator();
+    const AudioLoadSnapshot load = audio_load_snapshot(*app.engine->load_stats);
+    text(fmt::format("Audio blocks {} | overruns {} | last {:.2f} ms | max {:.2f} ms", load.blocks, load.overruns,
+                     load.last_ms, load.peak_ms));
+    separator();
+    text(fmt::format("UI frame {:.2f} ms | max {:.2f} ms", app.ui_frame_ms, app.ui_frame_max_ms));
+    if (app.central_view == CentralView::Arranger) {
+        separator();
+        text(fmt::format("Arranger {:.2f} ms | max {:.2f} ms", app.arranger_ms, app.arranger_max_ms));
+    }
+    {
+        auto cache = app.engine->audio_cache.lock();
+        separator();
+        text(fmt::format("Clip cache: {} items | {:.1f} MB", cache_entry_count(*cache),
+                         static_cast<double>(cache_bytes_used(*cache)) / double(1 << 20)));
+    }
+    // The waveform caches' read-out is wired at merge: waveform_peaks_cache, waveform_bands_cache.
+}
+
+void transport_row(DawApp& app) {
+    const bool rendering = app.render_job != nullptr;
+
+    ImGui::BeginDisabled(!app.playing && rendering);
+    if (icon_button(app, "play", app.playing ? "pause.svg" : "play.svg", 16.0f, app.playing ? "Pause" : "Play")) {
+        app.transport_play_or_pause();
+    }
+    ImGui::EndDisabled();
+
+    ImGui::SameLine();
+    if (icon_button(app, "stop", "stop-circle.svg", 16.0f, "Stop")) app.transport_stop();
+
+    ImGui::SameLine();
+    ImGui::BeginDisabled(rendering);
+    if (icon_button(app, "rec", "circle.svg", 14.0f, "Rec")) app.toggle_recording();
+    ImGui::EndDisabled();
+
+    ImGui::SameLine();
+    if (icon_button(app, "loop", "repeat.svg", 12.0f, "Loop Song")) app.toggle_song_loop();
+
+    ImGui::SameLine();
+    ImGui::TextUnformatted("Record:");
+    ImGui::SameLine();
+    ImGui::Checkbox("Audio", &app.record_audio);
+    ImGui::SameLine();
+    ImGui::Checkbox("MIDI", &app.record_midi);
+    ImGui::SameLine();
+    ImGui::Checkbox("Automation", &app.record_automation);
+    ImGui::SameLine();
+    ImGui::Checkbox("Performance", &app.record_performance);
+
+    separator();
+    ImGui::TextUnformatted("Tempo");
+    ImGui::SameLine();
+    // Edited on a copy, so a value that is not a number never reaches the project.
+    float tempo = app.project.tempo_bpm;
+    ImGui::SetNextItemWidth(ImGui::CalcTextSize("0000.000").x + ImGui::GetStyle().FramePadding.x * 2.0f);
+    if (ImGui::DragFloat("##tempo", &tempo, 1.0f)) app.set_tempo_from_field(tempo);
+
+    separator();
+    text(app.status_text);
+
+    if (app.debug_hitboxes) {
+        ImGui::SameLine();
+        debug_readouts(app);
+    }
+}
+
+void master_meter(float level) {
+    const float label_width = ImGui::CalcTextSize("Master").x;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - label_width - spacing - kMeterWidth));
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(kMeterWidth, kMeterHeight));
+    const ImVec2 max(min.x + kMeterWidth, min.y + kMeterHeight);
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->AddRectFilled(min, max, kMeterBackground, kMeterRounding);
+    const float filled = kMeterWidth * level;
+    if (filled > 0.0f) {
+        painter->AddRectFilled(min, ImVec2(min.x + filled, max.y), to_im_color(meter_color(level)), kMeterRounding);
+    }
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Master");
+}
+
+}  // namespace
+
+void draw_transport_bar(DawApp& app) {
+    transport_row(app);
+    app.update_master_meter();
+    master_meter(meter_fill(app.master_meter_level));
+}
+
+}  // namespace velmora

@@ -1,0 +1,88 @@
+// The arranger's control rows in a headless toolkit context (no window, no
+// GL): clicks on the tool buttons and the clip label box change what they
+// show.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <functional>
+
+#include "app/arranger/arranger_menus_view.h"
+#include "support/sandboxed_app.h"
+
+namespace velmora {
+namespace {
+
+class ToolbarView : public testing::SandboxedApp {
+protected:
+    ToolbarView() {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1280.0f, 800.0f);
+        io.DeltaTime = 1.0f / 60.0f;
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+    ~ToolbarView() override { ImGui::DestroyContext(); }
+
+    // One frame drawing `body` in a window, with the pointer as given; the
+    // rectangle of the last item drawn.
+    ImVec4 frame(const std::function<void()>& body, ImVec2 mouse, bool down) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(900, 200));
+        ImGui::Begin("arranger", nullptr, ImGuiWindowFlags_NoDecoration);
+        body();
+        const ImVec2 min = ImGui::GetItemRectMin();
+        const ImVec2 max = ImGui::GetItemRectMax();
+        ImGui::End();
+        ImGui::Render();
+        return ImVec4(min.x, min.y, max.x, max.y);
+    }
+
+    // Draws once to find the item, then presses and releases on its middle.
+    ImVec4 click(const std::function<void()>& body) {
+        const ImVec4 rect = frame(body, ImVec2(-1, -1), false);
+        const ImVec2 middle((rect.x + rect.z) / 2.0f, (rect.y + rect.w) / 2.0f);
+        frame(body, middle, false);
+        frame(body, middle, true);
+        frame(body, middle, false);
+        return rect;
+    }
+};
+
+TEST_F(ToolbarView, ToolButtonMakesItsToolTheArrangersTool) {
+    struct Case {
+        ArrangerTool tool;
+        const char* icon;
+    };
+    for (const Case c : {Case{ArrangerTool::Slice, "scissors.svg"}, Case{ArrangerTool::DrawMidi, "arranger-write.svg"},
+                         Case{ArrangerTool::SelectBox, "arranger-box-select.svg"}}) {
+        const ImVec4 rect = click([&] { draw_tool_button(app, c.tool, c.icon); });
+        EXPECT_EQ(app.arranger_view.arranger_tool, c.tool) << arranger_tool_label(c.tool);
+        EXPECT_GE(rect.z - rect.x, 110.0f);
+        EXPECT_GE(rect.w - rect.y, 22.0f);
+    }
+    // A pointer that never presses changes nothing.
+    frame([&] { draw_arranger_tools(app); }, ImVec2(5, 5), false);
+    EXPECT_EQ(app.arranger_view.arranger_tool, ArrangerTool::SelectBox);
+}
+
+TEST_F(ToolbarView, ClipLabelBoxShowsAndStoresTheInverse) {
+    ASSERT_TRUE(app.settings.show_clip_labels);
+    const ImVec4 rect = click([&] { draw_clip_label_toggle(app); });
+    EXPECT_FALSE(app.settings.show_clip_labels);
+    // At the right end of its row.
+    EXPECT_GT(rect.x, 600.0f);
+    click([&] { draw_clip_label_toggle(app); });
+    EXPECT_TRUE(app.settings.show_clip_labels);
+    EXPECT_FALSE(app.dirty);
+}
+
+}  // namespace
+}  // namespace velmora
