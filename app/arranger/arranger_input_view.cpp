@@ -25,12 +25,14 @@ bool letter_key(const char* letter, bool pressed_now) {
     return false;
 }
 
+// Called right after the canvas item: a press that began on the canvas keeps
+// its pointer outside the window too; a popup or another window over the
+// canvas hides it.
 bool pointer_known() {
     const ImGuiIO& io = ImGui::GetIO();
     if (!ImGui::IsMousePosValid(&io.MousePos)) return false;
-    // A press that runs keeps its pointer outside the window too.
     return ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) ||
-           ImGui::IsAnyMouseDown();
+           ImGui::IsItemActive();
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ void paint_clip_note_preview(const DawApp& app, ImDrawList* list, const CanvasRe
 void paint_track_headers(DawApp& app, const ArrangerPainter& painter, const ArrangerRows& rows,
                          std::optional<CanvasPoint> pointer);
 
-// ---- input (arranger_input_view.cpp) ----
+// ---- input (arranger_input_view.cpp); the pointer ones right after the canvas item ----
 PointerInput arranger_pointer_input();
 ArrangerKeys arranger_keys();
 WheelInput arranger_wheel_input();

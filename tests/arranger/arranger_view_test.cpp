@@ -209,5 +209,34 @@ TEST_F(ArrangerFrames, GOverAClipSelectsItAndShiftGLeavesALinkedCopyInPlace) {
     EXPECT_EQ(app.undo_stack.size(), undo_before + 1);
 }
 
+TEST_F(ArrangerFrames, SecondaryClicksOpenTheClipMenuAndTheLoopMenuAtThePointer) {
+    use_tracks({track_of({midi(1, 2, 4)})});
+    frame();
+    const auto secondary_click = [&](ImVec2 position) {
+        frame([&](ImGuiIO& io) { io.MousePos = position; });
+        frame([&](ImGuiIO& io) { io.MouseDown[1] = true; });
+        frame([&](ImGuiIO& io) { io.MouseDown[1] = false; });
+        frame();
+    };
+    secondary_click(at(4.0f, 0));
+    ASSERT_TRUE(app.clip_menu_target);
+    EXPECT_EQ(*app.clip_menu_target, (ClipRef{1, 0}));
+    // A click elsewhere closes it.
+    const std::size_t undo_before = app.undo_stack.size();
+    const ImVec2 empty{80.0f, canvas_top() + 400.0f};
+    pointer(empty, false);
+    pointer(empty, true);
+    pointer(empty, false);
+    frame();
+    EXPECT_FALSE(app.clip_menu_target);
+
+    const ImVec2 ruler{160.0f + 6.0f * 22.0f, canvas_top() + 10.0f};
+    secondary_click(ruler);
+    ASSERT_TRUE(app.loop_menu_position);
+    EXPECT_FLOAT_EQ(app.loop_menu_position->x, ruler.x);
+    EXPECT_EQ(app.undo_stack.size(), undo_before);
+    EXPECT_FALSE(app.loop_start_beat);
+}
+
 }  // namespace
 }  // namespace velmora
