@@ -20,6 +20,7 @@
 #include "app/shell/transport_bar_view.h"
 #include "app/shell/wallpaper.h"
 #include "support/temp_folder.h"
+#include "shell/xvfb/gl_harness.h"
 
 namespace velmora {
 namespace {
@@ -27,82 +28,9 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-using Pixel = std::array<int, 3>;
-
-// A hidden GLFW window with the toolkit and its OpenGL renderer, drawing
-// one frame at a time with premultiplied colours.
-class GlHarness {
-public:
-    GlHarness() {
-        if (glfwInit() != GLFW_TRUE) return;
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-        window_ = glfwCreateWindow(kWidth, kHeight, "theme pixels", nullptr, nullptr);
-        if (window_ == nullptr) return;
-        glfwMakeContextCurrent(window_);
-        ImGui::CreateContext();
-        ImGui::GetIO().IniFilename = nullptr;
-        premultiply_font_atlas(ImGui::GetIO());
-        ready_ = ImGui_ImplGlfw_InitForOpenGL(window_, false) && ImGui_ImplOpenGL3_Init("#version 150");
-    }
-    ~GlHarness() {
-        if (ready_) {
-            ImGui_ImplOpenGL3_Shutdown();
-            ImGui_ImplGlfw_Shutdown();
-        }
-        if (ImGui::GetCurrentContext() != nullptr) ImGui::DestroyContext();
-        if (window_ != nullptr) glfwDestroyWindow(window_);
-        glfwTerminate();
-    }
-
-    bool ready() const { return ready_; }
-
-    // One frame over a clear colour; `draw` runs between NewFrame and Render.
-    void frame(DawApp& app, Pixel clear, const std::function<void()>& draw) {
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplGlfw_NewFrame();
-        ImGui::NewFrame();
-        apply_theme(app);
-        paint_background(app);
-        draw();
-        ImGui::Render();
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(clear[0] / 255.0f, clear[1] / 255.0f, clear[2] / 255.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        glFinish();
-        pixels_.assign(std::size_t(kWidth) * kHeight * 4, 0);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-    }
-
-    // The pixel at (x, y) from the top left, as the toolkit counts.
-    Pixel at(int x, int y) const {
-        const std::size_t i = (std::size_t(kHeight - 1 - y) * kWidth + x) * 4;
-        return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
-    }
-
-    // For a person to look at when a test fails.
-    void save(const std::filesystem::path& path) const {
-        std::vector<std::uint8_t> flipped(pixels_.size());
-        for (int y = 0; y < kHeight; ++y) {
-            std::copy_n(pixels_.begin() + std::size_t(kHeight - 1 - y) * kWidth * 4, kWidth * 4,
-                        flipped.begin() + std::size_t(y) * kWidth * 4);
-        }
-        stbi_write_png(path.c_str(), kWidth, kHeight, 4, flipped.data(), kWidth * 4);
-    }
-
-private:
-    GLFWwindow* window_ = nullptr;
-    bool ready_ = false;
-    std::vector<std::uint8_t> pixels_;
-};
-
-void expect_near(const Pixel& actual, const Pixel& expected, const char* what) {
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(actual[c], expected[c], 1) << what << " channel " << c;
-}
+using testing::expect_near;
+using testing::GlHarness;
+using testing::Pixel;
 
 class ThemePixels : public ::testing::Test {
 protected:
