@@ -205,7 +205,9 @@ TEST(ArrangerClipBody, DoubleClickOpensThePianoRollAtTheBeatInsideTheClip) {
         const bool opens = tool != ArrangerTool::Slice;
         EXPECT_EQ(action.open_piano_roll, opens);
         EXPECT_EQ(records.clip_click.has_value(), opens);
-        if (opens) EXPECT_NEAR(*action.piano_roll_focus_beat, 3.5f, 1e-4f);
+        if (opens) {
+            EXPECT_NEAR(*action.piano_roll_focus_beat, 3.5f, 1e-4f);
+        }
     }
 }
 
