@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/arranger/arranger_menus_view.h"
+#include "support/headless_toolkit.h"
 #include "support/sandboxed_app.h"
 
 namespace velmora {
@@ -15,17 +16,7 @@ namespace {
 
 class ToolbarView : public testing::SandboxedApp {
 protected:
-    ToolbarView() {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1280.0f, 800.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    }
-    ~ToolbarView() override { ImGui::DestroyContext(); }
+    testing::HeadlessToolkit toolkit{ImVec2(1280.0f, 800.0f)};
 
     // One frame drawing `body` in a window, with the pointer as given; the
     // rectangle of the last item drawn.

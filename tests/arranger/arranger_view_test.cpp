@@ -11,6 +11,7 @@
 
 #include "app/arranger/arranger_view.h"
 #include "clip_commands_fixture.h"
+#include "support/headless_toolkit.h"
 
 namespace velmora {
 namespace {
@@ -21,22 +22,14 @@ using testing::track_of;
 
 class ArrangerFrames : public testing::ClipCommandsTest {
 protected:
+    testing::HeadlessToolkit toolkit{ImVec2(1400.0f, 900.0f)};
+
     ArrangerFrames() {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1400.0f, 900.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
         ImGuiStyle& style = ImGui::GetStyle();
         style.WindowPadding = ImVec2(0.0f, 0.0f);
         style.ItemSpacing = ImVec2(0.0f, 0.0f);
         app.arranger_view.arranger_snap = 0.0f;
     }
-    ~ArrangerFrames() override { ImGui::DestroyContext(); }
 
     struct Shapes {
         int vertices = 0;
