@@ -231,8 +231,9 @@ struct DawApp {
     // The frame's steps after drawing: the waiting project action, a
     // confirmed exit, and repaints while playing or rendering.
     void finish_frame(FrameRequests& requests);
-    void record_frame_time(float ms);
-    void record_arranger_time(float ms);
+    // The time from `start` until now becomes the frame's (or the arranger's).
+    void record_frame_time(std::chrono::steady_clock::time_point start);
+    void record_arranger_time(std::chrono::steady_clock::time_point start);
     // Another view is shown: the arranger took nothing (its maximum stays).
     void clear_arranger_time();
     // The next moment a frame step is due without any input (a deferred

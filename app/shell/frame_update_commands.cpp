@@ -4,6 +4,7 @@
 // how long the frame took.
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/shell/daw_app.h"
 
@@ -20,6 +21,11 @@ void store_reported_edit(std::vector<StoredParam>& params, const ReportedParamEd
     if (found == params.end()) return;
     fit_values_to_ids(params);
     found->value = static_cast<float>(edit.value);
+}
+
+// Measured on the real clock: the frame's cost, not the application's time.
+float milliseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -92,14 +98,14 @@ void DawApp::finish_frame(FrameRequests& requests) {
     if (playing || render_in_progress()) requests.repaint = true;
 }
 
-void DawApp::record_frame_time(float ms) {
-    ui_frame_ms = ms;
-    ui_frame_max_ms = std::max(ui_frame_max_ms, ms);
+void DawApp::record_frame_time(std::chrono::steady_clock::time_point start) {
+    ui_frame_ms = milliseconds_since(start);
+    ui_frame_max_ms = std::max(ui_frame_max_ms, ui_frame_ms);
 }
 
-void DawApp::record_arranger_time(float ms) {
-    arranger_ms = ms;
-    arranger_max_ms = std::max(arranger_max_ms, ms);
+void DawApp::record_arranger_time(std::chrono::steady_clock::time_point start) {
+    arranger_ms = milliseconds_since(start);
+    arranger_max_ms = std::max(arranger_max_ms, arranger_ms);
 }
 
 void DawApp::clear_arranger_time() { arranger_ms = 0.0f; }

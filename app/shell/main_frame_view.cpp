@@ -93,16 +93,12 @@ std::optional<std::pair<float, float>> pointer_position() {
     return std::pair(pointer.x, pointer.y);
 }
 
-float milliseconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 void draw_central_view(DawApp& app) {
     switch (app.central_view) {
         case CentralView::Arranger: {
             const auto start = std::chrono::steady_clock::now();
             // wired at merge: draw_arranger(app);
-            app.record_arranger_time(milliseconds_since(start));
+            app.record_arranger_time(start);
             return;
         }
         case CentralView::Parameters:

@@ -140,10 +140,6 @@ void wait_for_input(const DawApp& app) {
     else glfwPollEvents();
 }
 
-float milliseconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The frames: each one runs the application's update and draws the panels;
 // between them the window sleeps unless the last frame asked for the next.
 void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& options) {
@@ -169,7 +165,7 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
         app.finish_frame(requests);
         // later issue: the Export Audio window
         present_frame(window);
-        app.record_frame_time(milliseconds_since(frame_start));
+        app.record_frame_time(frame_start);
         carry_out(window, requests);
         if (options.after_frame && options.after_frame(window, app)) glfwSetWindowShouldClose(window, GLFW_TRUE);
         if (requests.close) return;
