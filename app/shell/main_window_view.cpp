@@ -143,6 +143,7 @@ void wait_for_input(const DawApp& app) {
 // The frames: each one runs the application's update and draws the panels;
 // between them the window sleeps unless the last frame asked for the next.
 void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& options) {
+    const bool scripted = options.hooks_draw_continuously && (options.before_frame || options.after_frame);
     int settle_frames = kSettleFrames;
     for (;;) {
         const auto frame_start = std::chrono::steady_clock::now();
@@ -169,7 +170,7 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
         carry_out(window, requests);
         if (options.after_frame && options.after_frame(window, app)) glfwSetWindowShouldClose(window, GLFW_TRUE);
         if (requests.close) return;
-        if (requests.repaint || app.repaint_countdown > 0 || settle_frames > 0) {
+        if (scripted || requests.repaint || app.repaint_countdown > 0 || settle_frames > 0) {
             --settle_frames;
             glfwPollEvents();
         } else {

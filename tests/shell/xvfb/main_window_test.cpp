@@ -87,8 +87,8 @@ int toolbar_vertex_count() {
     return window != nullptr ? window->DrawList->VtxBuffer.Size : -1;
 }
 
-// An idle window sleeps until input comes; a test that scripts input
-// frame by frame wakes it for the next one.
+// A window that sleeps until input comes: a test that scripts input frame by
+// frame wakes it for the next one.
 void keep_frames_coming() { glfwPostEmptyEvent(); }
 
 // Xvfb runs no window manager, and maximising is a window manager's job.
@@ -193,7 +193,6 @@ TEST_F(MainWindowTest, OpensTitledVelmoraAt1280By800ShowsTheStatusAndCloses) {
     int vertices_without_status = 0;
     MainWindowOptions options;
     options.after_frame = [&](GLFWwindow* window, DawApp& app) {
-        keep_frames_coming();
         ++frames;
         if (frames == 1) {
             keep_gl_driver_loaded();
@@ -232,7 +231,6 @@ TEST_F(MainWindowTest, UnsavedChangesKeepTheWindowOpenUntilTheExitIsConfirmed) {
         if (frames == 2) app.exit_confirmed = true;
     };
     options.after_frame = [&](GLFWwindow*, DawApp& app) {
-        keep_frames_coming();
         ++frames;
         if (frames == 1) {
             keep_gl_driver_loaded();
@@ -265,7 +263,6 @@ TEST_F(MainWindowTest, SpacePlaysTheSongFromTheCursorAndPausesIt) {
         ImGui::GetIO().KeysDown[GLFW_KEY_SPACE] = frames + 1 == space_frame;
     };
     options.after_frame = [&](GLFWwindow*, DawApp& app) {
-        keep_frames_coming();
         ++frames;
         if (frames == 1) keep_gl_driver_loaded();
         if (frames == 2) {
@@ -306,7 +303,6 @@ TEST_F(MainWindowTest, RStartsAndStopsARecording) {
         ImGui::GetIO().KeysDown[GLFW_KEY_R] = frames + 1 == 2 || frames + 1 == 10;
     };
     options.after_frame = [&](GLFWwindow*, DawApp& app) {
-        keep_frames_coming();
         ++frames;
         if (frames == 1) keep_gl_driver_loaded();
         if (frames == 2) {
@@ -345,6 +341,7 @@ TEST_F(MainWindowTest, OpensMaximisedWithItsPanelsAndTheSidebarSplitterResizes) 
     float dragged_width = 0.0f;
     float grab_y = 0.0f;
     MainWindowOptions options;
+    options.hooks_draw_continuously = false;
     options.before_frame = [&](GLFWwindow*, DawApp&) {
         if (maximised_frame == 0 || frames < maximised_frame + 2) return;
         // The splitter at the sidebar's right edge: grab, drag 80 to the right, let go.
@@ -408,6 +405,7 @@ TEST_F(MainWindowTest, AnIdleWindowDrawsAlmostNoFrames) {
         }
     });
     MainWindowOptions options;
+    options.hooks_draw_continuously = false;
     options.after_frame = [&](GLFWwindow*, DawApp&) {
         if (++frames == 1) keep_gl_driver_loaded();
         if (measured) closing = true;
