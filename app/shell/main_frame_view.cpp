@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/shell/daw_app.h"
+#include "app/shell/theme_view.h"
 #include "app/shell/transport_bar_view.h"
 
 namespace velmora {
@@ -169,6 +170,23 @@ void draw_main_frame(DawApp& app) {
     begin_panel(kCentralPanel);
     draw_central_view(app);
     ImGui::End();
+}
+
+FrameRequests update_frame(DawApp& app, const WindowReport& report, void (*handle_keys)(DawApp&)) {
+    FrameRequests requests = app.begin_frame(report);
+    apply_theme(app);
+    paint_background(app);
+    app.update_live_playback(ImGui::GetTime());
+    // later issue: handle_shortcuts (the transport keys until then)
+    if (handle_keys != nullptr) handle_keys(app);
+    app.autosave_tick();
+    draw_main_frame(app);
+    // A drop on a view that takes none is ignored.
+    app.pending_file_drops.clear();
+    // later issue: manage_plugin_windows, show_modal_windows
+    app.finish_frame(requests);
+    // later issue: the Export Audio window
+    return requests;
 }
 
 }  // namespace velmora

@@ -4,6 +4,8 @@
 // "project_browser" (left), "mixer_panel" and "info_panel" (right, the mixer
 // outermost) with splitters that resize them, and the central view.
 
+#include "app/shell/window_report.h"
+
 namespace velmora {
 
 struct DawApp;
@@ -19,5 +21,10 @@ inline constexpr const char* kCentralPanel = "central_panel";
 
 // Draws every panel of the frame (between ImGui::NewFrame and ImGui::Render).
 void draw_main_frame(DawApp& app);
+
+// One frame's update between ImGui::NewFrame and ImGui::Render: bookkeeping,
+// theme and background, live playback, the keys, autosave, the panels.
+// Returns what the window is asked to do.
+FrameRequests update_frame(DawApp& app, const WindowReport& report, void (*handle_keys)(DawApp&));
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -101,6 +102,20 @@ void handle_transport_keys(DawApp& app) {
     if (!io.KeyCtrl && !io.KeyAlt && !io.KeySuper && letter_pressed("r")) app.toggle_recording();
 }
 
+// Files dropped on the window wait for the arranger's next frame.
+void queue_dropped_files(GLFWwindow* window, int count, const char** paths) {
+    auto* app = static_cast<DawApp*>(glfwGetWindowUserPointer(window));
+    if (app == nullptr) return;
+    for (int i = 0; i < count; ++i) {
+        if (paths[i] != nullptr) {
+            app->pending_file_drops.emplace_back(paths[i]);
+        } else {
+            app->pending_file_drops.emplace_back(std::nullopt);
+        }
+    }
+    glfwPostEmptyEvent();
+}
+
 void present_frame(GLFWwindow* window) {
     ImGui::Render();
     // Premultiplied blending would show faded edges' colour as a glow.
@@ -158,17 +173,7 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
         ImGui_ImplGlfw_NewFrame();
         if (options.before_frame) options.before_frame(window, app);
         ImGui::NewFrame();
-        FrameRequests requests = app.begin_frame(read_window_report(window));
-        apply_theme(app);
-        paint_background(app);
-        app.update_live_playback(ImGui::GetTime());
-        // wired at merge: handle_shortcuts (the transport keys until then)
-        handle_transport_keys(app);
-        app.autosave_tick();
-        draw_main_frame(app);
-        // later issue: manage_plugin_windows, show_modal_windows
-        app.finish_frame(requests);
-        // later issue: the Export Audio window
+        FrameRequests requests = update_frame(app, read_window_report(window), handle_transport_keys);
         present_frame(window);
         app.record_frame_time(frame_start);
         carry_out(window, requests);
@@ -213,7 +218,10 @@ Result<void> run_main_window(const MainWindowOptions& options) {
     if (!backends.opengl) return fail("Could not start the OpenGL renderer");
 
     std::unique_ptr<DawApp> app = create_app(io);
+    glfwSetWindowUserPointer(window.handle, app.get());
+    glfwSetDropCallback(window.handle, queue_dropped_files);
     run_frames(window.handle, *app, options);
+    glfwSetDropCallback(window.handle, nullptr);
     // Its shutdown stops playback and unloads plug-ins while the window,
     // which plug-in editors may hang off, still exists.
     app.reset();
