@@ -58,4 +58,10 @@ std::optional<double> shared_plugin_param_value(const SharedPluginInstance& inst
     return instance.shared_->instance->param_value(id);
 }
 
+std::optional<ReportedParamEdit> try_take_shared_reported_edit(const SharedPluginInstance& instance) {
+    std::unique_lock lock(instance.shared_->mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return std::nullopt;
+    return instance.shared_->instance->take_reported_edit();
+}
+
 }  // namespace velmora

@@ -25,6 +25,14 @@ namespace velmora {
 
 using StateBlob = std::vector<std::uint8_t>;
 
+// A parameter change the plug-in reported: its id and normalised value.
+struct ReportedParamEdit {
+    std::uint32_t id = 0;
+    double value = 0.0;
+
+    bool operator==(const ReportedParamEdit&) const = default;
+};
+
 // Where the song stands at a block's first frame, for plug-ins that follow
 // the tempo or the transport.
 struct BlockTransport {
@@ -64,6 +72,10 @@ public:
     virtual bool params_disabled() const { return false; }
     // The current normalised value of a parameter, where the format can tell.
     virtual std::optional<double> param_value(std::uint32_t) const { return std::nullopt; }
+    // The latest parameter edit made in the plug-in's own editor (or set by
+    // the host) that nobody took yet, taken out; none where the format keeps
+    // no such record or it is busy.
+    virtual std::optional<ReportedParamEdit> take_reported_edit() { return std::nullopt; }
 };
 
 class SharedPluginInstance {
@@ -94,6 +106,7 @@ private:
     friend void unload_shared_plugin(const SharedPluginInstance&);
     friend bool shared_plugin_params_disabled(const SharedPluginInstance&);
     friend std::optional<double> shared_plugin_param_value(const SharedPluginInstance&, std::uint32_t);
+    friend std::optional<ReportedParamEdit> try_take_shared_reported_edit(const SharedPluginInstance&);
 };
 
 // The audio thread's calls: the lock is only tried; a busy lock gives
@@ -117,6 +130,9 @@ std::vector<PluginParamInfo> list_shared_plugin_params(const SharedPluginInstanc
 void unload_shared_plugin(const SharedPluginInstance& instance);
 bool shared_plugin_params_disabled(const SharedPluginInstance& instance);
 std::optional<double> shared_plugin_param_value(const SharedPluginInstance& instance, std::uint32_t id);
+
+// The user interface's poll: only tries the lock (none while it is busy).
+std::optional<ReportedParamEdit> try_take_shared_reported_edit(const SharedPluginInstance& instance);
 
 inline SharedPluginInstance clone_shared_plugin(const SharedPluginInstance& instance) { return instance; }
 

@@ -20,6 +20,13 @@ std::chrono::seconds autosave_interval(std::uint32_t minutes) {
 
 }  // namespace
 
+std::optional<std::chrono::steady_clock::time_point> DawApp::autosave_due_time() const {
+    const std::uint32_t minutes = settings.autosave_minutes;
+    // Without an edit time yet, the next tick starts counting now.
+    if (minutes == 0 || !dirty || !last_edit_time) return std::nullopt;
+    return *last_edit_time + autosave_interval(minutes);
+}
+
 void DawApp::autosave_tick() {
     const std::uint32_t minutes = settings.autosave_minutes;
     if (minutes == 0 || !dirty) return;

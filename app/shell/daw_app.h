@@ -51,11 +51,13 @@
 #include "app/shell/demo_project.h"
 #include "app/shell/engine_sync_scope.h"
 #include "app/shell/file_picker.h"
+#include "app/shell/main_frame_layout.h"
 #include "app/shell/plugin_editor_window.h"
 #include "app/shell/region_layer.h"
 #include "app/shell/texture_store.h"
 #include "app/shell/track_colors.h"
 #include "app/shell/wallpaper.h"
+#include "app/shell/window_report.h"
 #include "app/core/result.h"
 
 namespace velmora {
@@ -239,11 +241,47 @@ struct DawApp {
     void undo();
     void redo();
 
-    // ---- window and timing ----
+    // ---- window and timing: the per-frame update (shell/) ----
     bool start_maximized_pending = true;
     bool window_ready = false;
     bool focus_requested = false;
+    // Frames still drawn without waiting for input (a native dialog may have
+    // hidden the window for a while).
     std::int32_t repaint_countdown = 0;
+    bool last_maximized = false;
+    std::optional<WindowRect> last_window_rect;
+    // Where the piano roll was drawn in the last frame that showed it; the
+    // pointer over it gives it the keyboard (piano_roll_focus).
+    std::optional<PanelRect> piano_roll_rect;
+    MainFrameLayout frame_layout;
+    // Milliseconds the last whole frame and the last arranger view took, and
+    // the largest of each so far.
+    float ui_frame_ms = 0.0f;
+    float ui_frame_max_ms = 0.0f;
+    float arranger_ms = 0.0f;
+    float arranger_max_ms = 0.0f;
+    // The frame's steps before drawing: plug-in editor edits, then the
+    // window's state (maximise once it has a size, repaints on changes, the
+    // focus request, the repaint countdown).
+    FrameRequests begin_frame(const WindowReport& window);
+    // Copies each VST3 instrument's latest editor edit into its track's
+    // stored parameter values; a busy instance waits for a later frame.
+    void pull_plugin_param_edits();
+    void apply_window_report(const WindowReport& window, FrameRequests& requests);
+    // The pointer (none when the window has none) over the piano roll.
+    void update_piano_roll_focus(std::optional<std::pair<float, float>> pointer);
+    // The frame's steps after drawing: the waiting project action, a
+    // confirmed exit, and repaints while playing or rendering.
+    void finish_frame(FrameRequests& requests);
+    // The time from `start` until now becomes the frame's (or the arranger's).
+    void record_frame_time(std::chrono::steady_clock::time_point start);
+    void record_arranger_time(std::chrono::steady_clock::time_point start);
+    // Another view is shown: the arranger took nothing (its maximum stays).
+    void clear_arranger_time();
+    // The next moment a frame step is due without any input (a deferred
+    // resume, an autosave); none when nothing waits.
+    std::optional<std::chrono::steady_clock::time_point> next_timed_step() const;
+    std::optional<std::chrono::steady_clock::time_point> autosave_due_time() const;
 
     // ---- shared with the audio output, renders and MIDI input ----
     std::shared_ptr<EngineHandles> engine = std::make_shared<EngineHandles>();
@@ -404,11 +442,6 @@ struct DawApp {
     std::map<std::pair<std::string, int>, std::optional<Texture>> icon_textures;
     // The master meter's level: jumps up to a peak, falls by 0.92 a frame.
     float master_meter_level = 0.0f;
-    // Read-outs of the transport bar's debug row (the frame measures them).
-    float ui_frame_ms = 0.0f;
-    float ui_frame_max_ms = 0.0f;
-    float arranger_ms = 0.0f;
-    float arranger_max_ms = 0.0f;
     Rgba8 track_color_for(std::size_t track_index) const;
     // A path with more than white space.
     bool wallpaper_enabled() const;

@@ -5,19 +5,23 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/shell/custom_font_view.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/theme_view.h"
+#include "app/shell/main_frame_view.h"
+#include "app/shell/window_report.h"
 
 namespace velmora {
 namespace {
 
-// Without input the window still redraws this often, so a status text set
-// elsewhere shows up; input wakes it at once.
-constexpr double kIdleFrameSeconds = 0.05;
+// Frames drawn after the window woke, before it waits again: a popup or an
+// auto-sized panel opened by the input takes its size in the next frame.
+constexpr int kSettleFrames = 2;
 
 struct ContextRequest {
     int major;
@@ -79,24 +83,6 @@ void open_window(Window& window) {
     }
 }
 
-// Until the full per-frame update exists: the empty central view over the
-// whole window and the status line below it.
-void draw_frame(const DawApp& app) {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->WorkPos);
-    ImGui::SetNextWindowSize(viewport->WorkSize);
-    constexpr ImGuiWindowFlags flags =
-        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-        ImGuiWindowFlags_NoBringToFrontOnFocus;
-    ImGui::Begin("##main_window", nullptr, flags);
-    const float status_line_height = ImGui::GetFrameHeightWithSpacing();
-    ImGui::BeginChild("##central_view", ImVec2(0.0f, -status_line_height));
-    ImGui::EndChild();
-    ImGui::Separator();
-    ImGui::TextUnformatted(app.status_text.c_str());
-    ImGui::End();
-}
-
 // Whether the letter key that the keyboard's layout names `letter` went down
 // in this frame (a letter shortcut follows the layout, not the position).
 bool letter_pressed(const char* letter) {
@@ -116,8 +102,24 @@ void handle_transport_keys(DawApp& app) {
     if (!io.KeyCtrl && !io.KeyAlt && !io.KeySuper && letter_pressed("r")) app.toggle_recording();
 }
 
+// Files dropped on the window wait for the arranger's next frame.
+void queue_dropped_files(GLFWwindow* window, int count, const char** paths) {
+    auto* app = static_cast<DawApp*>(glfwGetWindowUserPointer(window));
+    if (app == nullptr) return;
+    for (int i = 0; i < count; ++i) {
+        if (paths[i] != nullptr) {
+            app->pending_file_drops.emplace_back(paths[i]);
+        } else {
+            app->pending_file_drops.emplace_back(std::nullopt);
+        }
+    }
+    glfwPostEmptyEvent();
+}
+
 void present_frame(GLFWwindow* window) {
     ImGui::Render();
+    // Premultiplied blending would show faded edges' colour as a glow.
+    clear_transparent_vertices(*ImGui::GetDrawData());
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
@@ -128,9 +130,41 @@ void present_frame(GLFWwindow* window) {
     glfwSwapBuffers(window);
 }
 
+WindowReport read_window_report(GLFWwindow* window) {
+    WindowReport report;
+    WindowRect rect;
+    glfwGetWindowPos(window, &rect.x, &rect.y);
+    glfwGetWindowSize(window, &rect.width, &rect.height);
+    report.outer_rect = rect;
+    report.maximized = glfwGetWindowAttrib(window, GLFW_MAXIMIZED) == GLFW_TRUE;
+    return report;
+}
+
+void carry_out(GLFWwindow* window, const FrameRequests& requests) {
+    if (requests.maximize) glfwMaximizeWindow(window);
+    if (requests.focus) glfwFocusWindow(window);
+}
+
+// Sleeps until input comes (or another thread posts an empty event), or
+// until the next step due at a set time.
+void wait_for_input(const DawApp& app) {
+    const auto next = app.next_timed_step();
+    if (!next) {
+        glfwWaitEvents();
+        return;
+    }
+    const double seconds = std::chrono::duration<double>(*next - app.clock()).count();
+    if (seconds > 0.0) glfwWaitEventsTimeout(seconds);
+    else glfwPollEvents();
+}
+
+// The frames: each one runs the application's update and draws the panels;
+// between them the window sleeps unless the last frame asked for the next.
 void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& options) {
+    const bool scripted = options.hooks_draw_continuously && (options.before_frame || options.after_frame);
+    int settle_frames = kSettleFrames;
     for (;;) {
-        glfwWaitEventsTimeout(kIdleFrameSeconds);
+        const auto frame_start = std::chrono::steady_clock::now();
         if (glfwWindowShouldClose(window)) {
             if (app.handle_close_request()) return;
             glfwSetWindowShouldClose(window, GLFW_FALSE);
@@ -139,12 +173,19 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
         ImGui_ImplGlfw_NewFrame();
         if (options.before_frame) options.before_frame(window, app);
         ImGui::NewFrame();
-        app.update_live_playback(ImGui::GetTime());
-        handle_transport_keys(app);
-        draw_frame(app);
+        FrameRequests requests = update_frame(app, read_window_report(window), handle_transport_keys);
         present_frame(window);
+        app.record_frame_time(frame_start);
+        carry_out(window, requests);
         if (options.after_frame && options.after_frame(window, app)) glfwSetWindowShouldClose(window, GLFW_TRUE);
-        if (app.exit_confirmed) return;
+        if (requests.close) return;
+        if (scripted || requests.repaint || app.repaint_countdown > 0 || settle_frames > 0) {
+            --settle_frames;
+            glfwPollEvents();
+        } else {
+            wait_for_input(app);
+            settle_frames = kSettleFrames;
+        }
     }
 }
 
@@ -177,7 +218,10 @@ Result<void> run_main_window(const MainWindowOptions& options) {
     if (!backends.opengl) return fail("Could not start the OpenGL renderer");
 
     std::unique_ptr<DawApp> app = create_app(io);
+    glfwSetWindowUserPointer(window.handle, app.get());
+    glfwSetDropCallback(window.handle, queue_dropped_files);
     run_frames(window.handle, *app, options);
+    glfwSetDropCallback(window.handle, nullptr);
     // Its shutdown stops playback and unloads plug-ins while the window,
     // which plug-in editors may hang off, still exists.
     app.reset();

@@ -25,6 +25,9 @@ struct MainWindowOptions {
     // Test hook, run after each frame is shown; returning true asks the
     // window to close, the way its close button does.
     std::function<bool(GLFWwindow* window, DawApp& app)> after_frame;
+    // While a hook is set the frames follow one another, as a script of
+    // input needs them; a test of the sleeping window turns this off.
+    bool hooks_draw_continuously = true;
 };
 
 // The font, then the application object (built with its demo project).

@@ -42,6 +42,7 @@ public:
     std::vector<PluginParamInfo> list_params() override { return plugin_->list_params(); }
     std::pair<std::size_t, std::size_t> channel_counts() const override { return plugin_->channel_counts(); }
     void prepare_unload() override { plugin_->prepare_unload(); }
+    std::optional<ReportedParamEdit> take_reported_edit() override { return plugin_->take_reported_edit(); }
 
 private:
     std::unique_ptr<PluginInstance> plugin_;

@@ -407,6 +407,12 @@ std::optional<ParamEdit> Vst3Instance::take_gui_edit() {
     return std::exchange(*cell, std::nullopt);
 }
 
+std::optional<ReportedParamEdit> Vst3Instance::take_reported_edit() {
+    const std::optional<ParamEdit> edit = take_gui_edit();
+    if (!edit) return std::nullopt;
+    return ReportedParamEdit{edit->id, edit->value};
+}
+
 std::optional<ParamEdit> Vst3Instance::peek_gui_edit() {
     auto cell = last_edit_->try_lock();
     if (!cell) return std::nullopt;

@@ -50,6 +50,7 @@ public:
     // The latest edit from the plug-in's editor or the host; taking clears it.
     std::optional<vst3::ParamEdit> take_gui_edit();
     std::optional<vst3::ParamEdit> peek_gui_edit();
+    std::optional<ReportedParamEdit> take_reported_edit() override;
     std::size_t block_param_change_count() const { return block_param_change_count_.load(std::memory_order_relaxed); }
     // The MIDI controller the plug-in assigns to a parameter.
     std::optional<std::pair<std::uint8_t, std::uint8_t>> param_midi_cc(std::uint32_t id) const;

@@ -1,0 +1,192 @@
+#include "app/shell/main_frame_view.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include "app/shell/daw_app.h"
+#include "app/shell/theme_view.h"
+#include "app/shell/transport_bar_view.h"
+
+namespace velmora {
+
+namespace {
+
+// Panels are laid out by this file every frame; the user never moves them
+// and clicking one must not raise it over a neighbour's popups.
+constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+constexpr float kSplitterWidth = 6.0f;
+
+// Begin of a borderless, square panel window; End is the caller's.
+void begin_panel(const char* name, ImGuiWindowFlags extra_flags = 0) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin(name, nullptr, kPanelFlags | extra_flags);
+    ImGui::PopStyleVar(2);
+}
+
+// A full-width panel at `top` whose height fits its content; returns that
+// height.
+template <class Draw>
+float top_panel(const char* name, float top, Draw&& draw) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + top));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(viewport->Size.x, 0.0f), ImVec2(viewport->Size.x, FLT_MAX));
+    begin_panel(name, ImGuiWindowFlags_AlwaysAutoResize);
+    std::forward<Draw>(draw)();
+    const float height = ImGui::GetWindowHeight();
+    ImGui::End();
+    return height;
+}
+
+// The grip along one vertical edge of the current panel; dragging it moves
+// that edge. Submitted before the panel's content, since overlapping items
+// go to the first one.
+void edge_splitter(const PanelRect& panel, bool right_edge, float& width) {
+    const ImVec2 content_start = ImGui::GetCursorScreenPos();
+    const float x = right_edge ? panel.x + panel.width - kSplitterWidth : panel.x;
+    ImGui::PushClipRect(ImVec2(panel.x, panel.y), ImVec2(panel.x + panel.width, panel.y + panel.height), false);
+    ImGui::SetCursorScreenPos(ImVec2(x, panel.y));
+    ImGui::InvisibleButton("##splitter", ImVec2(kSplitterWidth, panel.height));
+    const bool active = ImGui::IsItemActive();
+    if (active || ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    if (active) width += right_edge ? ImGui::GetIO().MouseDelta.x : -ImGui::GetIO().MouseDelta.x;
+    const ImU32 colour = ImGui::GetColorU32(active                   ? ImGuiCol_SeparatorActive
+                                            : ImGui::IsItemHovered() ? ImGuiCol_SeparatorHovered
+                                                                     : ImGuiCol_Separator);
+    const float line_x = right_edge ? panel.x + panel.width - 1.0f : panel.x;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(line_x, panel.y), ImVec2(line_x, panel.y + panel.height), colour);
+    ImGui::PopClipRect();
+    ImGui::SetCursorScreenPos(content_start);
+}
+
+// A side panel over `rect` with its splitter on the inner edge.
+template <class Draw>
+void side_panel(const char* name, const PanelRect& rect, bool splitter_on_right, float& width, Draw&& draw) {
+    ImGui::SetNextWindowPos(ImVec2(rect.x, rect.y));
+    ImGui::SetNextWindowSize(ImVec2(rect.width, rect.height));
+    begin_panel(name);
+    edge_splitter(rect, splitter_on_right, width);
+    std::forward<Draw>(draw)();
+    ImGui::End();
+}
+
+// Each shown side panel within its limits, leaving the central view room.
+void fit_side_panels(const DawApp& app, MainFrameLayout& layout, float window_width) {
+    layout.mixer_panel_width = std::clamp(layout.mixer_panel_width, kMixerPanelMinWidth, kMixerPanelMaxWidth);
+    const float mixer = app.show_mixer ? layout.mixer_panel_width : 0.0f;
+    const float room = window_width - mixer - kCentralPanelMinWidth;
+    const float browser_room = room - (app.show_project_info ? kSidePanelMinWidth : 0.0f);
+    layout.project_browser_width =
+        std::clamp(layout.project_browser_width, kSidePanelMinWidth, std::max(kSidePanelMinWidth, browser_room));
+    const float info_room = room - (app.show_sidebar ? layout.project_browser_width : 0.0f);
+    layout.info_panel_width =
+        std::clamp(layout.info_panel_width, kSidePanelMinWidth, std::max(kSidePanelMinWidth, info_room));
+}
+
+std::optional<std::pair<float, float>> pointer_position() {
+    if (!ImGui::IsMousePosValid()) return std::nullopt;
+    const ImVec2 pointer = ImGui::GetIO().MousePos;
+    return std::pair(pointer.x, pointer.y);
+}
+
+void draw_central_view(DawApp& app) {
+    switch (app.central_view) {
+        case CentralView::Arranger: {
+            const auto start = std::chrono::steady_clock::now();
+            // wired at merge: draw_arranger(app);
+            app.record_arranger_time(start);
+            return;
+        }
+        case CentralView::Parameters:
+        case CentralView::PianoRoll:
+            app.clear_arranger_time();
+            // later issue: draw_piano_side_panels in parameters or piano-roll mode
+            return;
+        case CentralView::NodeEditor:
+            app.clear_arranger_time();
+            // later issue: draw_node_editor_view
+            return;
+        case CentralView::Performance:
+            app.clear_arranger_time();
+            // later issue: draw_performance_panel
+            return;
+    }
+}
+
+}  // namespace
+
+void draw_main_frame(DawApp& app) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    float top = 0.0f;
+    top += top_panel(kMenuBarPanel, top, [] {
+        // later issue: the menu bar and its commands
+    });
+    top += top_panel(kViewTabsPanel, top, [] {
+        // later issue: the view tabs (show_sidebar, show_mixer, show_transport, central_view)
+    });
+    app.update_piano_roll_focus(pointer_position());
+    if (app.show_transport) {
+        top += top_panel(kToolbarPanel, top, [&] {
+            draw_transport_bar(app);
+        });
+    }
+
+    MainFrameLayout& layout = app.frame_layout;
+    fit_side_panels(app, layout, viewport->Size.x);
+    const float panel_top = viewport->Pos.y + top;
+    const float panel_height = std::max(viewport->Size.y - top, 0.0f);
+    float left = viewport->Pos.x;
+    float right = viewport->Pos.x + viewport->Size.x;
+    if (app.show_sidebar) {
+        const PanelRect rect{left, panel_top, layout.project_browser_width, panel_height};
+        side_panel(kProjectBrowserPanel, rect, true, layout.project_browser_width, [] {
+            // later issue: draw_file_sidebar
+        });
+        left += rect.width;
+    }
+    if (app.show_mixer) {
+        const PanelRect rect{right - layout.mixer_panel_width, panel_top, layout.mixer_panel_width, panel_height};
+        side_panel(kMixerPanel, rect, false, layout.mixer_panel_width, [] {
+            // later issue: draw_mixer_panel
+        });
+        right -= rect.width;
+    }
+    if (app.show_project_info) {
+        const PanelRect rect{right - layout.info_panel_width, panel_top, layout.info_panel_width, panel_height};
+        side_panel(kInfoPanel, rect, false, layout.info_panel_width, [] {
+            // later issue: the project information panel
+        });
+        right -= rect.width;
+    }
+
+    ImGui::SetNextWindowPos(ImVec2(left, panel_top));
+    ImGui::SetNextWindowSize(ImVec2(std::max(right - left, 0.0f), panel_height));
+    begin_panel(kCentralPanel);
+    draw_central_view(app);
+    ImGui::End();
+}
+
+FrameRequests update_frame(DawApp& app, const WindowReport& report, void (*handle_keys)(DawApp&)) {
+    FrameRequests requests = app.begin_frame(report);
+    apply_theme(app);
+    paint_background(app);
+    app.update_live_playback(ImGui::GetTime());
+    // later issue: handle_shortcuts (the transport keys until then)
+    if (handle_keys != nullptr) handle_keys(app);
+    app.autosave_tick();
+    draw_main_frame(app);
+    // A drop on a view that takes none is ignored.
+    app.pending_file_drops.clear();
+    // later issue: manage_plugin_windows, show_modal_windows
+    app.finish_frame(requests);
+    // later issue: the Export Audio window
+    return requests;
+}
+
+}  // namespace velmora
