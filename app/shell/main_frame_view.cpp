@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/arranger/arranger_view.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/theme_view.h"
 #include "app/shell/transport_bar_view.h"
@@ -99,7 +100,7 @@ void draw_central_view(DawApp& app) {
     switch (app.central_view) {
         case CentralView::Arranger: {
             const auto start = std::chrono::steady_clock::now();
-            // wired at merge: draw_arranger(app);
+            draw_arranger(app);
             app.record_arranger_time(start);
             return;
         }

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/arranger/arranger_menus_view.h"
-#include "support/headless_toolkit.h"
+#include "support/headless_imgui.h"
 #include "support/sandboxed_app.h"
 
 namespace velmora {
@@ -16,7 +16,7 @@ namespace {
 
 class ToolbarView : public testing::SandboxedApp {
 protected:
-    testing::HeadlessToolkit toolkit{ImVec2(1280.0f, 800.0f)};
+    testing::HeadlessImGui imgui{ImVec2(1280.0f, 800.0f)};
 
     // One frame drawing `body` in a window, with the pointer as given; the
     // rectangle of the last item drawn.

@@ -11,7 +11,7 @@
 
 #include "app/arranger/arranger_view.h"
 #include "clip_commands_fixture.h"
-#include "support/headless_toolkit.h"
+#include "support/headless_imgui.h"
 
 namespace velmora {
 namespace {
@@ -22,7 +22,7 @@ using testing::track_of;
 
 class ArrangerFrames : public testing::ClipCommandsTest {
 protected:
-    testing::HeadlessToolkit toolkit{ImVec2(1400.0f, 900.0f)};
+    testing::HeadlessImGui imgui{ImVec2(1400.0f, 900.0f)};
 
     ArrangerFrames() {
         ImGuiStyle& style = ImGui::GetStyle();
