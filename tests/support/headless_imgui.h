@@ -28,6 +28,9 @@ public:
         io.LogFilename = nullptr;
         io.DisplaySize = display_size;
         io.DeltaTime = 1.0f / 60.0f;
+        // As the window's OpenGL 3 renderer does: a draw list may pass 65,536
+        // vertices (a full arranger does), drawn in parts.
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
         if (before_atlas) before_atlas(io);
         unsigned char* pixels = nullptr;
         int width = 0;
