@@ -379,16 +379,17 @@ TEST_F(FramePanels, DraggingASplitterResizesItsPanelWithinTheLimits) {
 
 TEST_F(FramePanels, AnotherViewResetsTheArrangerTimeButKeepsItsMaximum) {
     app->arranger_ms = 7.0f;
-    app->arranger_max_ms = 9.0f;
+    // Far above any real frame, so the arranger's own time never raises it.
+    app->arranger_max_ms = 1e6f;
     app->central_view = CentralView::PianoRoll;
     frames(1);
     EXPECT_EQ(app->arranger_ms, 0.0f);
-    EXPECT_EQ(app->arranger_max_ms, 9.0f);
+    EXPECT_EQ(app->arranger_max_ms, 1e6f);
 
     app->central_view = CentralView::Arranger;
     frames(1);
-    EXPECT_LT(app->arranger_ms, 9.0f);
-    EXPECT_EQ(app->arranger_max_ms, 9.0f);
+    EXPECT_GT(app->arranger_ms, 0.0f);
+    EXPECT_EQ(app->arranger_max_ms, 1e6f);
 }
 
 }  // namespace
