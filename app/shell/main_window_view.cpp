@@ -94,12 +94,17 @@ bool letter_pressed(const char* letter) {
     return false;
 }
 
-// The transport's keys. None fires while a text field has the keyboard.
+// The transport's keys and the edit history's. None fires while a text
+// field has the keyboard.
 void handle_transport_keys(DawApp& app) {
     const ImGuiIO& io = ImGui::GetIO();
     if (io.WantTextInput) return;
     if (ImGui::IsKeyPressed(GLFW_KEY_SPACE, false)) app.press_play_key();
     if (!io.KeyCtrl && !io.KeyAlt && !io.KeySuper && letter_pressed("r")) app.toggle_recording();
+    if (io.KeyCtrl && !io.KeyAlt && !io.KeySuper && !io.KeyShift) {
+        if (letter_pressed("z")) app.undo();
+        if (letter_pressed("y")) app.redo();
+    }
 }
 
 // Files dropped on the window wait for the arranger's next frame.

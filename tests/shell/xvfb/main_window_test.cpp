@@ -328,6 +328,51 @@ TEST_F(MainWindowTest, RStartsAndStopsARecording) {
     EXPECT_EQ(status_after, "Recording stopped");
 }
 
+// Ctrl+Z takes the last edit back and Ctrl+Y brings it again; Shift+Ctrl+Z
+// is neither.
+TEST_F(MainWindowTest, CtrlZUndoesAndCtrlYRedoesTheLastEdit) {
+    int frames = 0;
+    std::string first_before;
+    std::string after_edit;
+    std::string after_shift_z;
+    std::string after_undo;
+    std::string after_redo;
+    MainWindowOptions options;
+    options.before_frame = [&](GLFWwindow*, DawApp&) {
+        ImGuiIO& io = ImGui::GetIO();
+        const int frame = frames + 1;
+        io.KeyCtrl = frame == 4 || frame == 6 || frame == 8;
+        io.KeyShift = frame == 4;
+        io.KeysDown[GLFW_KEY_Z] = frame == 4 || frame == 6;
+        io.KeysDown[GLFW_KEY_Y] = frame == 8;
+    };
+    options.after_frame = [&](GLFWwindow*, DawApp& app) {
+        ++frames;
+        const std::string first = app.project.tracks.at(0).name;
+        if (frames == 1) keep_gl_driver_loaded();
+        if (frames == 2) {
+            first_before = first;
+            app.move_track(0, 1);
+        }
+        if (frames == 3) after_edit = first;
+        if (frames == 5) after_shift_z = first;
+        if (frames == 7) after_undo = first;
+        if (frames < 9) return false;
+        after_redo = first;
+        // Else closing would wait for the unsaved-changes prompt.
+        app.mark_clean();
+        return true;
+    };
+
+    const Result<void> ran = run_main_window(options);
+
+    ASSERT_TRUE(ran.ok()) << ran.error();
+    ASSERT_NE(after_edit, first_before);
+    EXPECT_EQ(after_shift_z, after_edit);
+    EXPECT_EQ(after_undo, first_before);
+    EXPECT_EQ(after_redo, after_edit);
+}
+
 // The window opens maximised (on a screen of 1600 by 1000), its panels
 // take their widths, and dragging the sidebar's splitter widens it.
 TEST_F(MainWindowTest, OpensMaximisedWithItsPanelsAndTheSidebarSplitterResizes) {
