@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/shell/daw_app.h"
@@ -19,22 +20,31 @@ constexpr float kMenuIconSize = 12.0f;
 
 ImU32 opaque(OpaqueColor c) { return IM_COL32(c[0], c[1], c[2], 255); }
 
-// wired at merge: track_color_for from the theme; a neutral grey until then.
-OpaqueColor menu_track_color(std::size_t /*track*/) { return {200, 200, 200}; }
+OpaqueColor menu_track_color(const DawApp& app, std::size_t track) {
+    const Rgba8 colour = app.track_color_for(track);
+    return {colour.r, colour.g, colour.b};
+}
 
-// wired at merge: the icon textures from the theme (SVG rasterised per
-// size); until then the icon's place stays empty.
-void draw_icon(ImDrawList* /*painter*/, std::string_view /*icon*/, ImVec2 /*min*/, float /*size*/, ImU32 /*tint*/) {}
+// The icon, rasterised for the screen's scale, tinted like its caption.
+void draw_icon(DawApp& app, ImDrawList* painter, std::string_view icon, ImVec2 min, float size, ImU32 tint) {
+    const int pixels = static_cast<int>(std::ceil(size * ImGui::GetIO().DisplayFramebufferScale.x));
+    if (const std::optional<TextureId> texture = app.icon_texture(icon, std::max(pixels, 1))) {
+        painter->AddImage(reinterpret_cast<ImTextureID>(*texture), min, ImVec2(min.x + size, min.y + size),
+                          ImVec2(0, 0), ImVec2(1, 1), tint);
+    }
+}
 
-bool menu_item(std::string_view id, std::string_view icon, std::string_view caption, OpaqueColor colour) {
-    const bool clicked = draw_icon_text_button(id, icon, caption, opaque(colour), kMenuIconSize, 0.0f, 0.0f, std::nullopt);
+bool menu_item(DawApp& app, std::string_view id, std::string_view icon, std::string_view caption,
+               OpaqueColor colour) {
+    const bool clicked =
+        draw_icon_text_button(app, id, icon, caption, opaque(colour), kMenuIconSize, 0.0f, 0.0f, std::nullopt);
     if (clicked) ImGui::CloseCurrentPopup();
     return clicked;
 }
 
 }  // namespace
 
-bool draw_icon_text_button(std::string_view id, std::string_view icon, std::string_view caption, std::uint32_t tint,
+bool draw_icon_text_button(DawApp& app, std::string_view id, std::string_view icon, std::string_view caption, std::uint32_t tint,
                            float icon_size, float min_width, float min_height, std::optional<std::uint32_t> fill) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const char* caption_end = caption.data() + caption.size();
@@ -54,7 +64,7 @@ bool draw_icon_text_button(std::string_view id, std::string_view icon, std::stri
     const float centre_y = (min.y + max.y) * 0.5f;
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const ImVec2 icon_at(min.x + style.FramePadding.x, centre_y - icon_size * 0.5f);
-    draw_icon(painter, icon, icon_at, icon_size, tint);
+    draw_icon(app, painter, icon, icon_at, icon_size, tint);
     // The caption is drawn as text, never as a format.
     painter->AddText(ImVec2(icon_at.x + icon_size + style.ItemInnerSpacing.x, centre_y - text.y * 0.5f), tint,
                      caption.data(), caption_end);
@@ -69,19 +79,19 @@ void draw_clip_context_menu(DawApp& app, std::uint64_t clip_id, std::size_t trac
         }
     }
     if (!clip) return;
-    const OpaqueColor colour = menu_track_color(track);
+    const OpaqueColor colour = menu_track_color(app, track);
     const bool in_selection = app.selected_clips.contains(clip_id);
     const bool has_link = clip->link_id.has_value();
 
     const char* clone_caption = in_selection && app.selected_clips.size() > 1 ? "Clone Selected Clips" : "Clone Clip";
-    if (menu_item("clip_menu_clone", "copy.svg", clone_caption, colour)) app.clone_clips_from_menu(clip_id);
-    if (has_link && menu_item("clip_menu_unique", "link-2.svg", "Make Unique", colour)) {
+    if (menu_item(app, "clip_menu_clone", "copy.svg", clone_caption, colour)) app.clone_clips_from_menu(clip_id);
+    if (has_link && menu_item(app, "clip_menu_unique", "link-2.svg", "Make Unique", colour)) {
         app.make_clip_unique(track, clip_id);
     }
     ImGui::BeginDisabled(!(in_selection && app.can_merge_selected_clips()));
-    if (menu_item("clip_menu_merge", "git-merge.svg", "Merge Clips", colour)) app.merge_selected_clips();
+    if (menu_item(app, "clip_menu_merge", "git-merge.svg", "Merge Clips", colour)) app.merge_selected_clips();
     ImGui::EndDisabled();
-    if (menu_item("clip_menu_delete", "trash-2.svg", "Delete Clip", colour)) records.clip_delete = clip_id;
+    if (menu_item(app, "clip_menu_delete", "trash-2.svg", "Delete Clip", colour)) records.clip_delete = clip_id;
 }
 
 void draw_loop_menu(DawApp& app, std::optional<CanvasPoint> position, float origin_x, float pixels_per_beat,
@@ -104,7 +114,7 @@ void draw_loop_menu(DawApp& app, std::optional<CanvasPoint> position, float orig
         {LoopMenuItem::Clear, "loop_menu_clear", "x.svg", "Clear Loop"},
     };
     for (const Item& item : kItems) {
-        if (menu_item(item.id, item.icon, item.caption, colour)) app.choose_loop_menu_item(item.item, beat);
+        if (menu_item(app, item.id, item.icon, item.caption, colour)) app.choose_loop_menu_item(item.item, beat);
     }
 }
 

@@ -47,7 +47,7 @@ void handle_track_headers(DawApp& app, const ArrangerFrame& frame, const Arrange
 // An image-and-text button: the icon (drawn at icon_size, tinted) and the
 // caption in `tint`, at least `min_size` large, filled with `fill` when
 // given (premultiplied). True when clicked.
-bool draw_icon_text_button(std::string_view id, std::string_view icon, std::string_view caption, std::uint32_t tint,
+bool draw_icon_text_button(DawApp& app, std::string_view id, std::string_view icon, std::string_view caption, std::uint32_t tint,
                            float icon_size, float min_width, float min_height, std::optional<std::uint32_t> fill);
 
 }  // namespace velmora

@@ -40,7 +40,8 @@ void DawApp::apply_arranger_records(const ArrangerFrameRecords& records) {
     }
     if (selection_changed) {
         activate_selected_track(false);
-        // wired at merge: selected_notes.clear() (the piano roll's note selection)
+        // The note indices belonged to the clip selected before.
+        selected_notes.clear();
     }
     if (records.switch_to_move) arranger_view.arranger_tool = ArrangerTool::Move;
 }

@@ -80,7 +80,7 @@ void draw_arranger_snap_combo(DawApp& app) {
 void draw_tool_button(DawApp& app, ArrangerTool tool, std::string_view icon) {
     ArrangerTool& chosen = app.arranger_view.arranger_tool;
     const std::string_view caption = arranger_tool_label(tool);
-    if (draw_icon_text_button(caption, icon, caption, kToolIconTint, kToolIconSize, kToolButtonWidth,
+    if (draw_icon_text_button(app, caption, icon, caption, kToolIconTint, kToolIconSize, kToolButtonWidth,
                               kToolButtonHeight, chosen == tool ? kChosenToolFill : kOtherToolFill)) {
         chosen = tool;
     }

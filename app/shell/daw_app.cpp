@@ -71,9 +71,15 @@ void DawApp::unload_all_plugins() {
 void DawApp::clear_project_selection() {
     selected_clip.reset();
     selected_clips.clear();
+    selected_notes.clear();
     expanded_tracks.clear();
     selected_automation_lane.reset();
     track_drag_source.reset();
+    // Drags hold the old project's clip ids and track indices.
+    arranger_view.clip_drag.reset();
+    arranger_view.draw_clip_drag.reset();
+    arranger_view.slice_drag.reset();
+    arranger_view.box_select_origin.reset();
 }
 
 void DawApp::clear_undo_history() {

@@ -84,6 +84,8 @@ struct DawApp {
     std::optional<std::uint64_t> selected_clip;
     std::optional<std::size_t> selected_track;
     std::set<std::uint64_t> selected_clips;
+    // Indices into the selected clip's notes, as the piano roll selected them.
+    std::vector<std::size_t> selected_notes;
     std::set<std::size_t> expanded_tracks;
     std::optional<std::pair<std::size_t, std::size_t>> selected_automation_lane;  // (track, lane)
     // The track whose instrument live MIDI input plays.

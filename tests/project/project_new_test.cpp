@@ -82,6 +82,9 @@ TEST_F(ReplacingCommands, NewProjectGivesOneEmptyTrackAndKeepsTempoKeyAndSetting
     app->selected_track = 3;
     app->selected_clip = 2;
     app->selected_clips = {1, 2};
+    app->selected_notes = {0, 3};
+    // A clip drag running when the project is replaced.
+    app->arranger_view.clip_drag = ClipDragState{.clip_id = 2};
     app->cursor_beat = 17.0f;
     app->project.performance_clip_settings[1] = {};
     app->performance_focus_clip = 1;
@@ -110,6 +113,8 @@ TEST_F(ReplacingCommands, NewProjectGivesOneEmptyTrackAndKeepsTempoKeyAndSetting
     EXPECT_EQ(app->selected_track, 0u);
     EXPECT_FALSE(app->selected_clip);
     EXPECT_TRUE(app->selected_clips.empty());
+    EXPECT_TRUE(app->selected_notes.empty());
+    EXPECT_FALSE(app->arranger_view.clip_drag);
     EXPECT_EQ(app->cursor_beat, 0.0f);
     EXPECT_TRUE(app->project.performance_clip_settings.empty());
     EXPECT_FALSE(app->performance_focus_clip);
