@@ -52,8 +52,12 @@ TEST(LoopMenu, ChoicesMoveThePointsAsTheMenuSays) {
         const LoopPoints got = apply_loop_menu_item(c.item, c.before, c.beat);
         ASSERT_EQ(got.start.has_value(), c.after.start.has_value()) << c.name;
         ASSERT_EQ(got.end.has_value(), c.after.end.has_value()) << c.name;
-        if (got.start) EXPECT_FLOAT_EQ(*got.start, *c.after.start) << c.name;
-        if (got.end) EXPECT_FLOAT_EQ(*got.end, *c.after.end) << c.name;
+        if (got.start) {
+            EXPECT_FLOAT_EQ(*got.start, *c.after.start) << c.name;
+        }
+        if (got.end) {
+            EXPECT_FLOAT_EQ(*got.end, *c.after.end) << c.name;
+        }
     }
 }
 

@@ -184,7 +184,9 @@ TEST_P(TrackListCommand, ReferencesAndEngineHandlesFollowTheirTracks) {
     EXPECT_TRUE(app.dirty);
     for (std::size_t t = 0; t < app.project.tracks.size(); ++t) {
         const auto found = handles.find(app.project.tracks[t].name);
-        if (found != handles.end()) EXPECT_EQ(app.track_runtimes[t].state, found->second) << app.project.tracks[t].name;
+        if (found != handles.end()) {
+            EXPECT_EQ(app.track_runtimes[t].state, found->second) << app.project.tracks[t].name;
+        }
     }
     expect_references_followed(held, c.active_after);
     expect_engine_in_step();
