@@ -10,22 +10,19 @@
 #include <GLFW/glfw3native.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <dlfcn.h>
-#include <link.h>
 #include <signal.h>
 
 #include <atomic>
 #include <chrono>
 #include <string>
-#include <string_view>
 #include <thread>
 
-#include "app/model/json_codec.h"
-#include "app/project/settings_file.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/main_frame_view.h"
 #include "app/shell/main_window_view.h"
 #include "shell/child_process.h"
+#include "shell/xvfb/gl_driver.h"
+#include "shell/xvfb/main_window_fixture.h"
 #include "support/temp_folder.h"
 
 namespace velmora {
@@ -33,9 +30,7 @@ namespace {
 
 using testing::ChildProcess;
 using testing::exec_body;
-using testing::ScopedCwd;
-using testing::ScopedEnv;
-using testing::TempFolder;
+using testing::keep_gl_driver_loaded;
 
 std::string x11_window_name(Display* display, ::Window window) {
     char* name = nullptr;
@@ -65,20 +60,6 @@ bool top_level_window_shown(const std::string& name) {
     }
     XCloseDisplay(display);
     return found;
-}
-
-// Mesa's DRI driver is unloaded when GLFW ends, and LeakSanitizer then finds
-// blocks only that driver's globals pointed to, in a module it can no longer
-// name (so no suppression pattern can match them). Keeping the loaded driver
-// mapped keeps those blocks reachable; leaks of our own still show.
-void keep_gl_driver_loaded() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (name.ends_with("_dri.so")) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
 }
 
 // The status line stands in the toolbar panel.
@@ -166,21 +147,7 @@ ImRect panel_rect(const char* name) {
     return window != nullptr && window->Active ? window->Rect() : ImRect(-1, -1, -1, -1);
 }
 
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // The window's application would play the start-up sound on
-        // whatever device this machine has.
-        SettingsState settings;
-        settings.play_startup_sound = false;
-        testing::write_text(temp / "appdata" / kSettingsFolderName / kSettingsFileName, json::to_json(settings));
-    }
-
-    TempFolder temp;
-    ScopedEnv appdata{"APPDATA", (temp / "appdata").string()};
-    ScopedEnv home{"HOME", (temp / "home").string()};
-    ScopedCwd cwd{temp.path()};
-};
+class MainWindowTest : public testing::MainWindowFixture {};
 
 TEST_F(MainWindowTest, OpensTitledVelmoraAt1280By800ShowsTheStatusAndCloses) {
     int frames = 0;
