@@ -244,8 +244,10 @@ TEST(KilledSave, ReloadsAsTheProjectBeforeOrAfterAndTheNextSaveLeavesNothingUnfi
         fs::remove(target / "audio/take.wav");
         loop.start(random() % 2 ? 'a' : 'b');
         ASSERT_EQ(loop.next_signal(), 'r') << testing::read_text(log);
-        // Anywhere in the first two saves: both directions, every step.
-        std::this_thread::sleep_for(std::uniform_int_distribution<long long>(0, 2 * per_save.count())(random) *
+        // Anywhere in the first saves: both directions, every step. The
+        // measured saves found the audio file in place, while each round's
+        // first save copies it again, so the range reaches further than two.
+        std::this_thread::sleep_for(std::uniform_int_distribution<long long>(0, 4 * per_save.count())(random) *
                                     decltype(per_save)(1));
         ASSERT_TRUE(loop.kill_saver()) << testing::read_text(log);
 
