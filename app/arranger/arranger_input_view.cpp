@@ -8,22 +8,11 @@
 #include <string_view>
 
 #include "app/arranger/arranger_view.h"
+#include "app/shell/letter_keys_view.h"
 
 namespace velmora {
 
 namespace {
-
-// The letter keys follow the keyboard's layout, as every shortcut does.
-bool letter_key(const char* letter, bool pressed_now) {
-    for (int key = GLFW_KEY_A; key <= GLFW_KEY_Z; ++key) {
-        if (pressed_now ? !ImGui::IsKeyPressed(key, false) : !ImGui::IsKeyDown(key)) continue;
-        const char* name = glfwGetKeyName(key, 0);
-        // Without a window system (headless frames) the key's own letter.
-        const char fallback[2] = {static_cast<char>('a' + (key - GLFW_KEY_A)), '\0'};
-        if (std::string_view(name != nullptr ? name : fallback) == letter) return true;
-    }
-    return false;
-}
 
 // Called right after the canvas item: a press that began on the canvas keeps
 // its pointer outside the window too; a popup or another window over the
@@ -57,8 +46,8 @@ ArrangerKeys arranger_keys() {
     keys.primary_down = io.MouseDown[0];
     // No letter acts while a text field has the keyboard.
     if (!io.WantTextInput) {
-        keys.b_held = letter_key("b", false);
-        keys.g_pressed = letter_key("g", true);
+        keys.b_held = letter_key_down("b");
+        keys.g_pressed = letter_key_pressed("g");
     }
     return keys;
 }

@@ -12,6 +12,7 @@
 
 #include "app/shell/custom_font_view.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/letter_keys_view.h"
 #include "app/shell/theme_view.h"
 #include "app/shell/main_frame_view.h"
 #include "app/shell/window_report.h"
@@ -83,27 +84,16 @@ void open_window(Window& window) {
     }
 }
 
-// Whether the letter key that the keyboard's layout names `letter` went down
-// in this frame (a letter shortcut follows the layout, not the position).
-bool letter_pressed(const char* letter) {
-    for (int key = GLFW_KEY_A; key <= GLFW_KEY_Z; ++key) {
-        if (!ImGui::IsKeyPressed(key, false)) continue;
-        const char* name = glfwGetKeyName(key, 0);
-        if (name != nullptr && std::string_view(name) == letter) return true;
-    }
-    return false;
-}
-
 // The transport's keys and the edit history's. None fires while a text
 // field has the keyboard.
 void handle_transport_keys(DawApp& app) {
     const ImGuiIO& io = ImGui::GetIO();
     if (io.WantTextInput) return;
     if (ImGui::IsKeyPressed(GLFW_KEY_SPACE, false)) app.press_play_key();
-    if (!io.KeyCtrl && !io.KeyAlt && !io.KeySuper && letter_pressed("r")) app.toggle_recording();
+    if (!io.KeyCtrl && !io.KeyAlt && !io.KeySuper && letter_key_pressed("r")) app.toggle_recording();
     if (io.KeyCtrl && !io.KeyAlt && !io.KeySuper && !io.KeyShift) {
-        if (letter_pressed("z")) app.undo();
-        if (letter_pressed("y")) app.redo();
+        if (letter_key_pressed("z")) app.undo();
+        if (letter_key_pressed("y")) app.redo();
     }
 }
 
