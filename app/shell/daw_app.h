@@ -254,7 +254,7 @@ struct DawApp {
     std::optional<WindowRect> last_window_rect;
     // Where the piano roll was drawn in the last frame that showed it; the
     // pointer over it gives it the keyboard (piano_roll_focus).
-    std::optional<PanelRect> piano_roll_rect;
+    std::optional<CanvasRect> piano_roll_rect;
     MainFrameLayout frame_layout;
     // Milliseconds the last whole frame and the last arranger view took, and
     // the largest of each so far.

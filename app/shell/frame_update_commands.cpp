@@ -80,7 +80,7 @@ void DawApp::apply_window_report(const WindowReport& window, FrameRequests& requ
 void DawApp::update_piano_roll_focus(std::optional<std::pair<float, float>> pointer) {
     const bool piano_roll_shown = central_view == CentralView::Parameters || central_view == CentralView::PianoRoll;
     piano_roll_focus =
-        piano_roll_shown && piano_roll_rect && pointer && piano_roll_rect->contains(pointer->first, pointer->second);
+        piano_roll_shown && piano_roll_rect && pointer && piano_roll_rect->contains(CanvasPoint{pointer->first, pointer->second});
 }
 
 void DawApp::finish_frame(FrameRequests& requests) {

@@ -48,29 +48,29 @@ float top_panel(const char* name, float top, Draw&& draw) {
 // The grip along one vertical edge of the current panel; dragging it moves
 // that edge. Submitted before the panel's content, since overlapping items
 // go to the first one.
-void edge_splitter(const PanelRect& panel, bool right_edge, float& width) {
+void edge_splitter(const CanvasRect& panel, bool right_edge, float& width) {
     const ImVec2 content_start = ImGui::GetCursorScreenPos();
-    const float x = right_edge ? panel.x + panel.width - kSplitterWidth : panel.x;
-    ImGui::PushClipRect(ImVec2(panel.x, panel.y), ImVec2(panel.x + panel.width, panel.y + panel.height), false);
-    ImGui::SetCursorScreenPos(ImVec2(x, panel.y));
-    ImGui::InvisibleButton("##splitter", ImVec2(kSplitterWidth, panel.height));
+    const float x = right_edge ? panel.x1 - kSplitterWidth : panel.x0;
+    ImGui::PushClipRect(ImVec2(panel.x0, panel.y0), ImVec2(panel.x1, panel.y1), false);
+    ImGui::SetCursorScreenPos(ImVec2(x, panel.y0));
+    ImGui::InvisibleButton("##splitter", ImVec2(kSplitterWidth, panel.height()));
     const bool active = ImGui::IsItemActive();
     if (active || ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
     if (active) width += right_edge ? ImGui::GetIO().MouseDelta.x : -ImGui::GetIO().MouseDelta.x;
     const ImU32 colour = ImGui::GetColorU32(active                   ? ImGuiCol_SeparatorActive
                                             : ImGui::IsItemHovered() ? ImGuiCol_SeparatorHovered
                                                                      : ImGuiCol_Separator);
-    const float line_x = right_edge ? panel.x + panel.width - 1.0f : panel.x;
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(line_x, panel.y), ImVec2(line_x, panel.y + panel.height), colour);
+    const float line_x = right_edge ? panel.x1 - 1.0f : panel.x0;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(line_x, panel.y0), ImVec2(line_x, panel.y1), colour);
     ImGui::PopClipRect();
     ImGui::SetCursorScreenPos(content_start);
 }
 
 // A side panel over `rect` with its splitter on the inner edge.
 template <class Draw>
-void side_panel(const char* name, const PanelRect& rect, bool splitter_on_right, float& width, Draw&& draw) {
-    ImGui::SetNextWindowPos(ImVec2(rect.x, rect.y));
-    ImGui::SetNextWindowSize(ImVec2(rect.width, rect.height));
+void side_panel(const char* name, const CanvasRect& rect, bool splitter_on_right, float& width, Draw&& draw) {
+    ImGui::SetNextWindowPos(ImVec2(rect.x0, rect.y0));
+    ImGui::SetNextWindowSize(ImVec2(rect.width(), rect.height()));
     begin_panel(name);
     edge_splitter(rect, splitter_on_right, width);
     std::forward<Draw>(draw)();
@@ -145,25 +145,25 @@ void draw_main_frame(DawApp& app) {
     float left = viewport->Pos.x;
     float right = viewport->Pos.x + viewport->Size.x;
     if (app.show_sidebar) {
-        const PanelRect rect{left, panel_top, layout.project_browser_width, panel_height};
+        const CanvasRect rect{left, panel_top, left + layout.project_browser_width, panel_top + panel_height};
         side_panel(kProjectBrowserPanel, rect, true, layout.project_browser_width, [] {
             // later issue: draw_file_sidebar
         });
-        left += rect.width;
+        left += rect.width();
     }
     if (app.show_mixer) {
-        const PanelRect rect{right - layout.mixer_panel_width, panel_top, layout.mixer_panel_width, panel_height};
+        const CanvasRect rect{right - layout.mixer_panel_width, panel_top, right, panel_top + panel_height};
         side_panel(kMixerPanel, rect, false, layout.mixer_panel_width, [] {
             // later issue: draw_mixer_panel
         });
-        right -= rect.width;
+        right -= rect.width();
     }
     if (app.show_project_info) {
-        const PanelRect rect{right - layout.info_panel_width, panel_top, layout.info_panel_width, panel_height};
+        const CanvasRect rect{right - layout.info_panel_width, panel_top, right, panel_top + panel_height};
         side_panel(kInfoPanel, rect, false, layout.info_panel_width, [] {
             // later issue: the project information panel
         });
-        right -= rect.width;
+        right -= rect.width();
     }
 
     ImGui::SetNextWindowPos(ImVec2(left, panel_top));

@@ -24,19 +24,6 @@ struct WindowReport {
     bool maximized = false;
 };
 
-// A rectangle inside the window, in the toolkit's points.
-struct PanelRect {
-    float x = 0.0f;
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-
-    // Edges included on the left and top, excluded on the right and bottom,
-    // so that rectangles side by side never both hold a point.
-    bool contains(float px, float py) const { return px >= x && py >= y && px < x + width && py < y + height; }
-    bool operator==(const PanelRect&) const = default;
-};
-
 // What the frame asks the window to do once it is drawn.
 struct FrameRequests {
     bool close = false;

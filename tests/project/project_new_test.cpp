@@ -84,7 +84,7 @@ TEST_F(ReplacingCommands, NewProjectGivesOneEmptyTrackAndKeepsTempoKeyAndSetting
     app->selected_clips = {1, 2};
     app->selected_notes = {0, 3};
     // A clip drag running when the project is replaced.
-    app->arranger_view.clip_drag = ClipDragState{.clip_id = 2};
+    app->arranger_view.clip_drag.emplace().clip_id = 2;
     app->cursor_beat = 17.0f;
     app->project.performance_clip_settings[1] = {};
     app->performance_focus_clip = 1;

@@ -259,10 +259,10 @@ TEST_F(PluginEditorEdits, ClapInstrumentsAndTracksWithoutInstancesAreSkipped) {
 // ---- the pointer over the piano roll ----
 
 TEST_F(PianoRollFocus, OnlyThePianoRollViewsWithTheirRectangleUnderThePointerTakeIt) {
-    const PanelRect roll{100.0f, 50.0f, 400.0f, 300.0f};
+    const CanvasRect roll{100.0f, 50.0f, 500.0f, 350.0f};
     struct Case {
         CentralView view;
-        std::optional<PanelRect> rect;
+        std::optional<CanvasRect> rect;
         std::optional<std::pair<float, float>> pointer;
         bool focus;
     };
