@@ -76,8 +76,7 @@ Result<void> DawApp::drop_file_on_track(std::size_t track, float beat, const fs:
 
     const std::uint64_t id = next_clip_id();
     project.tracks[track].clips.push_back(dropped_audio_clip(id, track, beat, name->base, *copied, file_beats));
-    // waits for request_clip_analysis: the new clip's tempo and key analysis
-    // starts here once clip analysis exists.
+    request_clip_analysis(id, audio_folder / *copied);
     selected_clip = id;
     selected_track = track;
     return {};

@@ -79,6 +79,7 @@ Result<void> DawApp::finish_audio_recording(std::size_t track, float start_beat)
     });
     if (!added) return {};
     play_new_audio_clips();
+    if (const auto path = resolve_clip_audio_path(project.tracks[track].clips.back())) request_clip_analysis(id, *path);
     selected_track = track;
     selected_clip = id;
     return {};

@@ -25,6 +25,7 @@
 #include "app/live/device_connection.h"
 #include "app/live/effect_chain.h"
 #include "app/live/take_writer.h"
+#include "app/media/clip_analysis_worker.h"
 #include "app/media/clip_audio_path.h"
 #include "app/mix/engine_handles.h"
 #include "app/plugins/plugin_instance.h"
@@ -569,6 +570,21 @@ struct DawApp {
     void begin_clip_rename(std::size_t track, std::uint64_t clip_id);
     // Cuts the clip's notes to the window (the end of a MIDI clip resize).
     void crop_midi_clip_notes(std::uint64_t clip_id, float window_start, float window_length);
+
+    // ---- clip tempo and key analysis (arranger/clip_analysis_commands.cpp) ----
+    // The analysis thread, made by the first request and joined when the
+    // application goes (the job under way finishes first).
+    std::unique_ptr<ClipAnalysisWorker> analysis_worker;
+    // Clips with an analysis on its way: a second request waits for it.
+    std::set<std::uint64_t> analysis_pending;
+    // Queues the clip's file for analysis ("Analyzing clip..."), unless the
+    // clip already waits for one.
+    void request_clip_analysis(std::uint64_t clip_id, const std::filesystem::path& path);
+    // The frame's step: writes each finished analysis into its clip when the
+    // clip still plays that file ("Analysis complete", the project changed),
+    // or reports why the file could not be analysed; results for deleted
+    // clips or other files are dropped.
+    void poll_clip_analysis();
 
     // ---- slicing for the clip launcher (performance/) ----
     // Cuts every clip on the tracks from a to b (either order) that spans the

@@ -32,7 +32,7 @@ float milliseconds_since(std::chrono::steady_clock::time_point start) {
 
 FrameRequests DawApp::begin_frame(const WindowReport& window) {
     FrameRequests requests;
-    // later issue: poll_clip_analysis (finished clip analyses)
+    poll_clip_analysis();
     pull_plugin_param_edits();
     // later issue: update_performance (follow-on launches)
     apply_window_report(window, requests);
@@ -94,8 +94,9 @@ void DawApp::finish_frame(FrameRequests& requests) {
         requests.close = true;
     }
     // Things that move on their own. A finished render nobody collected
-    // moves no more, so it does not keep the frames coming.
-    if (playing || render_in_progress()) requests.repaint = true;
+    // moves no more, so it does not keep the frames coming. A clip analysis
+    // under way is collected by a later frame, which must come.
+    if (playing || render_in_progress() || !analysis_pending.empty()) requests.repaint = true;
 }
 
 void DawApp::record_frame_time(std::chrono::steady_clock::time_point start) {
