@@ -29,6 +29,14 @@ struct WavFileFormat {
     WavSampleFormat format = WavSampleFormat::Int;
 };
 
+// The factor that brings an integer sample of this format to full scale 1.0:
+// 2^-(bits - 1) for its container width, so every depth reaches -1 at its
+// most negative value. A power of two: the product is exact wherever the
+// float can hold it.
+inline float wav_int_sample_scale(const WavFileFormat& format) {
+    return 1.0f / static_cast<float>(std::uint64_t{1} << (format.container_bits - 1));
+}
+
 class WavReader {
 public:
     // Reads the header up to the start of the data chunk. Fails with the
