@@ -54,6 +54,10 @@ public:
     // when the samples are not of the kind asked for.
     std::optional<std::size_t> read_int_samples(std::span<std::int32_t> out);
     std::optional<std::size_t> read_float_samples(std::span<float> out);
+    // The next samples as stored (little-endian, container_bits ÷ 8 bytes
+    // each), at most `max_samples` of them; empty at the end. None as above.
+    // Valid until the next read.
+    std::optional<std::span<const unsigned char>> read_stored_samples(std::size_t max_samples);
 
 private:
     struct FileCloser {

@@ -1,6 +1,8 @@
 #include "app/media/waveform_pictures.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -56,18 +58,35 @@ public:
     }
 
     void add(std::span<const float> samples) {
-        while (!samples.empty()) {
-            const std::uint64_t run_frames = std::min<std::uint64_t>(samples.size() / channels_, bucket_end_ - frame_);
-            const std::span<const float> run = samples.first(static_cast<std::size_t>(run_frames) * channels_);
-            if (request_.peaks) peaks_[bucket_] = peak_of(run, peaks_[bucket_]);
-            if (request_.bands) add_band_frames(run);
-            frame_ += run_frames;
-            samples = samples.subspan(run.size());
-            if (frame_ == bucket_end_ && bucket_ + 1 < buckets_) {
-                ++bucket_;
-                bucket_end_ = bucket_start(bucket_ + 1);
+        if (request_.bands) average_channels(samples);
+        for_each_run(samples.size(), [&](std::size_t from, std::size_t count) {
+            if (request_.peaks) peaks_[bucket_] = peak_of(samples.subspan(from, count), peaks_[bucket_]);
+            if (request_.bands) add_band_frames(std::span<const float>(mono_).subspan(from / channels_, count / channels_));
+        });
+    }
+
+    // Integer samples for the peaks alone, scaled once per run.
+    void add_peaks(std::span<const std::int32_t> samples, float scale) {
+        for_each_run(samples.size(), [&](std::size_t from, std::size_t count) {
+            peaks_[bucket_] = std::max(peaks_[bucket_], static_cast<float>(int_peak_of(samples.subspan(from, count))) * scale);
+        });
+    }
+
+    // 16-bit samples as stored, for the peaks alone: no conversion pass.
+    void add_peaks16(std::span<const unsigned char> stored, float scale) {
+        for_each_run(stored.size() / 2, [&](std::size_t from, std::size_t count) {
+            std::int16_t lowest = 0;
+            std::int16_t highest = 0;
+            const unsigned char* bytes = stored.data() + 2 * from;
+            for (std::size_t i = 0; i < count; ++i) {
+                std::int16_t v;
+                std::memcpy(&v, bytes + 2 * i, sizeof v);  // the file's byte order is the machine's
+                lowest = v < lowest ? v : lowest;
+                highest = v > highest ? v : highest;
             }
-        }
+            const float peak = static_cast<float>(std::max<std::int32_t>(highest, -std::int32_t{lowest})) * scale;
+            peaks_[bucket_] = std::max(peaks_[bucket_], peak);
+        });
     }
 
     WaveformPictures finish() {
@@ -84,43 +103,108 @@ private:
         double high = 0.0;
     };
 
+    // Calls `run` (first sample, sample count) for each part of the samples
+    // that lies in one bucket, with bucket_ set to that bucket.
+    template <class Run>
+    void for_each_run(std::size_t sample_count, Run&& run) {
+        std::size_t at = 0;
+        while (at < sample_count) {
+            const std::uint64_t run_frames = std::min<std::uint64_t>((sample_count - at) / channels_, bucket_end_ - frame_);
+            const std::size_t count = static_cast<std::size_t>(run_frames) * channels_;
+            run(at, count);
+            frame_ += run_frames;
+            at += count;
+            if (frame_ == bucket_end_ && bucket_ + 1 < buckets_) {
+                ++bucket_;
+                bucket_end_ = bucket_start(bucket_ + 1);
+            }
+        }
+    }
+
+    // The largest magnitude, in 64 bits: the most negative 32-bit value has
+    // no positive counterpart.
+    static std::int64_t int_peak_of(std::span<const std::int32_t> samples) {
+        std::int32_t lowest = 0;
+        std::int32_t highest = 0;
+        for (const std::int32_t v : samples) {
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
+        }
+        return std::max<std::int64_t>(highest, -static_cast<std::int64_t>(lowest));
+    }
+
+    // Each frame's channels summed, divided by the channel count and clamped.
+    void average_channels(std::span<const float> samples) {
+        const std::size_t frames = samples.size() / channels_;
+        mono_.resize(frames);
+        const float inverse_channels = 1.0f / static_cast<float>(channels_);
+        if (channels_ == 1) {
+            for (std::size_t f = 0; f < frames; ++f) mono_[f] = std::clamp(samples[f], -1.0f, 1.0f);
+        } else if (channels_ == 2) {
+            for (std::size_t f = 0; f < frames; ++f) {
+                mono_[f] = std::clamp((samples[2 * f] + samples[2 * f + 1]) * inverse_channels, -1.0f, 1.0f);
+            }
+        } else {
+            for (std::size_t f = 0; f < frames; ++f) {
+                float sum = 0.0f;
+                for (std::size_t c = 0; c < channels_; ++c) sum += samples[f * channels_ + c];
+                mono_[f] = std::clamp(sum * inverse_channels, -1.0f, 1.0f);
+            }
+        }
+    }
+
     // The first frame of bucket b: the smallest f with f × buckets ÷ frames = b.
     std::uint64_t bucket_start(std::size_t b) const {
         if (b >= buckets_) return frames_;
         return (static_cast<std::uint64_t>(b) * frames_ + buckets_ - 1) / buckets_;
     }
 
-    // Each frame's channels averaged, split by two one-pole low-passes at 200
-    // and 2000 Hz into low, mid and high parts whose squares the bucket sums.
-    void add_band_frames(std::span<const float> run) {
-        const float inverse_channels = 1.0f / static_cast<float>(channels_);
+    // Two one-pole low-passes at 200 and 2000 Hz (lp += a × (x − lp), that is
+    // lp = (1 − a) × lp + a × x) split each frame into low, mid and high
+    // parts whose squares the bucket sums. Two frames a step: the filters'
+    // chain then waits for one multiply and add per two frames.
+    void add_band_frames(std::span<const float> x) {
+        const float a = a_low_, b = 1.0f - a_low_, b2 = b * b;
+        const float c = a_high_, d = 1.0f - a_high_, d2 = d * d;
         float lp200 = lp200_;
         float lp2000 = lp2000_;
-        float low_sum = 0.0f;
-        float mid_sum = 0.0f;
-        float high_sum = 0.0f;
-        for (std::size_t at = 0; at < run.size(); at += channels_) {
-            float sum = 0.0f;
-            for (std::size_t c = 0; c < channels_; ++c) sum += run[at + c];
-            const float x = std::clamp(sum * inverse_channels, -1.0f, 1.0f);
-            lp200 += a_low_ * (x - lp200);
-            lp2000 += a_high_ * (x - lp2000);
-            const float low = lp200;
-            const float mid = std::clamp(lp2000 - lp200, -1.0f, 1.0f);
-            const float high = x - lp2000;
-            low_sum += low * low;
-            mid_sum += mid * mid;
-            high_sum += high * high;
+        float low_sums[2] = {0.0f, 0.0f};
+        float mid_sums[2] = {0.0f, 0.0f};
+        float high_sums[2] = {0.0f, 0.0f};
+        const auto add = [&](int lane, float xv, float lo, float hi) {
+            const float mid = std::clamp(hi - lo, -1.0f, 1.0f);
+            const float high = xv - hi;
+            low_sums[lane] += lo * lo;
+            mid_sums[lane] += mid * mid;
+            high_sums[lane] += high * high;
+        };
+        std::size_t i = 0;
+        for (; i + 2 <= x.size(); i += 2) {
+            const float low_in1 = a * x[i];
+            const float low_in2 = a * x[i + 1];
+            const float high_in1 = c * x[i];
+            const float high_in2 = c * x[i + 1];
+            const float lo1 = b * lp200 + low_in1;
+            const float hi1 = d * lp2000 + high_in1;
+            lp200 = b2 * lp200 + (b * low_in1 + low_in2);
+            lp2000 = d2 * lp2000 + (d * high_in1 + high_in2);
+            add(0, x[i], lo1, hi1);
+            add(1, x[i + 1], lp200, lp2000);
+        }
+        for (; i < x.size(); ++i) {
+            lp200 = b * lp200 + a * x[i];
+            lp2000 = d * lp2000 + c * x[i];
+            add(0, x[i], lp200, lp2000);
         }
         lp200_ = lp200;
         lp2000_ = lp2000;
-        // A run is one chunk's part of a bucket; its float sums stay short
-        // enough to keep their precision, the bucket's total is double.
+        // A run is at most one chunk; its float sums keep their precision,
+        // the bucket's totals are double.
         BandSums& sums = sums_[bucket_];
-        sums.low += low_sum;
-        sums.mid += mid_sum;
-        sums.high += high_sum;
-        counts_[bucket_] += run.size() / channels_;
+        sums.low += low_sums[0] + low_sums[1];
+        sums.mid += mid_sums[0] + mid_sums[1];
+        sums.high += high_sums[0] + high_sums[1];
+        counts_[bucket_] += x.size();
     }
 
     BandList band_levels() const {
@@ -154,6 +238,7 @@ private:
     PeakList peaks_;
     std::vector<BandSums> sums_;
     std::vector<std::uint64_t> counts_;
+    std::vector<float> mono_;  // the chunk's frames, channels averaged
 };
 
 }  // namespace
@@ -180,6 +265,25 @@ WaveformPictures compute_waveform_pictures(const std::filesystem::path& path, st
             if (*got == 0) break;
             builder.add(std::span<const float>(samples).first(*got));
         }
+    } else if (format.container_bits == 16 && std::endian::native == std::endian::little) {
+        // The common case, read straight from the stored bytes.
+        const float scale = wav_int_sample_scale(format);
+        while (true) {
+            const auto stored = reader->read_stored_samples(samples.size());
+            if (!stored) return {};
+            if (stored->empty()) break;
+            if (!request.bands) {
+                builder.add_peaks16(*stored, scale);
+                continue;
+            }
+            const std::size_t count = stored->size() / 2;
+            for (std::size_t i = 0; i < count; ++i) {
+                std::int16_t v;
+                std::memcpy(&v, stored->data() + 2 * i, sizeof v);
+                samples[i] = static_cast<float>(v) * scale;
+            }
+            builder.add(std::span<const float>(samples).first(count));
+        }
     } else {
         const float scale = wav_int_sample_scale(format);
         std::vector<std::int32_t> ints(samples.size());
@@ -187,6 +291,10 @@ WaveformPictures compute_waveform_pictures(const std::filesystem::path& path, st
             const auto got = reader->read_int_samples(ints);
             if (!got) return {};
             if (*got == 0) break;
+            if (!request.bands) {
+                builder.add_peaks(std::span<const std::int32_t>(ints).first(*got), scale);
+                continue;
+            }
             for (std::size_t i = 0; i < *got; ++i) samples[i] = static_cast<float>(ints[i]) * scale;
             builder.add(std::span<const float>(samples).first(*got));
         }

@@ -196,21 +196,25 @@ TEST(WaveformPictures, BandsAverageTheChannels) {
     EXPECT_GT(*std::max_element(pictures.peaks->begin(), pictures.peaks->end()), 0.49f);
 }
 
-// One read gives what two separate reads give.
+// One read gives what two separate reads give, whichever way the depth is read.
 TEST(WaveformPictures, OneReadMatchesSeparateReads) {
     TempFolder temp;
-    const auto path = temp.path() / "mix.wav";
     std::vector<float> samples = sine(300.0f, 30000, 44100.0f);
     const std::vector<float> high = sine(5000.0f, 30000, 44100.0f);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = samples[i] * (i < 15000 ? 1.0f : 0.2f) + high[i] * 0.3f;
-    testing::write_floats(path, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 44100, samples);
+    for (const int subtype : {SF_FORMAT_PCM_16, SF_FORMAT_PCM_24}) {
+        const auto path = temp.path() / ("mix" + std::to_string(subtype) + ".wav");
+        testing::write_floats(path, SF_FORMAT_WAV | subtype, 1, 44100, samples);
 
-    const WaveformPictures both = compute_waveform_pictures(path, kWaveformPictureWidth, {});
-    EXPECT_EQ(both.peaks, compute_waveform_peaks(path, kWaveformPictureWidth));
-    EXPECT_EQ(both.bands, analyze_waveform_bands(path, kWaveformPictureWidth));
-    ASSERT_TRUE(both.peaks.has_value());
-    // The louder first half shows in the picture.
-    EXPECT_GT((*both.peaks)[100], (*both.peaks)[700] * 1.5f);
+        const WaveformPictures both = compute_waveform_pictures(path, kWaveformPictureWidth, {});
+        EXPECT_EQ(both.peaks, compute_waveform_peaks(path, kWaveformPictureWidth));
+        EXPECT_EQ(both.bands, analyze_waveform_bands(path, kWaveformPictureWidth));
+        ASSERT_TRUE(both.peaks.has_value());
+        // The louder first half shows in the picture.
+        EXPECT_GT((*both.peaks)[100], (*both.peaks)[700] * 1.5f);
+        // Full scale at 1.0: the 0.5 and 0.15 tones reach about 0.65 together.
+        EXPECT_NEAR(*std::max_element(both.peaks->begin(), both.peaks->end()), 0.65f, 0.02f);
+    }
 }
 
 }  // namespace
