@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace velmora {
 
@@ -17,8 +18,8 @@ struct PicturePoint {
 
 PicturePoint picture_point(float p, float src, std::size_t count) {
     const float r = p / src * static_cast<float>(count - 1);
-    const float floored = std::floor(r);
-    const std::size_t j = floored <= 0.0f ? 0 : std::min(static_cast<std::size_t>(floored), count - 1);
+    // r is never negative, so truncation is the floor (and no library call).
+    const std::size_t j = r <= 0.0f ? 0 : std::min(static_cast<std::size_t>(r), count - 1);
     const std::size_t k = std::min(j + 1, count - 1);
     return {j, k, r - static_cast<float>(j)};
 }
@@ -61,8 +62,10 @@ std::vector<WaveformColumn> waveform_columns(const CanvasRect& rect, const ClipW
             // Wrapped into the source, where the end of one pass is the
             // source's end, not its start: the last column of a clip that
             // plays the file once shows the file's last bucket.
-            float p = std::fmod(*position, src);
-            if (p < 0.0f) p += src;
+            // Positions are never negative: truncation is the floor.
+            const float passes = *position / src;
+            float p = passes < 1e15f ? *position - static_cast<float>(static_cast<std::int64_t>(passes)) * src : 0.0f;
+            if (p < 0.0f || p >= src) p = 0.0f;  // rounding at the edges
             if (p == 0.0f && *position > 0.0f) p = src;
             const PicturePoint at = picture_point(p, src, peaks.size());
             value = lerp(peaks[at.j], peaks[at.k], at.fraction);

@@ -32,9 +32,14 @@ void paint_clip_waveform(const DawApp& app, ImDrawList* list, const CanvasRect& 
     }
     const float centre = (rect.y0 + rect.y1) * 0.5f;
     const std::span<const BandLevels> band_levels = bands ? std::span<const BandLevels>(*bands) : std::span<const BandLevels>();
-    for (const WaveformColumn& column : waveform_columns(rect, clip_waveform_span(app, clip), *peaks, band_levels, axis)) {
-        list->AddLine(ImVec2(column.x, centre - column.half_height), ImVec2(column.x, centre + column.half_height),
-                      to_im_color(column.color), 1.0f);
+    const std::vector<WaveformColumn> columns =
+        waveform_columns(rect, clip_waveform_span(app, clip), *peaks, band_levels, axis);
+    // Each column is a line one pixel wide, written as a plain quad: the
+    // toolkit's general line path costs several times more per column.
+    list->PrimReserve(static_cast<int>(columns.size()) * 6, static_cast<int>(columns.size()) * 4);
+    for (const WaveformColumn& column : columns) {
+        list->PrimRect(ImVec2(column.x, centre - column.half_height), ImVec2(column.x + 1.0f, centre + column.half_height),
+                       to_im_color(column.color));
     }
 }
 

@@ -139,15 +139,13 @@ struct PaintedLine {
     float bottom;
 };
 
-// The lines a paint call added to a draw list without anti-aliasing: four
-// vertices each.
+// The columns a paint call added to a draw list: four vertices each.
 template <class Paint>
 std::vector<PaintedLine> painted_lines(Paint&& paint) {
     testing::HeadlessImGui imgui;
     std::vector<PaintedLine> lines;
     imgui.frame([&] {
         ImDrawList* list = ImGui::GetForegroundDrawList();
-        list->Flags = ImDrawListFlags_None;
         const int before = list->VtxBuffer.Size;
         paint(list);
         for (int v = before; v + 4 <= list->VtxBuffer.Size; v += 4) {
@@ -159,8 +157,9 @@ std::vector<PaintedLine> painted_lines(Paint&& paint) {
                 y0 = std::min(y0, p.y);
                 y1 = std::max(y1, p.y);
             }
-            // The toolkit draws lines through pixel centres, half a pixel on.
-            lines.push_back({(x0 + x1) * 0.5f - 0.5f, y0 - 0.5f, y1 - 0.5f});
+            // A column one pixel wide starting at its x.
+            EXPECT_NEAR(x1 - x0, 1.0f, 1e-4f);
+            lines.push_back({x0, y0, y1});
         }
     });
     return lines;
