@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -14,27 +13,13 @@
 #include "app/arranger/clip_waveform_view.h"
 #include "app/media/waveform_pictures.h"
 #include "app/shell/daw_app.h"
-#include "app/shell/main_frame_view.h"
 #include "support/arranger_project.h"
 #include "support/headless_imgui.h"
+#include "main_frames.h"
+#include "scratch_home.h"
 
 namespace velmora {
 namespace {
-
-struct ScratchFolder {
-    std::filesystem::path path;
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-        setenv("HOME", path.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);
-        setenv("APPDATA", (path / "appdata").c_str(), 1);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
 
 // A stereo 16-bit WAV at 44.1 kHz of `seconds`, a decaying tone per beat.
 std::filesystem::path write_stereo_wav(const std::filesystem::path& folder, int seconds) {
@@ -59,7 +44,7 @@ std::filesystem::path write_stereo_wav(const std::filesystem::path& folder, int 
 }
 
 struct LongFile {
-    ScratchFolder folder;
+    ScratchHome folder;
     std::filesystem::path path = write_stereo_wav(folder.path, 600);
 };
 
@@ -107,7 +92,7 @@ std::unique_ptr<DawApp> audio_clip_app(const std::filesystem::path& wav) {
 // The waveforms alone: each clip's pictures from the caches and its columns
 // painted, as the arranger does for a 44-pixel-wide clip.
 void BM_PaintWaveforms1000Clips(benchmark::State& state) {
-    ScratchFolder folder;
+    ScratchHome folder;
     const auto wav = write_stereo_wav(folder.path, 4);
     testing::HeadlessImGui imgui(ImVec2(1920.0f, 3600.0f));
     auto app = audio_clip_app(wav);
@@ -136,17 +121,9 @@ BENCHMARK(BM_PaintWaveforms1000Clips)->Unit(benchmark::kMillisecond);
 
 // The whole main-window frame with the 1,000 audio clips in the arranger.
 void BM_ArrangerFrame1000AudioClips(benchmark::State& state) {
-    ScratchFolder folder;
-    const auto wav = write_stereo_wav(folder.path, 4);
-    testing::HeadlessImGui imgui(ImVec2(1920.0f, 3600.0f));
-    auto app = audio_clip_app(wav);
-    const WindowReport report{WindowRect{0, 0, 1920, 3600}, true};
-    for (int i = 0; i < 4; ++i) imgui.frame([&] { update_frame(*app, report, nullptr); });
-    for (auto _ : state) {
-        ImDrawData* drawn = imgui.frame([&] { update_frame(*app, report, nullptr); });
-        benchmark::DoNotOptimize(drawn);
-    }
-    state.counters["vertices"] = ImGui::GetDrawData()->TotalVtxCount;
+    ScratchHome folder;
+    auto app = audio_clip_app(write_stereo_wav(folder.path, 4));
+    measure_main_frames(state, *app);
     state.counters["pictures"] = static_cast<double>(app->waveform_peaks_cache.pictures.size());
 }
 BENCHMARK(BM_ArrangerFrame1000AudioClips)->Unit(benchmark::kMillisecond);
