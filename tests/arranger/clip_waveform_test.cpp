@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/arranger/clip_waveform_columns.h"
+#include "app/arranger/arranger_view.h"
 #include "app/arranger/clip_waveform_view.h"
 #include "app/media/audio_path_key.h"
 #include "support/clip_fixtures.h"
@@ -22,6 +23,7 @@ namespace velmora {
 namespace {
 
 using testing::audio;
+using testing::track_of;
 
 void write_tone(const std::filesystem::path& path, std::size_t frames, int rate = 1000, short level = 16384) {
     std::vector<short> samples(frames);
@@ -207,6 +209,41 @@ TEST_F(ClipWaveformPainting, NoMoreThanOneColumnPerPixel) {
     });
     ASSERT_EQ(lines.size(), 100u);
     for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_GE(lines[i].x - lines[i - 1].x, 1.0f);
+}
+
+// The arranger draws an audio clip's picture from the caches: one frame
+// fills them, and the clip's body gets one column per pixel.
+TEST_F(ClipWaveformPainting, ArrangerPaintsAudioClipsFromTheCaches) {
+    const auto path = temp.path() / "take.wav";
+    write_tone(path, 40000, 8000);
+    app.project.tracks = {track_of({audio(1, 0.0f, 8.0f, path.string())})};
+    app.sync_tracks_to_engine();
+
+    const auto vertices = [&] {
+        testing::HeadlessImGui imgui(ImVec2(1400.0f, 900.0f));
+        int count = 0;
+        imgui.frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::Begin("arranger", nullptr, ImGuiWindowFlags_NoDecoration);
+            draw_arranger(app);
+            ImGui::End();
+        });
+        const ImDrawData* data = ImGui::GetDrawData();
+        for (int i = 0; i < data->CmdListsCount; ++i) count += data->CmdLists[i]->VtxBuffer.Size;
+        return count;
+    };
+    const int with_picture = vertices();
+    const std::string key = audio_path_key(path);
+    EXPECT_TRUE(app.waveform_peaks_cache.pictures.contains(key));
+    EXPECT_TRUE(app.waveform_bands_cache.pictures.contains(key));
+
+    // The same clip on a file without a picture: the placeholder instead.
+    app.project.tracks[0].clips[0].audio_path = (temp.path() / "take.mp3").string();
+    const int with_placeholder = vertices();
+    // 8 beats of 22 pixels less 12 pixels of margin: 164 columns of four
+    // vertices (656), against the placeholder's 42 points of about four.
+    EXPECT_GT(with_picture - with_placeholder, 400) << with_picture << " " << with_placeholder;
 }
 
 // On a beat axis, only the clip's own beats carry the picture; it wraps
