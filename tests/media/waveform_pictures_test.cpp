@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct WaveformCase {
     std::size_t frames;
     std::size_t buckets;
 };
+
+void PrintTo(const WaveformCase& c, std::ostream* out) { *out << c.name; }
 
 class WaveformPeaksTable : public ::testing::TestWithParam<WaveformCase> {};
 
