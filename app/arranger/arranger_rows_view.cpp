@@ -12,6 +12,7 @@
 
 #include "app/arranger/arranger_view.h"
 #include "app/arranger/clip_label.h"
+#include "app/arranger/clip_waveform_view.h"
 #include "app/arranger/track_header_input.h"
 #include "app/shell/daw_app.h"
 
@@ -119,8 +120,12 @@ std::optional<CanvasRect> paint_clip(const DawApp& app, const ArrangerPainter& p
     if (clip.is_midi) {
         const CanvasRect body{left + 2.0f, c.y0 + kClipHeaderHeight + 2.0f, right - 2.0f, c.y1 - 2.0f};
         paint_clip_note_preview(app, list, body, clip, x, ppb);
+    } else {
+        const CanvasRect body{left + 6.0f, c.y0 + kClipHeaderHeight + 8.0f, right - 6.0f, c.y1 - 8.0f};
+        const SharedPeakList peaks = app.clip_waveform_peaks(clip);
+        const SharedBandList bands = app.clip_waveform_bands(clip);
+        paint_clip_waveform(app, list, body, clip.id, peaks.get(), bands.get(), clip, WaveformBeatAxis{f.origin_x, ppb});
     }
-    // wired at merge: paint_clip_waveform with clip_waveform_peaks and clip_waveform_bands for audio clips
     return c;
 }
 

@@ -63,8 +63,7 @@ Result<DecodedAudio> decode_wav(const std::filesystem::path& path) {
         return audio;
     }
 
-    // A power of two: the product is exact wherever the float can hold it.
-    const float scale = std::ldexp(1.0f, 1 - static_cast<int>(wav.container_bits));
+    const float scale = wav_int_sample_scale(wav);
     std::vector<std::int32_t> chunk(kChunkSamples);
     while (true) {
         const auto got = reader->read_int_samples(chunk);

@@ -29,6 +29,8 @@ void DawApp::forget_path_caches(std::string_view path) {
     const std::string key(path);
     audio_duration_cache.erase(key);
     std::erase(audio_duration_order, key);
+    waveform_peaks_cache.forget(key);
+    waveform_bands_cache.forget(key);
     engine->audio_cache.lock()->remove(key);
 }
 

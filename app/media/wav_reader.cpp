@@ -155,6 +155,12 @@ std::optional<std::size_t> WavReader::read_int_samples(std::span<std::int32_t> o
     return count;
 }
 
+std::optional<std::span<const unsigned char>> WavReader::read_stored_samples(std::size_t max_samples) {
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(max_samples, sample_count_ - samples_read_));
+    if (!read_sample_bytes(count)) return std::nullopt;
+    return std::span<const unsigned char>(bytes_);
+}
+
 std::optional<std::size_t> WavReader::read_float_samples(std::span<float> out) {
     if (format_.format != WavSampleFormat::Float) return std::nullopt;
     const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), sample_count_ - samples_read_));

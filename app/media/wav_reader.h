@@ -29,6 +29,14 @@ struct WavFileFormat {
     WavSampleFormat format = WavSampleFormat::Int;
 };
 
+// The factor that brings an integer sample of this format to full scale 1.0:
+// 2^-(bits - 1) for its container width, so every depth reaches -1 at its
+// most negative value. A power of two: the product is exact wherever the
+// float can hold it.
+inline float wav_int_sample_scale(const WavFileFormat& format) {
+    return 1.0f / static_cast<float>(std::uint64_t{1} << (format.container_bits - 1));
+}
+
 class WavReader {
 public:
     // Reads the header up to the start of the data chunk. Fails with the
@@ -46,6 +54,10 @@ public:
     // when the samples are not of the kind asked for.
     std::optional<std::size_t> read_int_samples(std::span<std::int32_t> out);
     std::optional<std::size_t> read_float_samples(std::span<float> out);
+    // The next samples as stored (little-endian, container_bits ÷ 8 bytes
+    // each), at most `max_samples` of them; empty at the end. None as above.
+    // Valid until the next read.
+    std::optional<std::span<const unsigned char>> read_stored_samples(std::size_t max_samples);
 
 private:
     struct FileCloser {

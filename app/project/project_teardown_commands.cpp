@@ -23,6 +23,8 @@ void DawApp::reset_project_runtime() {
     track_runtimes.clear();
     audio_duration_cache.clear();
     audio_duration_order.clear();
+    waveform_peaks_cache.clear();
+    waveform_bands_cache.clear();
     engine->audio_cache.lock()->clear();
     engine->clip_schedule.lock()->clear();
 }

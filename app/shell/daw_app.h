@@ -27,6 +27,7 @@
 #include "app/live/take_writer.h"
 #include "app/media/clip_analysis_worker.h"
 #include "app/media/clip_audio_path.h"
+#include "app/media/waveform_cache.h"
 #include "app/mix/engine_handles.h"
 #include "app/plugins/plugin_instance.h"
 #include "app/mix/track_runtime.h"
@@ -528,6 +529,17 @@ struct DawApp {
     float effective_clip_pitch(const Clip& clip) const;
     std::optional<float> clip_audio_beats(const Clip& clip) const;
     std::optional<float> clip_source_span_beats(const Clip& clip) const;
+
+    // ---- waveform pictures (arranger/) ----
+    // Per-file pictures of audio clips, filled by drawing code through a
+    // read-only application, on the UI thread only; emptied when the project
+    // is replaced.
+    mutable WaveformPictureCache<PeakList> waveform_peaks_cache;
+    mutable WaveformPictureCache<BandList> waveform_bands_cache;
+    // The clip file's pictures (768 buckets), shared with the cache; null for
+    // a clip without a WAV file that reads.
+    SharedPeakList clip_waveform_peaks(const Clip& clip) const;
+    SharedBandList clip_waveform_bands(const Clip& clip) const;
 
     // ---- clip edit commands (arranger/) ----
     // Filled when the Rename Clip dialog opens; the dialog edits it.

@@ -61,7 +61,11 @@ void debug_readouts(DawApp& app) {
         text(fmt::format("Clip cache: {} items | {:.1f} MB", cache_entry_count(*cache),
                          static_cast<double>(cache_bytes_used(*cache)) / double(1 << 20)));
     }
-    // The waveform caches' read-out is wired at merge: waveform_peaks_cache, waveform_bands_cache.
+    separator();
+    text(fmt::format("Waveforms: {} | {:.1f} MB | Colors: {} | {:.1f} MB", app.waveform_peaks_cache.pictures.size(),
+                     static_cast<double>(app.waveform_peaks_cache.bytes()) / double(1 << 20),
+                     app.waveform_bands_cache.pictures.size(),
+                     static_cast<double>(app.waveform_bands_cache.bytes()) / double(1 << 20)));
 }
 
 void transport_row(DawApp& app) {

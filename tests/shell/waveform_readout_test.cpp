@@ -1,0 +1,49 @@
+// The transport bar's debug read-out of the waveform caches.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <memory>
+#include <string>
+
+#include "app/shell/transport_bar_view.h"
+#include "support/headless_imgui.h"
+#include "support/sandboxed_app.h"
+
+namespace velmora {
+namespace {
+
+class WaveformReadout : public testing::SandboxedApp {};
+
+// The text the bar draws in one frame, as the toolkit's text log sees it.
+std::string transport_bar_text(DawApp& app) {
+    testing::HeadlessImGui imgui;
+    std::string drawn;
+    imgui.frame([&] {
+        ImGui::Begin("bar");
+        ImGui::LogToBuffer();
+        draw_transport_bar(app);
+        drawn = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+        ImGui::End();
+    });
+    return drawn;
+}
+
+TEST_F(WaveformReadout, CountsFilesAndMegabytesOfBothCaches) {
+    app.waveform_peaks_cache.store("a.wav", PeakList(768), {});
+    app.waveform_peaks_cache.store("b.wav", PeakList(512 * 1024), {});
+    app.waveform_bands_cache.store("a.wav", BandList(768), {});
+    // A remembered failure holds no picture.
+    app.waveform_bands_cache.store("c.wav", std::nullopt, {});
+
+    app.debug_hitboxes = true;
+    // 4 × (768 + 524288) bytes is 2.0 MB; 12 × 768 bytes 0.0 MB.
+    EXPECT_NE(transport_bar_text(app).find("Waveforms: 2 | 2.0 MB | Colors: 1 | 0.0 MB"), std::string::npos);
+    app.debug_hitboxes = false;
+    EXPECT_EQ(transport_bar_text(app).find("Waveforms:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora
