@@ -481,7 +481,9 @@ TEST_F(ArrangerWindowTest, AWavFileDroppedOverARowBecomesAnAudioClipCopiedIntoTh
         EXPECT_NEAR(clip.start_beats, 12.0f, 0.05f);
         EXPECT_NEAR(clip.length_beats, app.project.tempo_bpm / 60.0f, 1e-3f);
         EXPECT_EQ(clip.audio_path, "audio/dropped tone.wav");
-        EXPECT_EQ(app.status_text, "Added clip: " + wav.string());
+        // The clip's analysis runs behind the drop and may already have reported.
+        EXPECT_TRUE(app.status_text == "Added clip: " + wav.string() || app.status_text == "Analysis complete")
+            << app.status_text;
         // The project's own copy, the same sound.
         ASSERT_FALSE(app.project_path.empty());
         ASSERT_TRUE(clip.audio_path.has_value());
