@@ -78,11 +78,11 @@ inline std::vector<DrawnText> drawn_texts(const ImDrawData* data = ImGui::GetDra
                 const float pen_x = top_left.pos.x - glyph.X0;
                 const float pen_y = top_left.pos.y - glyph.Y0;
                 const char32_t code = glyph.Codepoint;
-                std::string piece;
+                std::string glyph_text;
                 if (code < 0x80) {
-                    piece = std::string(1, static_cast<char>(code));
+                    glyph_text = std::string(1, static_cast<char>(code));
                 } else {
-                    piece = "?";
+                    glyph_text = "?";
                 }
                 bool continues = false;
                 int spaces = 0;
@@ -97,7 +97,7 @@ inline std::vector<DrawnText> drawn_texts(const ImDrawData* data = ImGui::GetDra
                     run = DrawnText{{}, top_left.pos, bottom_right.pos};
                     spaces = 0;
                 }
-                run->text += std::string(static_cast<std::size_t>(spaces), ' ') + piece;
+                run->text += std::string(static_cast<std::size_t>(spaces), ' ') + glyph_text;
                 run->min = ImVec2(std::min(run->min.x, top_left.pos.x), std::min(run->min.y, top_left.pos.y));
                 run->max = ImVec2(std::max(run->max.x, bottom_right.pos.x), std::max(run->max.y, bottom_right.pos.y));
                 next_pen_x = pen_x + glyph.AdvanceX;
