@@ -10,6 +10,8 @@
 
 #include "app/arranger/arranger_view.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/modal_windows_view.h"
+#include "app/shell/project_info_panel_view.h"
 #include "app/shell/theme_view.h"
 #include "app/shell/transport_bar_view.h"
 
@@ -160,8 +162,8 @@ void draw_main_frame(DawApp& app) {
     }
     if (app.show_project_info) {
         const CanvasRect rect{right - layout.info_panel_width, panel_top, right, panel_top + panel_height};
-        side_panel(kInfoPanel, rect, false, layout.info_panel_width, [] {
-            // later issue: the project information panel
+        side_panel(kInfoPanel, rect, false, layout.info_panel_width, [&] {
+            draw_project_info_panel(app);
         });
         right -= rect.width();
     }
@@ -184,7 +186,8 @@ FrameRequests update_frame(DawApp& app, const WindowReport& report, void (*handl
     draw_main_frame(app);
     // A drop on a view that takes none is ignored.
     app.pending_file_drops.clear();
-    // later issue: manage_plugin_windows, show_modal_windows
+    // later issue: manage_plugin_windows
+    show_modal_windows(app);
     app.finish_frame(requests);
     // later issue: the Export Audio window
     return requests;

@@ -1,0 +1,37 @@
+// Edits made in the Project Info and Metadata windows and the info panel.
+// Key and metadata are saved with the project, so each change marks it
+// changed: closing the program must not drop them unasked.
+
+#include <utility>
+
+#include "app/shell/daw_app.h"
+#include "app/shell/dialog_commands.h"
+
+namespace velmora {
+
+void set_project_key(DawApp& app, std::optional<std::uint8_t> key, bool minor) {
+    const bool changed = app.edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+        if (edited.project_key == key && edited.project_key_minor == minor) return false;
+        edited.project_key = key;
+        edited.project_key_minor = minor;
+        return true;
+    });
+    // Clips that follow the project key play at their new pitch at once.
+    if (changed) app.refresh_engine_audio_clips();
+}
+
+void set_project_metadata(DawApp& app, std::string ProjectState::*field, std::string text) {
+    app.edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+        if (edited.*field == text) return false;
+        edited.*field = std::move(text);
+        return true;
+    });
+}
+
+void select_track_from_info_panel(DawApp& app, std::size_t track) {
+    if (track >= app.project.tracks.size()) return;
+    app.selected_track = track;
+    app.activate_selected_track(true);
+}
+
+}  // namespace velmora

@@ -1,0 +1,40 @@
+// The Rename Track and Rename Clip dialogs' Apply. Neither records an undo
+// step; both mark the project changed so the new name is saved.
+
+#include "app/core/text.h"
+#include "app/shell/daw_app.h"
+#include "app/shell/dialog_commands.h"
+
+namespace velmora {
+
+void apply_track_rename(DawApp& app) {
+    if (!app.selected_track || *app.selected_track >= app.project.tracks.size()) return;
+    const std::string_view name = trim_white(app.rename_track_text);
+    if (name.empty()) return;
+    const std::size_t track = *app.selected_track;
+    app.edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+        edited.tracks[track].name = std::string(name);
+        return true;
+    });
+    app.status_text = "Track renamed";
+}
+
+void apply_clip_rename(DawApp& app) {
+    if (!app.rename_clip_target) return;
+    const std::string_view name = trim_white(app.rename_clip_text);
+    if (name.empty()) return;
+    const auto [track, clip_id] = *app.rename_clip_target;
+    // Looked up by id: the clip may have moved or gone since the dialog opened.
+    const bool renamed = app.edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+        if (track >= edited.tracks.size()) return false;
+        for (Clip& clip : edited.tracks[track].clips) {
+            if (clip.id != clip_id) continue;
+            clip.name = std::string(name);
+            return true;
+        }
+        return false;
+    });
+    if (renamed) app.status_text = "Clip renamed";
+}
+
+}  // namespace velmora

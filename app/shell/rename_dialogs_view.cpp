@@ -1,0 +1,59 @@
+// The three rename windows, which share one form: a label, a text field and
+// Apply / Cancel. The buffers keep their text after the window closes.
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <string>
+
+#include "app/shell/daw_app.h"
+#include "app/shell/dialog_commands.h"
+#include "app/shell/dialog_widgets_view.h"
+#include "app/shell/modal_windows_view.h"
+
+namespace velmora {
+
+namespace {
+
+struct RenameWindow {
+    const char* title;
+    const char* label;
+    bool DawApp::*open;
+    std::string DawApp::*text;
+    void (*apply)(DawApp&);
+};
+
+constexpr RenameWindow kRenameWindows[] = {
+    {"Rename Track", "Track Name", &DawApp::show_rename_track, &DawApp::rename_track_text, apply_track_rename},
+    {"Rename Clip", "Clip Name", &DawApp::show_rename_clip, &DawApp::rename_clip_text, apply_clip_rename},
+    {"Rename Project", "Project Name", &DawApp::show_rename_project, &DawApp::rename_project_text,
+     [](DawApp& app) { app.apply_project_rename(); }},
+};
+
+void draw_rename_window(DawApp& app, const RenameWindow& window) {
+    if (!(app.*window.open)) return;
+    bool open = true;
+    bool apply = false;
+    if (ImGui::Begin(window.title, &open, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::TextUnformatted(window.label);
+        // Without EnterReturnsTrue: Enter only ends the edit.
+        ImGui::InputText("##name", &(app.*window.text));
+        if (dialog_icon_button(app, "check.svg", "Apply")) apply = true;
+        ImGui::SameLine();
+        if (dialog_icon_button(app, "x.svg", "Cancel")) open = false;
+    }
+    ImGui::End();
+    if (apply) {
+        window.apply(app);
+        open = false;
+    }
+    if (!open) app.*window.open = false;
+}
+
+}  // namespace
+
+void draw_rename_windows(DawApp& app) {
+    for (const RenameWindow& window : kRenameWindows) draw_rename_window(app, window);
+}
+
+}  // namespace velmora
