@@ -105,6 +105,15 @@ TEST_F(AutoSlice, GridCutsEveryTrack) {
     expect_chained(1);
 }
 
+TEST_F(AutoSlice, GridSlicingEndsWhereFloatsNoLongerHoldTheGrid) {
+    // At beat 1e9 a bar is below float precision: the grid line after the
+    // start is the start itself, and the next one never moves on.
+    use_tracks({track_of({midi(1, 1e9f, 1e9f)})});
+
+    EXPECT_EQ(app.slice_clips_for_performance(AutoSliceMode::ByBar), 0u);
+    EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{1}));
+}
+
 TEST_F(AutoSlice, SmartSectionsCutsAtSectionStartsAndMakesLoopPads) {
     use_tracks(testing::sectioned_song());
 
