@@ -20,7 +20,9 @@ protected:
     // (start, length) of the track's clips in start order.
     std::vector<std::pair<float, float>> pieces(std::size_t track) const {
         std::vector<std::pair<float, float>> out;
-        for (const Clip& clip : app.project.tracks.at(track).clips) out.emplace_back(clip.start_beats, clip.length_beats);
+        for (const Clip& clip : app.project.tracks.at(track).clips) {
+            out.emplace_back(clip.start_beats, clip.length_beats);
+        }
         std::sort(out.begin(), out.end());
         return out;
     }
