@@ -106,11 +106,7 @@ void draw_arranger_tools(DawApp& app) {
     ImGui::SameLine();
     vertical_separator();
     ImGui::SameLine();
-    if (ImGui::Button("Auto Performance")) {
-        // waits for build_smart_performance: with it, a click takes an undo
-        // snapshot, builds the performance and reports its summary, or takes
-        // the snapshot back when no section changed.
-    }
+    if (ImGui::Button("Auto Performance")) app.build_auto_performance();
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", kAutoPerformanceHint);
 }
 

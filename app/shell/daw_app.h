@@ -61,6 +61,10 @@
 #include "app/shell/wallpaper.h"
 #include "app/shell/window_report.h"
 #include "app/core/result.h"
+// auto slicing for the clip launcher
+#include "app/model/section_launch.h"
+#include "app/shell/auto_slice_mode.h"
+#include "app/shell/slice_summary.h"
 
 namespace velmora {
 
@@ -765,6 +769,29 @@ struct DawApp {
     bool song_follows_transport() const;
     void write_automation_point(std::size_t track_index, const AutomationTarget& target, std::uint32_t param_id,
                                 float beat, float value);
+
+    // ---- auto slicing for the clip launcher (performance/) ----
+    // Cuts every clip at each grid line of the mode strictly inside it (not
+    // within a twentieth of a beat of its end) and chains every track's
+    // pieces; Smart Sections builds the whole layout instead. The number of
+    // cuts. Undo, the changed flag and the status are the caller's.
+    std::uint64_t slice_clips_for_performance(AutoSliceMode mode);
+    // Finds the song's sections, cuts every track at each section start,
+    // chains the pieces and writes each section's launch settings. All zero,
+    // with nothing changed, for a project without tracks.
+    SliceSummary build_smart_performance();
+    // Launch settings for the clips that start each section; the engine
+    // plays the new MIDI loop lengths at once.
+    SectionLaunchCounts apply_performance_sections(std::span<const PerformanceSection> sections);
+    // Slices in the mode as one undo step, taken only when a clip was cut or
+    // configured: otherwise the undo and redo stacks and the changed flag stay
+    // as they were. What the slicing did.
+    SliceSummary auto_slice_as_one_step(AutoSliceMode mode);
+    // The Edit menu's Auto Slice To Performance: slices in the mode and
+    // reports what it did in the status.
+    void auto_slice_to_performance(AutoSliceMode mode);
+    // The arranger's Auto Performance button: Smart Sections, reported.
+    void build_auto_performance();
 };
 
 }  // namespace velmora

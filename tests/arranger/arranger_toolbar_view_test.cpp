@@ -8,7 +8,9 @@
 #include <functional>
 
 #include "app/arranger/arranger_menus_view.h"
+#include "support/empty_project.h"
 #include "support/headless_imgui.h"
+#include "support/sectioned_song.h"
 #include "support/sandboxed_app.h"
 
 namespace velmora {
@@ -72,6 +74,41 @@ TEST_F(ToolbarView, ClipLabelBoxShowsAndStoresTheInverse) {
     EXPECT_GT(rect.x, 600.0f);
     click([&] { draw_clip_label_toggle(app); });
     EXPECT_TRUE(app.settings.show_clip_labels);
+    EXPECT_FALSE(app.dirty);
+}
+
+TEST_F(ToolbarView, AutoPerformanceButtonBuildsTheLayoutAsOneUndoStep) {
+    testing::make_project_empty(app);
+    app.project.tracks = testing::sectioned_song();
+    app.sync_tracks_to_engine();
+    app.mark_clean();
+
+    const ImVec4 rect = click([&] { draw_arranger_tools(app); });
+
+    EXPECT_GT(rect.z, rect.x);
+    EXPECT_EQ(app.status_text,
+              "Smart performance layout built 2 section(s), created 1 slice(s), configured 4 clip(s), and enabled 2 "
+              "loop pad(s)");
+    EXPECT_EQ(app.project.tracks[1].clips.size(), 2u);
+    EXPECT_EQ(app.undo_stack.size(), 1u);
+    EXPECT_TRUE(app.dirty);
+
+    // A second click finds the same sections and cuts nothing more.
+    click([&] { draw_arranger_tools(app); });
+    EXPECT_EQ(app.project.tracks[1].clips.size(), 2u);
+    EXPECT_EQ(app.project.tracks[0].clips.size(), 2u);
+}
+
+TEST_F(ToolbarView, AutoPerformanceWithNothingToDoSaysSo) {
+    testing::make_project_empty(app);
+    app.project.tracks.resize(2);
+    app.sync_tracks_to_engine();
+    app.mark_clean();
+
+    click([&] { draw_arranger_tools(app); });
+
+    EXPECT_EQ(app.status_text, "Smart performance build found no useful section changes");
+    EXPECT_TRUE(app.undo_stack.empty());
     EXPECT_FALSE(app.dirty);
 }
 
