@@ -86,6 +86,24 @@ TEST_F(GmPresetCommands, FillsTheProjectFolderTooAndNeverOverwrites) {
     EXPECT_EQ(read_text(global_file), "kept");
 }
 
+TEST_F(GmPresetCommands, AClapInstrumentIsLoadedOnlyToListItsParameters) {
+    const fs::path module = temp_ / "cwd/synths/Clap_Keys.clap";
+    fs::copy_file(VELMORA_TEST_SYNTH_CLAP, module);
+    ASSERT_TRUE(app->generate_gm_presets(module.string(), 0).ok());
+    EXPECT_EQ(files_in(global_presets() / "Clap Keys"), 128u);
+    const Vst3PresetFile piano = read_back(gm_preset_path(global_presets(), module.string(), 0));
+    EXPECT_EQ(piano.plugin, "Clap Keys");
+    // The same parameters as the VST3 build of the synth, by name; the
+    // values are normalised, as the CLAP host lists its defaults.
+    std::vector<std::string> names;
+    for (const PluginParamInfo& param : params) names.push_back(param.name);
+    EXPECT_EQ(piano.param_names, names);
+    for (const float value : piano.param_values) {
+        EXPECT_GE(value, 0.0f);
+        EXPECT_LE(value, 1.0f);
+    }
+}
+
 TEST_F(GmPresetCommands, RefusesWhatHasNoParameters) {
     const auto native = app->generate_gm_presets("native:quillsynth", 0);
     ASSERT_FALSE(native.ok());
