@@ -1,5 +1,6 @@
 // The MIDI import dialog's steps and the MIDI export of the selected track.
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/model/midi_file.h"
@@ -13,6 +14,7 @@ namespace velmora {
 namespace {
 
 constexpr std::uint16_t kExportTicksPerQuarter = 480;
+constexpr std::int32_t kRepaintFramesAfterImport = 12;
 
 }  // namespace
 
@@ -70,15 +72,29 @@ void DawApp::apply_midi_import() {
         selected_track = base;
         selected_clip = project.tracks[base].clips.front().id;
         sync_tracks_to_engine();
+        generate_stock_gm_presets();
+        apply_imported_programs(base);
         status_text = midi_import_status(append, built.missing_instruments);
     }
 
     show_import_midi = false;
     mark_dirty();
+    // The file picker may have hidden the window for a while.
+    focus_requested = true;
+    repaint_countdown = std::max(repaint_countdown, kRepaintFramesAfterImport);
     if (was_playing && !playing) {
         if (Result<void> restarted = play_from_start(); !restarted) {
             status_text = "Audio restart failed: " + restarted.error();
         }
+    }
+}
+
+void DawApp::apply_imported_programs(std::size_t first_new_track) {
+    for (const std::size_t index : tracks_for_gm_presets(project.tracks, first_new_track)) {
+        refresh_track(index);
+        apply_track_plugin_params(index);
+        // A program without a usable preset keeps the instrument's sound.
+        (void)apply_gm_preset(index, *project.tracks[index].midi_program);
     }
 }
 

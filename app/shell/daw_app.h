@@ -792,6 +792,30 @@ struct DawApp {
     void auto_slice_to_performance(AutoSliceMode mode);
     // The arranger's Auto Performance button: Smart Sections, reported.
     void build_auto_performance();
+
+    // ---- presets, General MIDI presets and the MIDI import's programs (quillsynth/, project/) ----
+    // Beside the settings file, and inside the project folder (none while
+    // the project has no folder); each holds one folder per instrument.
+    std::filesystem::path global_presets_folder() const;
+    std::optional<std::filesystem::path> project_presets_folder() const;
+    // The preset's sound into the track's stored data and its live
+    // instrument. Fails, changing nothing, when the track has no instrument
+    // ("No instrument loaded"), the file does not read or parse, or it was
+    // made for another instrument. Neither marks the project changed nor
+    // records an undo entry: the caller's.
+    Result<void> load_preset_file(std::size_t track_index, const std::filesystem::path& preset_path);
+    // Writes the 128 General MIDI presets of the instrument into both preset
+    // folders, keeping every file that exists; `program`'s folder is made
+    // first. Built-in instruments and instruments without parameters fail.
+    Result<void> generate_gm_presets(std::string_view instrument_path, std::uint8_t program);
+    // Loads the program's General MIDI preset into the track (the project
+    // folder's before the global one), generating the presets when neither exists.
+    Result<void> apply_gm_preset(std::size_t track_index, std::uint8_t program);
+    // The stock instruments' presets, at most once per run.
+    void generate_stock_gm_presets();
+    // Imported tracks from `first_new_track` on with an instrument and a
+    // program get their parameters listed and the program's preset.
+    void apply_imported_programs(std::size_t first_new_track);
 };
 
 }  // namespace velmora
