@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -96,6 +97,29 @@ protected:
     DawApp app;
 };
 
+// Where each heard frame lies in the file: the captured values must be a
+// frame of the file times the gain, exactly, on both channels. An overrun
+// may lose or repeat blocks between clients, but never changes a value.
+std::vector<std::size_t> heard_file_frames(const Heard& heard, float gain, std::size_t file_frames) {
+    std::vector<std::size_t> frames;
+    for (std::size_t i = 0; i < heard.captured[0].size(); ++i) {
+        const float left = heard.captured[0][i];
+        const float right = heard.captured[1][i];
+        if (left == 0.0f && right == 0.0f) continue;
+        const long index = std::lround(left / gain / kStep) - 1;
+        // A channel may connect a block before the other.
+        const bool one_channel = left == 0.0f || right == 0.0f;
+        if (one_channel) continue;
+        EXPECT_TRUE(index >= 0 && static_cast<std::size_t>(index) < file_frames) << "captured frame " << i;
+        if (index < 0 || static_cast<std::size_t>(index) >= file_frames) return frames;
+        const auto frame = static_cast<std::size_t>(index);
+        EXPECT_EQ(left, file_sample(frame, 0) * gain) << "captured frame " << i;
+        EXPECT_EQ(right, file_sample(frame, 1) * gain) << "captured frame " << i;
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
 TEST_F(PreviewOnJack, TheFileIsHeardOnceTimesTheClipsGain) {
     constexpr std::size_t kFrames = 24000;
     struct Case {
@@ -115,27 +139,19 @@ TEST_F(PreviewOnJack, TheFileIsHeardOnceTimesTheClipsGain) {
             EXPECT_FALSE(first.has_value()) << "a clip of negative gain was heard";
             continue;
         }
-        ASSERT_TRUE(first.has_value()) << "nothing was heard";
+        const std::vector<std::size_t> frames = heard_file_frames(heard, c.heard_gain, kFrames);
+        ASSERT_FALSE(frames.empty()) << "nothing was heard";
+        // Listening may begin a little into the sound; it plays to its end, once.
+        EXPECT_LT(frames.front(), 9600u) << "the sound began late or elsewhere";
+        EXPECT_EQ(frames.back(), kFrames - 1) << "the sound was cut short";
+        EXPECT_TRUE(std::ranges::is_sorted(frames)) << "the sound started again";
         if (heard.xruns > 0) {
-            std::cerr << "The server overran on every try; the preview was heard but not compared.\n";
+            std::cerr << "The server overran on every try (" << heard.xruns
+                      << " times on the last); the frames were not compared in order.\n";
             continue;
         }
-        // Listening may begin a little into the sound: the value tells where.
-        const float left = heard.captured[0][*first];
-        const auto from = static_cast<std::size_t>(std::lround(left / c.heard_gain / kStep)) - 1;
-        ASSERT_LT(from, 9600u) << "the sound began late or elsewhere";
-        const std::size_t end = *first + (kFrames - from);
-        ASSERT_LE(end, heard.captured[0].size()) << "the sound was cut short";
-        for (std::size_t i = *first; i < end; ++i) {
-            for (std::size_t ch = 0; ch < 2; ++ch) {
-                ASSERT_EQ(heard.captured[ch][i], file_sample(from + (i - *first), ch) * c.heard_gain)
-                    << "frame " << from + (i - *first) << " channel " << ch;
-            }
-        }
-        // Played once: silence after the end.
-        for (std::size_t i = end; i < heard.captured[0].size(); ++i) {
-            ASSERT_EQ(heard.captured[0][i], 0.0f) << "frame " << i;
-        }
+        ASSERT_EQ(frames.size(), kFrames - frames.front());
+        for (std::size_t k = 0; k < frames.size(); ++k) ASSERT_EQ(frames[k], frames.front() + k);
     }
 }
 
@@ -147,19 +163,19 @@ TEST_F(PreviewOnJack, ALoopingPreviewRepeatsItsFileUntilStopped) {
     const Heard heard = testing::repeat_while_overrun([&] { return hear_preview(clip, 48000); });
 
     ASSERT_EQ(heard.captured.size(), 2u);
-    const std::optional<std::size_t> first = first_heard(heard.captured);
-    ASSERT_TRUE(first.has_value()) << "nothing was heard";
-    const std::size_t captured = heard.captured[0].size();
-    ASSERT_GE(captured - *first, 4 * kFrames) << "too little was heard";
+    const std::vector<std::size_t> frames = heard_file_frames(heard, 1.0f, kFrames);
+    ASSERT_GE(frames.size(), 4 * kFrames) << "too little was heard";
+    // Each time the file ends it begins again.
+    std::size_t restarts = 0;
+    for (std::size_t k = 1; k < frames.size(); ++k) restarts += frames[k] < frames[k - 1] ? 1 : 0;
+    EXPECT_GE(restarts, 3u);
     if (heard.xruns > 0) {
-        std::cerr << "The server overran on every try; the loop was heard but not compared.\n";
+        std::cerr << "The server overran on every try (" << heard.xruns
+                  << " times on the last); the frames were not compared in order.\n";
         return;
     }
-    const auto from = static_cast<std::size_t>(std::lround(heard.captured[0][*first] / kStep)) - 1;
-    for (std::size_t i = *first; i < captured; ++i) {
-        const std::size_t frame = (from + (i - *first)) % kFrames;
-        ASSERT_EQ(heard.captured[0][i], file_sample(frame, 0)) << "captured frame " << i;
-        ASSERT_EQ(heard.captured[1][i], file_sample(frame, 1)) << "captured frame " << i;
+    for (std::size_t k = 1; k < frames.size(); ++k) {
+        ASSERT_EQ(frames[k], (frames[k - 1] + 1) % kFrames) << "heard frame " << k;
     }
 }
 
