@@ -14,7 +14,8 @@ constexpr std::uint32_t kWantedRate = 48000;
 constexpr std::uint32_t kWantedFrames = 512;
 
 // One frame of the sound on `channels` channels: a mono device hears the
-// channels' mean, further device channels stay silent.
+// channels' mean, a mono sound sounds on every device channel, further
+// device channels of a sound with more stay silent.
 void put_frame(const DecodedAudio& sound, const float* frame, float* out, std::size_t channels) {
     const std::size_t source_channels = std::max<std::size_t>(sound.channels, 1);
     if (channels == 1) {
@@ -23,11 +24,16 @@ void put_frame(const DecodedAudio& sound, const float* frame, float* out, std::s
         out[0] = sum / static_cast<float>(source_channels);
         return;
     }
+    if (source_channels == 1) {
+        std::fill_n(out, channels, frame[0]);
+        return;
+    }
     for (std::size_t c = 0; c < channels; ++c) out[c] = c < source_channels ? frame[c] : 0.0f;
 }
 
-// The sound at the stream's rate (linear interpolation) and channel count.
-std::vector<float> fit_to_stream(const DecodedAudio& sound, std::size_t channels, std::uint32_t rate) {
+// The sound at the stream's rate (linear interpolation) and channel count,
+// times the gain.
+std::vector<float> fit_to_stream(const DecodedAudio& sound, std::size_t channels, std::uint32_t rate, float gain) {
     const std::size_t source_channels = std::max<std::size_t>(sound.channels, 1);
     const std::size_t source_frames = sound.samples.size() / source_channels;
     if (source_frames == 0 || sound.sample_rate == 0 || rate == 0) return {};
@@ -47,13 +53,15 @@ std::vector<float> fit_to_stream(const DecodedAudio& sound, std::size_t channels
         }
         put_frame(sound, mixed.data(), &out[n * channels], channels);
     }
+    if (gain != 1.0f) {
+        for (float& sample : out) sample *= gain;
+    }
     return out;
 }
 
 }  // namespace
 
-Result<std::unique_ptr<SoundPlayer>> SoundPlayer::play(AudioDeviceLayer& devices, const DecodedAudio& sound,
-                                                       const char* client_name) {
+Result<std::unique_ptr<SoundPlayer>> SoundPlayer::open(AudioDeviceLayer& devices, const char* client_name) {
     Result<AudioDeviceInfo> device = devices.default_output_device();
     if (!device) return fail(device.error());
 
@@ -68,18 +76,32 @@ Result<std::unique_ptr<SoundPlayer>> SoundPlayer::play(AudioDeviceLayer& devices
     Result<std::unique_ptr<AudioStream>> stream = devices.open_output(
         request, [self](void* out, std::size_t frames) { self->fill(static_cast<float*>(out), frames); });
     if (!stream) return fail(stream.error());
-
-    // Blocks come only once the stream starts, so the samples are ready first.
-    player->channels_ = (*stream)->channels();
-    player->samples_ = fit_to_stream(sound, player->channels_, (*stream)->sample_rate());
-    Result<void> started = (*stream)->start();
-    if (!started) return fail(started.error());
     player->stream_ = std::move(*stream);
-    player->closer_ = std::jthread([self] {
-        self->played_.wait(false);
-        self->stream_.reset();
-        self->closed_.store(true);
+    player->channels_ = player->stream_->channels();
+    return player;
+}
+
+Result<void> SoundPlayer::start(const DecodedAudio& sound, SoundOptions options) {
+    // Blocks come only once the stream starts, so the samples are ready first.
+    const float gain = options.gain > 0.0f ? options.gain : 0.0f;
+    samples_ = fit_to_stream(sound, channels_, stream_->sample_rate(), gain);
+    repeat_ = options.repeat;
+    Result<void> started = stream_->start();
+    if (!started) return fail(started.error());
+    closer_ = std::jthread([this] {
+        played_.wait(false);
+        stream_.reset();
+        closed_.store(true);
     });
+    return {};
+}
+
+Result<std::unique_ptr<SoundPlayer>> SoundPlayer::play(AudioDeviceLayer& devices, const DecodedAudio& sound,
+                                                       const char* client_name, SoundOptions options) {
+    Result<std::unique_ptr<SoundPlayer>> player = open(devices, client_name);
+    if (!player) return fail(player.error());
+    Result<void> started = (*player)->start(sound, options);
+    if (!started) return fail(started.error());
     return player;
 }
 
@@ -91,6 +113,16 @@ SoundPlayer::~SoundPlayer() {
 
 void SoundPlayer::fill(float* out, std::size_t frames) {
     const std::size_t total = samples_.size() / channels_;
+    if (repeat_ && total > 0) {
+        for (std::size_t done = 0; done < frames;) {
+            if (next_frame_ >= total) next_frame_ = 0;
+            const std::size_t count = std::min(frames - done, total - next_frame_);
+            std::copy_n(samples_.data() + next_frame_ * channels_, count * channels_, out + done * channels_);
+            done += count;
+            next_frame_ += count;
+        }
+        return;
+    }
     const std::size_t from = std::min(next_frame_, total);
     const std::size_t count = std::min(frames, total - from);
     std::copy_n(samples_.data() + from * channels_, count * channels_, out);

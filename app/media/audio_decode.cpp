@@ -110,13 +110,30 @@ Result<DecodedAudio> read_general(const SndfileHandle& file, const SF_INFO& info
 }
 
 // The decoder reads from a descriptor already known to be a regular file.
+Result<DecodedAudio> decode_opened(const RegularFile& opened) {
+    SF_INFO info{};
+    // Closed before the caller closes the descriptor.
+    SndfileHandle file(sf_open_fd(opened.fd.get(), SFM_READ, &info, SF_FALSE));
+    return read_general(file, info);
+}
+
 Result<DecodedAudio> decode_general(const std::filesystem::path& path) {
     auto opened = open_regular_file(path);
     if (!opened) return fail(opened.error());
-    SF_INFO info{};
-    // Declared after the descriptor, so it is closed before the descriptor.
-    SndfileHandle file(sf_open_fd(opened->fd.get(), SFM_READ, &info, SF_FALSE));
-    return read_general(file, info);
+    return decode_opened(*opened);
+}
+
+// Decoding failures that throw become failures with their text.
+template <class Decode>
+Result<DecodedAudio> decode_catching(Decode decode) {
+    try {
+        return decode();
+    } catch (const std::bad_alloc&) {
+        // A huge file: it is simply not decoded.
+        return fail("not enough memory to decode it");
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
 }
 
 // Bytes in memory as libsndfile's virtual file.
@@ -172,14 +189,11 @@ bool is_wav_path(const std::filesystem::path& path) {
 }
 
 Result<DecodedAudio> decode_audio_file(const std::filesystem::path& path) {
-    try {
-        return is_wav_path(path) ? decode_wav(path) : decode_general(path);
-    } catch (const std::bad_alloc&) {
-        // A huge file: it is simply not decoded.
-        return fail("not enough memory to decode it");
-    } catch (const std::exception& error) {
-        return fail(error.what());
-    }
+    return decode_catching([&] { return is_wav_path(path) ? decode_wav(path) : decode_general(path); });
+}
+
+Result<DecodedAudio> decode_opened_audio(const RegularFile& file) {
+    return decode_catching([&] { return decode_opened(file); });
 }
 
 namespace {

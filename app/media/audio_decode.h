@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "app/core/regular_file.h"
 #include "app/core/result.h"
 #include "app/media/audio_cache.h"
 
@@ -23,6 +24,10 @@ bool is_wav_path(const std::filesystem::path& path);
 // stored. Other paths may hold WAV, FLAC, Ogg Vorbis or MP3, recognised by
 // content.
 Result<DecodedAudio> decode_audio_file(const std::filesystem::path& path);
+
+// An opened file decoded by its content alone (WAV, FLAC, Ogg Vorbis or MP3),
+// whatever its name says; reads from the descriptor's current position.
+Result<DecodedAudio> decode_opened_audio(const RegularFile& file);
 
 // Audio held in memory (a sound built into the program), recognised by
 // content like decode_audio_file's non-WAV paths.

@@ -8,6 +8,7 @@
 namespace velmora {
 
 void DawApp::reset_project_runtime() {
+    stop_clip_preview();
     resume_at.reset();
     plugin_ui_open = false;
     close_track_editors();

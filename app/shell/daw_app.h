@@ -816,6 +816,21 @@ struct DawApp {
     // Imported tracks from `first_new_track` on with an instrument and a
     // program get their parameters listed and the program's preset.
     void apply_imported_programs(std::size_t first_new_track);
+
+    // ---- clip preview (live/) ----
+    // The previewed clip's file playing on a stream of its own, beside the
+    // engine and the transport; releasing it stops the sound and closes
+    // the stream.
+    std::unique_ptr<DeviceConnection> preview_player;
+    std::optional<std::uint64_t> preview_clip_id;
+    // Previews repeat their file until stopped.
+    bool preview_loop = false;
+    // Stops any preview, then plays the clip's whole file from its start at
+    // its own pitch, times its gain (0 below 0), on the default output.
+    // Errors: "Clip has no audio file", else the text of the file opening,
+    // the device, or the decoding, in that order.
+    Result<void> start_clip_preview(const Clip& clip);
+    void stop_clip_preview();
 };
 
 }  // namespace velmora
