@@ -1,14 +1,27 @@
 #include "app/shell/modal_windows_view.h"
 
+#include <imgui.h>
+
 #include "app/shell/daw_app.h"
+#include "app/shell/import_midi_view.h"
 
 namespace velmora {
+namespace {
+
+void draw_import_midi_window(DawApp& app) {
+    if (!app.show_import_midi) return;
+    ImGui::SetNextWindowSize(ImVec2(520, 420), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Import MIDI", &app.show_import_midi)) show_import_midi_body(app);
+    ImGui::End();
+}
+
+}  // namespace
 
 void show_modal_windows(DawApp& app) {
     draw_unsaved_changes_window(app);
     // wired at merge: settings_window(app) while show_settings
     // wired at merge: the plug-in picker body while show_plugin_picker
-    // wired at merge: the Import MIDI body while show_import_midi and midi_import
+    draw_import_midi_window(app);
     draw_rename_windows(app);
     draw_project_info_window(app);
     draw_metadata_window(app);
