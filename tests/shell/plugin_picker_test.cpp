@@ -164,6 +164,15 @@ TEST_F(PluginPicker, ChosenEffectIsAppendedToTheTrack) {
     EXPECT_TRUE(live.has_value());
 }
 
+TEST_F(PluginPicker, EntriesWithTheSameOutsideNameStaySeparate) {
+    app->plugin_list = {entry("Gain 100% ##x", gain_clap, PluginSource::Bundled),
+                        entry("Gain 100% ##x", gain_vst3, PluginSource::Bundled)};
+    app->open_plugin_picker(PickerTarget::Kind::Effect, 0);
+    click_entry(gain_vst3);
+    ASSERT_EQ(app->project.tracks[0].effects.size(), 1u);
+    EXPECT_EQ(app->project.tracks[0].effects[0].path, gain_vst3);
+}
+
 TEST_F(PluginPicker, ChosenInstrumentReplacesTheTracksInstrument) {
     app->open_plugin_picker(PickerTarget::Kind::Instrument, 0);
     click_entry("native:quillsynth");
