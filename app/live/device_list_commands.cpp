@@ -17,8 +17,14 @@ std::vector<std::string> device_names(const Result<std::vector<AudioDeviceInfo>>
 
 }  // namespace
 
-std::vector<std::string> DawApp::output_device_names() { return device_names(audio_devices->output_devices()); }
+// Listing probes every device, and the settings ask every frame: the lists
+// are read again at most once a second.
+std::vector<std::string> DawApp::output_device_names() {
+    return output_device_list.get(clock(), [&] { return device_names(audio_devices->output_devices()); });
+}
 
-std::vector<std::string> DawApp::input_device_names() { return device_names(audio_devices->input_devices()); }
+std::vector<std::string> DawApp::input_device_names() {
+    return input_device_list.get(clock(), [&] { return device_names(audio_devices->input_devices()); });
+}
 
 }  // namespace velmora

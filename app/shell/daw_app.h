@@ -55,7 +55,9 @@
 #include "app/shell/file_picker.h"
 #include "app/shell/main_frame_layout.h"
 #include "app/shell/plugin_editor_window.h"
+#include "app/shell/plugin_picker.h"
 #include "app/shell/region_layer.h"
+#include "app/shell/settings_choices.h"
 #include "app/shell/texture_store.h"
 #include "app/shell/track_colors.h"
 #include "app/shell/wallpaper.h"
@@ -831,6 +833,41 @@ struct DawApp {
     // the device, or the decoding, in that order.
     Result<void> start_clip_preview(const Clip& clip);
     void stop_clip_preview();
+
+    // ---- settings window and plug-in picker (shell/) ----
+    // The Settings window's page; kept while the window is closed.
+    SettingsTab settings_tab = SettingsTab::General;
+    // The audio device names as last listed, read again at most once a
+    // second (listing probes every device).
+    mutable TimedCache<std::vector<std::string>> output_device_list;
+    mutable TimedCache<std::vector<std::string>> input_device_list;
+    // "Save Settings": the whole record to the settings file, "Settings
+    // saved" or why not (the values in memory stay as they are).
+    void save_settings_command();
+    // "Reload": the file's settings replace the ones in memory.
+    void reload_settings_command();
+    // "Choose PNG": the chosen file becomes the wallpaper; a cancel changes
+    // nothing, a file that does not load stays chosen with the error shown.
+    void choose_wallpaper_file();
+    void clear_wallpaper();
+    // The slot the plug-in picker fills; none while it is closed.
+    std::optional<PickerTarget> picker_target;
+    // The picker's search text, kept between openings.
+    std::string plugin_search;
+    // Opens the picker for the track's instrument or a new effect, scanning
+    // the plug-in folders when no list was scanned yet.
+    void open_plugin_picker(PickerTarget::Kind kind, std::size_t track);
+    // The picker's frame result, after its window: a refresh scans again; a
+    // chosen entry fills the slot; a choice or a closed window (the window's
+    // open flag cleared) closes the picker.
+    void apply_plugin_picker_choice(const PluginPickerChoice& choice);
+    // Appends the effect to the track's chain (the project changes). A
+    // running output keeps its chain until the next start; the live effects
+    // leave the handles and are retired.
+    void add_picked_effect(std::size_t track, const PluginEntry& entry);
+    // The target's track as it stands now: found by its handle's key when it
+    // had one, else by index; none when the track is gone.
+    std::optional<std::size_t> picker_target_track(const PickerTarget& target) const;
 };
 
 }  // namespace velmora

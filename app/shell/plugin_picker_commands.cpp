@@ -1,0 +1,79 @@
+// The plug-in picker's commands: opening it for a slot, and carrying out
+// what its window reported.
+
+#include <utility>
+
+#include "app/plugins/plugin_paths.h"
+#include "app/shell/daw_app.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kTrackGone = "the track no longer exists";
+
+}  // namespace
+
+void DawApp::open_plugin_picker(PickerTarget::Kind kind, std::size_t track) {
+    PickerTarget target{kind, track, std::nullopt};
+    if (track < track_runtimes.size()) target.track_key = track_runtimes[track].key;
+    picker_target = target;
+    if (plugin_list.empty()) plugin_list = scan_plugins();
+    show_plugin_picker = true;
+}
+
+std::optional<std::size_t> DawApp::picker_target_track(const PickerTarget& target) const {
+    if (target.track_key) {
+        for (std::size_t i = 0; i < track_runtimes.size() && i < project.tracks.size(); ++i) {
+            if (track_runtimes[i].key == *target.track_key) return i;
+        }
+        return std::nullopt;
+    }
+    if (target.track < project.tracks.size()) return target.track;
+    return std::nullopt;
+}
+
+void DawApp::add_picked_effect(std::size_t track, const PluginEntry& entry) {
+    edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+        edited.tracks[track].effects.push_back(EffectSlot{entry.path, entry.clap_id, false, {}, EffectListEntries{}});
+        return true;
+    });
+    if (track < track_runtimes.size()) {
+        // A running output holds the old chain until it stops: the instances
+        // are retired, so none is unloaded under it. The new chain is built
+        // at the next start.
+        TrackRuntime& runtime = track_runtimes[track];
+        for (std::optional<SharedPluginInstance>& effect : std::exchange(runtime.effects, {})) {
+            if (effect) retire_live_instance(std::move(*effect));
+        }
+        runtime.short_effect_chain.reset();
+    }
+}
+
+void DawApp::apply_plugin_picker_choice(const PluginPickerChoice& choice) {
+    if (choice.refresh) plugin_list = scan_plugins();
+    if (choice.chosen && picker_target) {
+        if (plugin_editor_window) {
+            plugin_ui_open = false;
+            close_track_editors();
+        }
+        const PickerTarget target = *picker_target;
+        const std::optional<std::size_t> track = picker_target_track(target);
+        const bool effect = target.kind == PickerTarget::Kind::Effect;
+        if (!track) {
+            status_text = std::string(effect ? "Add effect failed: " : "Change instrument failed: ") + kTrackGone;
+        } else if (effect) {
+            add_picked_effect(*track, *choice.chosen);
+            status_text = playing ? "Effect added; it will activate after stop/play" : "Effect added";
+            activate_selected_track(true);
+        } else {
+            change_track_instrument(*track, choice.chosen->path, choice.chosen->clap_id);
+        }
+    }
+    if (choice.chosen || !show_plugin_picker) {
+        show_plugin_picker = false;
+        picker_target.reset();
+    }
+}
+
+}  // namespace velmora
