@@ -10,6 +10,7 @@
 
 #include "app/arranger/arranger_view.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/export_dialog_view.h"
 #include "app/shell/theme_view.h"
 #include "app/shell/transport_bar_view.h"
 
@@ -186,7 +187,7 @@ FrameRequests update_frame(DawApp& app, const WindowReport& report, void (*handl
     app.pending_file_drops.clear();
     // later issue: manage_plugin_windows, show_modal_windows
     app.finish_frame(requests);
-    // later issue: the Export Audio window
+    update_export_window(app, requests);
     return requests;
 }
 
