@@ -216,7 +216,8 @@ TEST_F(ExportWindow, FlacAt192kHzFailsAndIsReportedAfterTheWindowClosed) {
     choose("##render_sample_rate", "192000");
     // The window's close button shuts it in the frame the render starts, so
     // only a collection made with the window closed can report the failure.
-    frame([&] { ImGui::ActivateItem(ImHashStr("##icon_text_button", 0, ImHashStr("Render", 0, window(kExportWindowTitle)->ID))); });
+    const ImGuiID render = button_id("Render");
+    frame([&] { ImGui::ActivateItem(render); });
     imgui.frame([&] {
         last_requests = update_frame(app, WindowReport{}, nullptr);
         ASSERT_TRUE(app.render_job) << app.status_text;
