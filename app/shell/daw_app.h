@@ -868,6 +868,26 @@ struct DawApp {
     // The target's track as it stands now: found by its handle's key when it
     // had one, else by index; none when the track is gone.
     std::optional<std::size_t> picker_target_track(const PickerTarget& target) const;
+
+    // ---- the Export Audio window (shell/) ----
+    // Where the window's renders go; none until "Choose Folder" picked one.
+    std::optional<std::filesystem::path> export_folder;
+    // Runs every frame, the window open or not: the running render's
+    // progress, and a finished render's result taken into the status line
+    // (a success also closes the window). True when a result was taken.
+    bool collect_finished_render();
+    // The project's end for the window's range: never below a quarter beat.
+    float export_song_end_beats() const;
+    // An end at or before 0 becomes the song end; a start below 0 becomes 0.
+    void repair_export_range();
+    // "Use Loop": the loop range when both ends are set, else no change.
+    void use_loop_as_render_range();
+    // "Full Song": from 0 to the song end.
+    void use_song_as_render_range();
+    // "Choose Folder": a cancelled picker keeps the folder.
+    void choose_export_folder();
+    // "Render": into export_folder, else the dialogs' start folder, else ".".
+    void render_from_export_dialog();
 };
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 
 #include "app/arranger/arranger_view.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/export_dialog_view.h"
 #include "app/shell/modal_windows_view.h"
 #include "app/shell/project_info_panel_view.h"
 #include "app/shell/theme_view.h"
@@ -189,7 +190,7 @@ FrameRequests update_frame(DawApp& app, const WindowReport& report, void (*handl
     // later issue: manage_plugin_windows
     show_modal_windows(app);
     app.finish_frame(requests);
-    // later issue: the Export Audio window
+    update_export_window(app, requests);
     return requests;
 }
 
