@@ -165,7 +165,10 @@ TEST_F(ShortcutWindowTest, RTypedIntoATextFieldRecordsNothing) {
             const ImGuiWindow* toolbar = ImGui::FindWindowByName("toolbar");
             switch (stage) {
                 case Stage::Search:
-                    if (toolbar != nullptr) keys.pointer = ImVec2(toolbar->Pos.x + x, toolbar->Pos.y + toolbar->Size.y * 0.5f);
+                    // Along the first row of the bar, where the tempo field is.
+                    if (toolbar != nullptr) {
+                        keys.pointer = ImVec2(toolbar->Pos.x + x, toolbar->Pos.y + toolbar->WindowPadding.y + 8.0f);
+                    }
                     break;
                 case Stage::Press:
                     keys = {.ctrl = true, .pointer = found, .button = true};
