@@ -14,9 +14,9 @@ namespace velmora {
 inline void measure_main_frames(benchmark::State& state, DawApp& app) {
     testing::HeadlessImGui imgui(ImVec2(1920.0f, 3600.0f));
     const WindowReport report{WindowRect{0, 0, 1920, 3600}, true};
-    for (int i = 0; i < 4; ++i) imgui.frame([&] { update_frame(app, report, nullptr); });
+    for (int i = 0; i < 4; ++i) imgui.frame([&] { update_frame(app, report); });
     for (auto _ : state) {
-        ImDrawData* drawn = imgui.frame([&] { update_frame(app, report, nullptr); });
+        ImDrawData* drawn = imgui.frame([&] { update_frame(app, report); });
         benchmark::DoNotOptimize(drawn);
     }
     state.counters["vertices"] = ImGui::GetDrawData()->TotalVtxCount;

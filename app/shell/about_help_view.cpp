@@ -10,6 +10,7 @@
 #include "app/shell/daw_app.h"
 #include "app/shell/dialog_widgets_view.h"
 #include "app/shell/modal_windows_view.h"
+#include "app/shell/shortcuts.h"
 #include "app/shell/theme_view.h"
 
 namespace velmora {
@@ -85,9 +86,16 @@ void draw_help_window(DawApp& app) {
 void draw_shortcuts_window(DawApp& app) {
     sized_window("Shortcuts", app.show_shortcuts, ImVec2(520.0f, 380.0f), [] {
         ImGui::BeginChild("shortcuts_scroll", ImVec2(0.0f, 0.0f), false);
-        // wired at merge: shortcut_rows(): per group its title as a heading, a
-        // separator, one row per shortcut (keys, then the description, side by
-        // side) and 8 points of space after the group.
+        for (const ShortcutGroup& group : shortcut_rows()) {
+            dialog_heading(group.title);
+            ImGui::Separator();
+            for (const ShortcutRow& row : group.rows) {
+                text(row.keys);
+                ImGui::SameLine(180.0f);
+                text(row.description);
+            }
+            space(8.0f);
+        }
         ImGui::EndChild();
     });
 }

@@ -58,6 +58,8 @@
 #include "app/shell/plugin_picker.h"
 #include "app/shell/region_layer.h"
 #include "app/shell/settings_choices.h"
+
+#include "app/shell/shortcuts.h"
 #include "app/shell/texture_store.h"
 #include "app/shell/track_colors.h"
 #include "app/shell/wallpaper.h"
@@ -888,6 +890,41 @@ struct DawApp {
     void choose_export_folder();
     // "Render": into export_folder, else the dialogs' start folder, else ".".
     void render_from_export_dialog();
+
+    // ---- menu bar, view tabs and keyboard shortcuts (shell/) ----
+    // The piano roll's grid step in beats; also the step of the clip nudge keys.
+    float piano_grid_beats = 0.25f;
+    // The frame's keys (none while a text field has the keyboard): selection,
+    // the selected notes' or the focused clip's nudge and deletion, then the
+    // global commands.
+    void handle_shortcuts(const ShortcutKeys& keys);
+    // Each true when its keys acted, which ends the frame's shortcuts.
+    bool handle_selection_keys(const ShortcutKeys& keys);
+    bool handle_note_keys(const ShortcutKeys& keys);
+    bool handle_clip_nudge_keys(const ShortcutKeys& keys);
+    void handle_command_keys(const ShortcutKeys& keys);
+    // The selected notes of the focused clip removed, or moved (not before
+    // beat 0, keys within 0..127), as one undo step each.
+    void delete_selected_notes();
+    void nudge_selected_notes(const NoteNudge& nudge);
+    // The focused clip moved along its track or to the next one, its notes
+    // with it, as one undo step; a move that changes nothing leaves no trace.
+    void nudge_selected_clip(const ClipNudge& nudge);
+    // The selected clips (else the focused one) deleted as one undo step.
+    void delete_selected_clips();
+    // Space: ends a recording, else plays or pauses as the Play button does.
+    void press_space_key();
+    // Saves and exports with a failure as "Save failed: " or "Export failed: "
+    // and why in the status.
+    void save_project_reporting();
+    void save_project_as_reporting();
+    void save_new_version_reporting();
+    void export_midi_reporting();
+    // Transport > Play: the song plays from beat 0; while playing, only the
+    // song joins in.
+    void play_song_from_start();
+    // The Render items: the Export Audio dialog opens with the format chosen.
+    void open_render_dialog(ExportFormat format);
 };
 
 }  // namespace velmora

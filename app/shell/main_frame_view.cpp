@@ -11,10 +11,13 @@
 #include "app/arranger/arranger_view.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/export_dialog_view.h"
+#include "app/shell/menu_bar_view.h"
 #include "app/shell/modal_windows_view.h"
 #include "app/shell/project_info_panel_view.h"
+#include "app/shell/shortcuts_view.h"
 #include "app/shell/theme_view.h"
 #include "app/shell/transport_bar_view.h"
+#include "app/shell/view_tabs_view.h"
 
 namespace velmora {
 
@@ -128,11 +131,11 @@ void draw_central_view(DawApp& app) {
 void draw_main_frame(DawApp& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     float top = 0.0f;
-    top += top_panel(kMenuBarPanel, top, [] {
-        // later issue: the menu bar and its commands
+    top += top_panel(kMenuBarPanel, top, [&] {
+        menu_bar(app);
     });
-    top += top_panel(kViewTabsPanel, top, [] {
-        // later issue: the view tabs (show_sidebar, show_mixer, show_transport, central_view)
+    top += top_panel(kViewTabsPanel, top, [&] {
+        view_tabs_row(app);
     });
     app.update_piano_roll_focus(pointer_position());
     if (app.show_transport) {
@@ -176,13 +179,12 @@ void draw_main_frame(DawApp& app) {
     ImGui::End();
 }
 
-FrameRequests update_frame(DawApp& app, const WindowReport& report, void (*handle_keys)(DawApp&)) {
+FrameRequests update_frame(DawApp& app, const WindowReport& report) {
     FrameRequests requests = app.begin_frame(report);
     apply_theme(app);
     paint_background(app);
     app.update_live_playback(ImGui::GetTime());
-    // later issue: handle_shortcuts (the transport keys until then)
-    if (handle_keys != nullptr) handle_keys(app);
+    handle_shortcuts(app);
     app.autosave_tick();
     draw_main_frame(app);
     // A drop on a view that takes none is ignored.

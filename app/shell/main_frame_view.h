@@ -23,8 +23,8 @@ inline constexpr const char* kCentralPanel = "central_panel";
 void draw_main_frame(DawApp& app);
 
 // One frame's update between ImGui::NewFrame and ImGui::Render: bookkeeping,
-// theme and background, live playback, the keys, autosave, the panels.
-// Returns what the window is asked to do.
-FrameRequests update_frame(DawApp& app, const WindowReport& report, void (*handle_keys)(DawApp&));
+// theme and background, live playback, the keyboard shortcuts, autosave, the
+// panels. Returns what the window is asked to do.
+FrameRequests update_frame(DawApp& app, const WindowReport& report);
 
 }  // namespace velmora

@@ -12,7 +12,6 @@
 
 #include "app/shell/custom_font_view.h"
 #include "app/shell/daw_app.h"
-#include "app/shell/letter_keys_view.h"
 #include "app/shell/theme_view.h"
 #include "app/shell/main_frame_view.h"
 #include "app/shell/window_report.h"
@@ -81,19 +80,6 @@ void open_window(Window& window) {
             window.glsl_version = request.glsl_version;
             return;
         }
-    }
-}
-
-// The transport's keys and the edit history's. None fires while a text
-// field has the keyboard.
-void handle_transport_keys(DawApp& app) {
-    const ImGuiIO& io = ImGui::GetIO();
-    if (io.WantTextInput) return;
-    if (ImGui::IsKeyPressed(GLFW_KEY_SPACE, false)) app.press_play_key();
-    if (!io.KeyCtrl && !io.KeyAlt && !io.KeySuper && letter_key_pressed("r")) app.toggle_recording();
-    if (io.KeyCtrl && !io.KeyAlt && !io.KeySuper && !io.KeyShift) {
-        if (letter_key_pressed("z")) app.undo();
-        if (letter_key_pressed("y")) app.redo();
     }
 }
 
@@ -168,7 +154,7 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
         ImGui_ImplGlfw_NewFrame();
         if (options.before_frame) options.before_frame(window, app);
         ImGui::NewFrame();
-        FrameRequests requests = update_frame(app, read_window_report(window), handle_transport_keys);
+        FrameRequests requests = update_frame(app, read_window_report(window));
         present_frame(window);
         app.record_frame_time(frame_start);
         carry_out(window, requests);

@@ -4,6 +4,8 @@
 
 #include "app/shell/daw_app.h"
 #include "app/shell/import_midi_view.h"
+#include "app/shell/plugin_picker_view.h"
+#include "app/shell/settings_window_view.h"
 
 namespace velmora {
 namespace {
@@ -19,8 +21,8 @@ void draw_import_midi_window(DawApp& app) {
 
 void show_modal_windows(DawApp& app) {
     draw_unsaved_changes_window(app);
-    // wired at merge: settings_window(app) while show_settings
-    // wired at merge: the plug-in picker body while show_plugin_picker
+    show_settings_window(app);
+    show_plugin_picker_window(app);
     draw_import_midi_window(app);
     draw_rename_windows(app);
     draw_project_info_window(app);

@@ -68,7 +68,7 @@ protected:
     void frame(const std::function<void()>& before = {}) {
         imgui.frame([&] {
             if (before) before();
-            last_requests = update_frame(app, WindowReport{}, nullptr);
+            last_requests = update_frame(app, WindowReport{});
         });
     }
 
@@ -219,7 +219,7 @@ TEST_F(ExportWindow, FlacAt192kHzFailsAndIsReportedAfterTheWindowClosed) {
     const ImGuiID render = button_id("Render");
     frame([&] { ImGui::ActivateItem(render); });
     imgui.frame([&] {
-        last_requests = update_frame(app, WindowReport{}, nullptr);
+        last_requests = update_frame(app, WindowReport{});
         ASSERT_TRUE(app.render_job) << app.status_text;
         app.show_export_dialog = false;
     });
