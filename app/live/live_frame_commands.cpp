@@ -65,19 +65,4 @@ void DawApp::update_live_playback(double toolkit_time) {
     log_audio_device_errors();
 }
 
-void DawApp::press_play_key() {
-    if (recording) {
-        (void)stop_recording();
-        return;
-    }
-    if (playing) {
-        pause_playback();
-        return;
-    }
-    seek_to_beat(cursor_beat);
-    // The arrangement plays only while the song follows the transport.
-    set_song_playing(true);
-    if (Result<void> started = start_playback(false); !started) status_text = "Play failed: " + started.error();
-}
-
 }  // namespace velmora

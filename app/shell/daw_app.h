@@ -365,9 +365,6 @@ struct DawApp {
     // Publishes the tempo, lets the cursor follow the playhead (wrapping at
     // the loop end) and publishes the loop range.
     void sync_transport_frame(double toolkit_time);
-    // The Space key: ends a recording, else pauses, else plays the song from
-    // the cursor ("Play failed: " and why in the status).
-    void press_play_key();
     void seek_to_beat(float beat);
     void set_song_playing(bool on);
     void stop_engine(bool reset);

@@ -174,7 +174,7 @@ TEST_F(RecordingTransport, StopAndPauseEndTheRecordingAtThePlayPositionFirst) {
 TEST_F(RecordingTransport, SpaceEndsTheRecordingAndClosingTheWindowFindsItsChanges) {
     ASSERT_TRUE(app.start_recording().ok());
     capture_notes(0.5f, 0.75f);
-    app.press_play_key();
+    app.press_space_key();
     EXPECT_FALSE(app.recording);
     EXPECT_FALSE(app.playing);
     EXPECT_EQ(clips_named("MIDI Rec").size(), 1u);
