@@ -38,8 +38,9 @@ struct WindowSize {
 };
 
 // Owns one X window; destroying the handle destroys the window. The
-// connection is not owned and must outlive its windows. A host window's own
-// reference to its editor's close flag goes with it.
+// connection is not owned: it must outlive its windows and stay where it is
+// (keep it in one place, not in a container that moves it). A host window's
+// own reference to its editor's close flag goes with it.
 struct NativeWindow {
     X11Connection* connection = nullptr;
     ::Window id = 0;
