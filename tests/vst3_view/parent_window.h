@@ -25,6 +25,11 @@ class ParentWindow {
 public:
     ParentWindow(unsigned width = 640, unsigned height = 480) {
         XSetErrorHandler(&note_x_error);
+        // An X server resets when its last client leaves and refuses
+        // connections meanwhile; one connection kept for the whole run stops
+        // the next test from meeting a server in the middle of its reset.
+        static Display* const keep_server_up = XOpenDisplay(nullptr);
+        (void)keep_server_up;
         display_ = XOpenDisplay(nullptr);
         if (display_ == nullptr) return;
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, width, height, 0, 0, 0);

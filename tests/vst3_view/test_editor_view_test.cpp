@@ -57,9 +57,9 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(8));
     }
 
-    // Runs frames until `done` or two seconds have passed.
+    // Runs frames until `done` or five seconds have passed.
     bool frames_until(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < deadline) {
             frame();
             if (done()) return true;

@@ -13,5 +13,5 @@ if(COMMAND velmora_use_test_editor)
   velmora_use_test_editor(velmora_vst3_view_tests)
 endif()
 add_test(NAME velmora_vst3_view
-         COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:velmora_vst3_view_tests>)
+         COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:velmora_vst3_view_tests>)
 set_tests_properties(velmora_vst3_view PROPERTIES RESOURCE_LOCK xvfb TIMEOUT 300)
