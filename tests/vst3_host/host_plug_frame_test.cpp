@@ -242,7 +242,10 @@ TEST(HostPlugFrameResize, ARequestFromInsideOnSizeIsOnlyRecorded) {
 
     // The same while the host itself is telling the view a size.
     ViewRect host_rect{0, 0, 500, 400};
-    frame->inside_on_size([&] { return view->onSize(&host_rect); });
+    {
+        const HostPlugFrame::OnSizeScope scope(frame.get());
+        view->onSize(&host_rect);
+    }
     EXPECT_EQ(view->told.size(), 2u);
     EXPECT_EQ(frame->take_requested_size(), (ViewSize{510, 410}));
 }

@@ -20,7 +20,8 @@ VELMORA_VST3_CALLS_PLUGIN tresult HostPlugFrame::resizeView(IPlugView* view, Vie
     requested_size_ = rect_size(*new_size);
     if (in_on_size_) return kResultOk;
     ViewRect rect = *new_size;
-    inside_on_size([&] { return view->onSize(&rect); });
+    const OnSizeScope scope(this);
+    view->onSize(&rect);
     return kResultOk;
 }
 

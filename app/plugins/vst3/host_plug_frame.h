@@ -58,16 +58,22 @@ public:
     // again. The view code does this once the view is removed.
     void drop_registrations();
 
-    // Runs `call` (one of the view's onSize calls) with nested resize
-    // requests only recorded.
-    template <class Call>
-    tresult inside_on_size(Call&& call) {
-        const bool outer = !in_on_size_;
-        in_on_size_ = true;
-        const tresult result = call();
-        if (outer) in_on_size_ = false;
-        return result;
-    }
+    // While one lives, the host is inside one of the view's onSize calls:
+    // resize requests are only recorded.
+    class OnSizeScope {
+    public:
+        explicit OnSizeScope(HostPlugFrame* frame)
+            : frame_(frame), outer_(frame && !std::exchange(frame->in_on_size_, true)) {}
+        ~OnSizeScope() {
+            if (outer_) frame_->in_on_size_ = false;
+        }
+        OnSizeScope(const OnSizeScope&) = delete;
+        OnSizeScope& operator=(const OnSizeScope&) = delete;
+
+    private:
+        HostPlugFrame* frame_;
+        bool outer_;
+    };
 
     // The latest size the view asked for; taking clears it.
     std::optional<ViewSize> take_requested_size() { return std::exchange(requested_size_, std::nullopt); }

@@ -94,8 +94,8 @@ VELMORA_VST3_CALLS_PLUGIN vst3::tresult resize_vst3_view(Vst3EditorView& record,
     };
     vst3::ViewRect rect{0, 0, side(width), side(height)};
     record.told_size = vst3::ViewSize{width, height};
-    const auto call = [&] { return record.view->onSize(&rect); };
-    return record.frame ? record.frame->inside_on_size(call) : call();
+    const vst3::HostPlugFrame::OnSizeScope scope(record.frame.get());
+    return record.view->onSize(&rect);
 }
 
 void fit_vst3_view_to_child(Vst3EditorView& record, std::uint32_t width, std::uint32_t height) {
