@@ -245,16 +245,29 @@ TEST_F(Vst3ProbeView, RegistrationsLeftAfterRemovedAreReleasedAndNeverCalled) {
     EXPECT_EQ(count("handlers.release"), 1);
 }
 
-TEST_F(Vst3ProbeView, ARecordEndsItsViewWhenDestroyed) {
+TEST_F(Vst3ProbeView, ARecordEndsItsViewWhenDestroyedOrReplaced) {
     auto probe = load();
     ASSERT_TRUE(probe);
     {
         Vst3EditorView view = open_view(*probe);
         ASSERT_TRUE(attach_vst3_view(view, parent_.id()).ok());
+
+        // Moved: the new record owns the attached view, the old one nothing.
+        Vst3EditorView moved = std::move(view);
+        EXPECT_TRUE(moved.attached);
+        EXPECT_FALSE(view.attached);
+        close_vst3_view(view);
+        EXPECT_EQ(count("view.removed"), 0);
+
+        // Replaced: the attached view is ended before the new one comes in.
+        moved = open_view(*probe);
+        EXPECT_EQ(count_containing("view.removed", "parent_alive=1"), 1);
+        EXPECT_EQ(count("view.destroyed"), 1);
+        ASSERT_TRUE(attach_vst3_view(moved, parent_.id()).ok());
     }
-    EXPECT_EQ(count_containing("view.removed", "parent_alive=1"), 1);
-    EXPECT_EQ(count("view.destroyed"), 1);
-    EXPECT_EQ(count("handlers.release"), 1);
+    EXPECT_EQ(count_containing("view.removed", "parent_alive=1"), 2);
+    EXPECT_EQ(count("view.destroyed"), 2);
+    EXPECT_EQ(count("handlers.release"), 2);
 }
 
 }  // namespace

@@ -13,6 +13,24 @@ namespace velmora {
 using vst3::kPlatformTypeX11EmbedWindowID;
 using vst3::kResultOk;
 
+Vst3EditorView::Vst3EditorView(Vst3EditorView&& other) noexcept
+    : view(std::move(other.view)),
+      frame(std::move(other.frame)),
+      attached(std::exchange(other.attached, false)),
+      attach_failure(std::exchange(other.attach_failure, std::nullopt)),
+      told_size(std::exchange(other.told_size, std::nullopt)) {}
+
+Vst3EditorView& Vst3EditorView::operator=(Vst3EditorView&& other) noexcept {
+    if (this == &other) return *this;
+    end_vst3_view(*this);
+    view = std::move(other.view);
+    frame = std::move(other.frame);
+    attached = std::exchange(other.attached, false);
+    attach_failure = std::exchange(other.attach_failure, std::nullopt);
+    told_size = std::exchange(other.told_size, std::nullopt);
+    return *this;
+}
+
 Vst3EditorView::~Vst3EditorView() { end_vst3_view(*this); }
 
 VELMORA_VST3_CALLS_PLUGIN std::optional<Vst3EditorView> create_vst3_editor_view(Vst3Instance& instance) {
@@ -62,7 +80,7 @@ VELMORA_VST3_CALLS_PLUGIN Result<void> attach_vst3_view(Vst3EditorView& record, 
 
 VELMORA_VST3_CALLS_PLUGIN void close_vst3_view(Vst3EditorView& record) {
     record.attach_failure.reset();
-    if (!record.attached) return;
+    if (!record.attached || !record.view) return;
     record.view->onFocus(false);
     record.view->removed();
     record.attached = false;
@@ -76,6 +94,7 @@ VELMORA_VST3_CALLS_PLUGIN void end_vst3_view(Vst3EditorView& record) {
     // Anything the view registered while it was being released goes too.
     if (record.frame) record.frame->drop_registrations();
     record.frame.reset();
+    record.told_size.reset();
 }
 
 VELMORA_VST3_CALLS_PLUGIN std::optional<vst3::ViewSize> vst3_view_size(const Vst3EditorView& record) {

@@ -24,8 +24,10 @@ class Vst3Instance;
 struct Vst3EditorView {
     Vst3EditorView() = default;
     explicit Vst3EditorView(vst3::ComPtr<vst3::IPlugView> plug_view) : view(std::move(plug_view)) {}
-    Vst3EditorView(Vst3EditorView&&) = default;
-    Vst3EditorView& operator=(Vst3EditorView&&) = default;
+    // A moved-from record is empty; a record assigned over ends its own view
+    // first, as destroying it would.
+    Vst3EditorView(Vst3EditorView&& other) noexcept;
+    Vst3EditorView& operator=(Vst3EditorView&& other) noexcept;
     ~Vst3EditorView();
 
     vst3::ComPtr<vst3::IPlugView> view;
