@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "clap/entry.h"
+#include "clap/ext/gui.h"
 #include "clap/events.h"
 #include "clap/host.h"
 #include "clap/plugin-factory.h"
@@ -33,6 +34,9 @@ struct ClapModuleCase {
     const char* name;
     uint32_t input_channels;
     uint32_t output_channels;
+    // Built with DPF's OpenGL UI: the module must carry its GUI, which DPF
+    // leaves out without a word when the UI's definitions are missing.
+    bool has_gui = false;
 };
 
 void PrintTo(const ClapModuleCase& module, std::ostream* out) { *out << module.label; }
@@ -158,11 +162,23 @@ TEST_P(ClapModule, ProcessesABlockOfSilence) {
     plugin->deactivate(plugin.get());
 }
 
+TEST_P(ClapModule, OffersAnX11GuiExactlyWhenBuiltWithOne) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    PluginHandle plugin(factory_->create_plugin(factory_, &kHost, GetParam().id));
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->init(plugin.get()));
+    const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin.get(), CLAP_EXT_GUI));
+    ASSERT_EQ(gui != nullptr, GetParam().has_gui);
+    if (gui) EXPECT_TRUE(gui->is_api_supported(plugin.get(), CLAP_WINDOW_API_X11, false));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     TestPlugins, ClapModule,
     ::testing::Values(
         ClapModuleCase{"VelmoraTestSynth", VELMORA_TEST_SYNTH_CLAP, "org.velmora.tests.synth", "VelmoraTestSynth", 0, 2},
-        ClapModuleCase{"VelmoraTestGain", VELMORA_TEST_GAIN_CLAP, "org.velmora.tests.gain", "VelmoraTestGain", 2, 2}),
+        ClapModuleCase{"VelmoraTestGain", VELMORA_TEST_GAIN_CLAP, "org.velmora.tests.gain", "VelmoraTestGain", 2, 2},
+        ClapModuleCase{"VelmoraTestEditor", VELMORA_TEST_EDITOR_CLAP, "org.velmora.tests.editor", "VelmoraTestEditor",
+                       2, 2, true}),
     module_label);
 
 }  // namespace

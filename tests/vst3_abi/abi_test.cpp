@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "app/plugins/vst3/abi.h"
@@ -180,6 +181,12 @@ SAME_FIELD(DataEvent, size, v3_event_data, size);
 SAME_FIELD(DataEvent, type, v3_event_data, type);
 SAME_FIELD(DataEvent, bytes, v3_event_data, bytes);
 
+SAME_RECORD(ViewRect, v3_view_rect);
+SAME_FIELD(ViewRect, left, v3_view_rect, left);
+SAME_FIELD(ViewRect, top, v3_view_rect, top);
+SAME_FIELD(ViewRect, right, v3_view_rect, right);
+SAME_FIELD(ViewRect, bottom, v3_view_rect, bottom);
+
 #undef SAME_RECORD
 #undef SAME_FIELD
 
@@ -264,6 +271,12 @@ static_assert(same_id(kIMessageIid, v3_message_iid));
 static_assert(same_id(kIConnectionPointIid, v3_connection_point_iid));
 static_assert(same_id(kIHostApplicationIid, v3_host_application_iid));
 static_assert(same_id(kIPlugFrameIid, v3_plugin_frame_iid));
+static_assert(same_id(kIPlugViewIid, v3_plugin_view_iid));
+static_assert(same_id(kIRunLoopIid, v3_run_loop_iid));
+static_assert(same_id(kIEventHandlerIid, v3_event_handler_iid));
+static_assert(same_id(kITimerHandlerIid, v3_timer_handler_iid));
+
+static_assert(std::string_view(kPlatformTypeX11EmbedWindowID) == V3_VIEW_PLATFORM_TYPE_X11);
 // travesty does not declare IPlugInterfaceSupport, so its id has no second
 // source here.
 
@@ -797,6 +810,109 @@ TEST(Vst3MethodOrder, HostApplication) {
     expect_call(r, [&] { return t.get_name(self, s.text); }, "getName", s.text);
     expect_call(r, [&] { return t.create_instance(self, s.tuid, s.tuid2, &obj); }, "createInstance", s.tuid, s.tuid2,
                 &obj);
+}
+
+
+// ---- editor views and the run loop ----
+
+class PlugViewRecorder final : public Recorder<IPlugView> {
+public:
+    tresult isPlatformTypeSupported(FIDString type) override { return note("isPlatformTypeSupported", type); }
+    tresult attached(void* parent, FIDString type) override { return note("attached", parent, type); }
+    tresult removed() override { return note("removed"); }
+    tresult onWheel(float distance) override { return note("onWheel", distance); }
+    tresult onKeyDown(char16 key, std::int16_t key_code, std::int16_t modifiers) override {
+        return note("onKeyDown", key, key_code, modifiers);
+    }
+    tresult onKeyUp(char16 key, std::int16_t key_code, std::int16_t modifiers) override {
+        return note("onKeyUp", key, key_code, modifiers);
+    }
+    tresult getSize(ViewRect* size) override { return note("getSize", size); }
+    tresult onSize(ViewRect* new_size) override { return note("onSize", new_size); }
+    tresult onFocus(TBool state) override { return note("onFocus", state); }
+    tresult setFrame(IPlugFrame* frame) override { return note("setFrame", frame); }
+    tresult canResize() override { return note("canResize"); }
+    tresult checkSizeConstraint(ViewRect* rect) override { return note("checkSizeConstraint", rect); }
+};
+
+TEST(Vst3MethodOrder, PlugView) {
+    PlugViewRecorder r;
+    void* self = r.self();
+    const auto& t = r.table<v3_plugin_view_cpp>();
+    const char* type = V3_VIEW_PLATFORM_TYPE_X11;
+    void* parent = reinterpret_cast<void*>(std::uintptr_t{0x1234});
+    v3_view_rect rect{};
+    v3_plugin_frame** frame = reinterpret_cast<v3_plugin_frame**>(std::uintptr_t{0x5678});
+    expect_unknown_methods(r);
+    expect_call(r, [&] { return t.view.is_platform_type_supported(self, type); }, "isPlatformTypeSupported", type);
+    expect_call(r, [&] { return t.view.attached(self, parent, type); }, "attached", parent, type);
+    expect_call(r, [&] { return t.view.removed(self); }, "removed");
+    expect_call(r, [&] { return t.view.on_wheel(self, 1.5f); }, "onWheel", 1.5f);
+    expect_call(r, [&] { return t.view.on_key_down(self, 65, 7, 3); }, "onKeyDown", 65, 7, 3);
+    expect_call(r, [&] { return t.view.on_key_up(self, 66, 8, 4); }, "onKeyUp", 66, 8, 4);
+    expect_call(r, [&] { return t.view.get_size(self, &rect); }, "getSize", &rect);
+    expect_call(r, [&] { return t.view.on_size(self, &rect); }, "onSize", &rect);
+    expect_call(r, [&] { return t.view.on_focus(self, 1); }, "onFocus", 1);
+    expect_call(r, [&] { return t.view.set_frame(self, frame); }, "setFrame", frame);
+    expect_call(r, [&] { return t.view.can_resize(self); }, "canResize");
+    expect_call(r, [&] { return t.view.check_size_constraint(self, &rect); }, "checkSizeConstraint", &rect);
+}
+
+class PlugFrameRecorder final : public Recorder<IPlugFrame> {
+public:
+    tresult resizeView(IPlugView* view, ViewRect* new_size) override { return note("resizeView", view, new_size); }
+};
+
+class RunLoopRecorder final : public Recorder<IRunLoop> {
+public:
+    tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) override {
+        return note("registerEventHandler", handler, fd);
+    }
+    tresult unregisterEventHandler(IEventHandler* handler) override { return note("unregisterEventHandler", handler); }
+    tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) override {
+        return note("registerTimer", handler, milliseconds);
+    }
+    tresult unregisterTimer(ITimerHandler* handler) override { return note("unregisterTimer", handler); }
+};
+
+class EventHandlerRecorder final : public Recorder<IEventHandler> {
+public:
+    void onFDIsSet(FileDescriptor fd) override { note<void>("onFDIsSet", fd); }
+};
+
+class TimerHandlerRecorder final : public Recorder<ITimerHandler> {
+public:
+    void onTimer() override { note<void>("onTimer"); }
+};
+
+TEST(Vst3MethodOrder, PlugFrameAndRunLoop) {
+    PlugFrameRecorder frame;
+    v3_plugin_view** view = reinterpret_cast<v3_plugin_view**>(std::uintptr_t{0x1234});
+    v3_view_rect rect{};
+    expect_unknown_methods(frame);
+    expect_call(frame, [&] { return frame.table<v3_plugin_frame_cpp>().frame.resize_view(frame.self(), view, &rect); },
+                "resizeView", view, &rect);
+
+    RunLoopRecorder loop;
+    const auto& l = loop.table<v3_run_loop_cpp>().loop;
+    v3_event_handler** handler = reinterpret_cast<v3_event_handler**>(std::uintptr_t{0x2345});
+    v3_timer_handler** timer = reinterpret_cast<v3_timer_handler**>(std::uintptr_t{0x3456});
+    expect_unknown_methods(loop);
+    expect_call(loop, [&] { return l.register_event_handler(loop.self(), handler, 9); }, "registerEventHandler",
+                handler, 9);
+    expect_call(loop, [&] { return l.unregister_event_handler(loop.self(), handler); }, "unregisterEventHandler",
+                handler);
+    expect_call(loop, [&] { return l.register_timer(loop.self(), timer, std::uint64_t{1} << 40); }, "registerTimer",
+                timer, std::uint64_t{1} << 40);
+    expect_call(loop, [&] { return l.unregister_timer(loop.self(), timer); }, "unregisterTimer", timer);
+
+    EventHandlerRecorder events;
+    expect_unknown_methods(events);
+    expect_call(events, [&] { events.table<v3_event_handler_cpp>().handler.on_fd_is_set(events.self(), 11); },
+                "onFDIsSet", 11);
+    TimerHandlerRecorder timers;
+    expect_unknown_methods(timers);
+    expect_call(timers, [&] { timers.table<v3_timer_handler_cpp>().timer.on_timer(timers.self()); }, "onTimer");
 }
 
 }  // namespace

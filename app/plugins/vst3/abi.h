@@ -387,7 +387,7 @@ public:
 };
 inline constexpr InterfaceId kIComponentHandlerIid{0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6};
 
-class IPlugView;
+class IPlugView;  // editor views, below
 
 class IEditController : public IPluginBase {
 public:
@@ -460,6 +460,68 @@ public:
 };
 inline constexpr InterfaceId kIPlugInterfaceSupportIid{0x4FB58B9E, 0x9EAA4E0F, 0xAB361C1C, 0xCCB56FEA};
 
+// ---- editor views ----
+
+struct ViewRect {
+    std::int32_t left;
+    std::int32_t top;
+    std::int32_t right;
+    std::int32_t bottom;
+};
+
+// The platform type of an X11 parent window: `attached` receives the XID.
+inline constexpr const char* kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";
+
+class IPlugFrame;
+
+class IPlugView : public FUnknown {
+public:
+    virtual tresult isPlatformTypeSupported(FIDString type) = 0;
+    virtual tresult attached(void* parent, FIDString type) = 0;
+    virtual tresult removed() = 0;
+    virtual tresult onWheel(float distance) = 0;
+    virtual tresult onKeyDown(char16 key, std::int16_t key_code, std::int16_t modifiers) = 0;
+    virtual tresult onKeyUp(char16 key, std::int16_t key_code, std::int16_t modifiers) = 0;
+    virtual tresult getSize(ViewRect* size) = 0;
+    virtual tresult onSize(ViewRect* new_size) = 0;
+    virtual tresult onFocus(TBool state) = 0;
+    virtual tresult setFrame(IPlugFrame* frame) = 0;
+    virtual tresult canResize() = 0;
+    virtual tresult checkSizeConstraint(ViewRect* rect) = 0;
+};
+inline constexpr InterfaceId kIPlugViewIid{0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29};
+
+class IPlugFrame : public FUnknown {
+public:
+    virtual tresult resizeView(IPlugView* view, ViewRect* new_size) = 0;
+};
 inline constexpr InterfaceId kIPlugFrameIid{0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3};
+
+// The Linux run loop a host offers through its frame: plug-ins register
+// file descriptors to watch and timers, and the host calls them back on the
+// thread that owns the view.
+using FileDescriptor = int;
+using TimerInterval = std::uint64_t;  // milliseconds
+
+class IEventHandler : public FUnknown {
+public:
+    virtual void onFDIsSet(FileDescriptor fd) = 0;
+};
+inline constexpr InterfaceId kIEventHandlerIid{0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983};
+
+class ITimerHandler : public FUnknown {
+public:
+    virtual void onTimer() = 0;
+};
+inline constexpr InterfaceId kITimerHandlerIid{0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9};
+
+class IRunLoop : public FUnknown {
+public:
+    virtual tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;
+    virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;
+    virtual tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;
+    virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
+};
+inline constexpr InterfaceId kIRunLoopIid{0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389};
 
 }  // namespace velmora::vst3

@@ -48,6 +48,11 @@ VELMORA_VST3_INTERFACE_ID(IMessage, kIMessageIid);
 VELMORA_VST3_INTERFACE_ID(IConnectionPoint, kIConnectionPointIid);
 VELMORA_VST3_INTERFACE_ID(IHostApplication, kIHostApplicationIid);
 VELMORA_VST3_INTERFACE_ID(IPlugInterfaceSupport, kIPlugInterfaceSupportIid);
+VELMORA_VST3_INTERFACE_ID(IPlugView, kIPlugViewIid);
+VELMORA_VST3_INTERFACE_ID(IPlugFrame, kIPlugFrameIid);
+VELMORA_VST3_INTERFACE_ID(IRunLoop, kIRunLoopIid);
+VELMORA_VST3_INTERFACE_ID(IEventHandler, kIEventHandlerIid);
+VELMORA_VST3_INTERFACE_ID(ITimerHandler, kITimerHandlerIid);
 #undef VELMORA_VST3_INTERFACE_ID
 
 template <class I>

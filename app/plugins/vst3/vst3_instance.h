@@ -52,6 +52,8 @@ public:
     std::optional<vst3::ParamEdit> peek_gui_edit();
     std::optional<ReportedParamEdit> take_reported_edit() override;
     std::size_t block_param_change_count() const { return block_param_change_count_.load(std::memory_order_relaxed); }
+    // The edit controller, for the editor view; empty when the plug-in has none.
+    vst3::ComPtr<vst3::IEditController> edit_controller() const { return edit_controller_; }
     // The MIDI controller the plug-in assigns to a parameter.
     std::optional<std::pair<std::uint8_t, std::uint8_t>> param_midi_cc(std::uint32_t id) const;
 

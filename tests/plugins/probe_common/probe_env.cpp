@@ -4,8 +4,11 @@
 
 namespace velmora::probe {
 
-bool failure_enabled(std::string_view word) {
-    const char* value = std::getenv("VELMORA_PROBE_FAIL");
+namespace {
+
+// True when `word` is one of the comma-separated words of the variable.
+bool listed_in(const char* variable, std::string_view word) {
+    const char* value = std::getenv(variable);
     if (value == nullptr) return false;
     std::string_view rest(value);
     while (!rest.empty()) {
@@ -19,6 +22,12 @@ bool failure_enabled(std::string_view word) {
     }
     return false;
 }
+
+}  // namespace
+
+bool failure_enabled(std::string_view word) { return listed_in("VELMORA_PROBE_FAIL", word); }
+
+bool view_switch(std::string_view word) { return listed_in("VELMORA_PROBE_VIEW", word); }
 
 bool instrument_kind() {
     const char* value = std::getenv("VELMORA_PROBE_KIND");

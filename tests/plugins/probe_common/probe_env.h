@@ -12,6 +12,13 @@ namespace velmora::probe {
 // no_params).
 bool failure_enabled(std::string_view word);
 
+// True when `word` is one of the comma-separated words of VELMORA_PROBE_VIEW,
+// which shapes the VST3 probe's editor view: no_view, refuse_platform,
+// refuse_attach, keep_registrations (left registered after removed),
+// huge_size (getSize answers the widest rectangle), nested_resize (asks the
+// frame again from inside onSize), fail_on_size.
+bool view_switch(std::string_view word);
+
 // True when VELMORA_PROBE_KIND is "instrument": no audio input. Otherwise the
 // probe is an effect (stereo in, stereo out).
 bool instrument_kind();

@@ -13,6 +13,7 @@
 #include "probe_process.h"
 #include "probe_stream.h"
 #include "probe_text.h"
+#include "probe_view.h"
 #include "travesty/edit_controller.h"
 #include "travesty/message.h"
 
@@ -199,8 +200,12 @@ v3_result V3_API set_component_handler(void* self, v3_component_handler** handle
 }
 
 v3_plugin_view** V3_API create_view(void* self, const char* name) {
-    note(*self_of(self), "createView", format("name=%s view=null", name != nullptr ? name : "null"));
-    return nullptr;
+    Controller* controller = self_of(self);
+    const bool editor = name != nullptr && std::strcmp(name, "editor") == 0;
+    v3_plugin_view** view = editor ? probe::create_view(controller->instance) : nullptr;
+    note(*controller, "createView",
+         format("name=%s view=%s", name != nullptr ? name : "null", view != nullptr ? "set" : "null"));
+    return view;
 }
 
 // --- IMidiMapping -----------------------------------------------------------
