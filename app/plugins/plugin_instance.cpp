@@ -64,4 +64,13 @@ std::optional<ReportedParamEdit> try_take_shared_reported_edit(const SharedPlugi
     return instance.shared_->instance->take_reported_edit();
 }
 
+void service_shared_plugin_requests(const SharedPluginInstance& instance) {
+    {
+        std::lock_guard lock(instance.shared_->mutex);
+        instance.shared_->instance->service_host_requests();
+    }
+    // The instance outlives the call: only this thread lets go of it.
+    instance.shared_->instance->service_editor_callbacks();
+}
+
 }  // namespace velmora

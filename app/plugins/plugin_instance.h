@@ -76,6 +76,11 @@ public:
     // the host) that nobody took yet, taken out; none where the format keeps
     // no such record or it is busy.
     virtual std::optional<ReportedParamEdit> take_reported_edit() { return std::nullopt; }
+    // Once per frame on the user-interface thread: what the plug-in asked of
+    // its host (under the holder's lock), then its editor's timers and
+    // descriptors (without it). Nothing for a format that asks nothing.
+    virtual void service_host_requests() {}
+    virtual void service_editor_callbacks() {}
 };
 
 class SharedPluginInstance {
@@ -107,6 +112,7 @@ private:
     friend bool shared_plugin_params_disabled(const SharedPluginInstance&);
     friend std::optional<double> shared_plugin_param_value(const SharedPluginInstance&, std::uint32_t);
     friend std::optional<ReportedParamEdit> try_take_shared_reported_edit(const SharedPluginInstance&);
+    friend void service_shared_plugin_requests(const SharedPluginInstance&);
 };
 
 // The audio thread's calls: the lock is only tried; a busy lock gives
@@ -130,6 +136,11 @@ std::vector<PluginParamInfo> list_shared_plugin_params(const SharedPluginInstanc
 void unload_shared_plugin(const SharedPluginInstance& instance);
 bool shared_plugin_params_disabled(const SharedPluginInstance& instance);
 std::optional<double> shared_plugin_param_value(const SharedPluginInstance& instance, std::uint32_t id);
+
+// The per-frame service of a live instance on the user-interface thread:
+// the plug-in's requests under the waiting lock, then its editor's timers
+// and descriptors with the lock released, so a redraw never costs a block.
+void service_shared_plugin_requests(const SharedPluginInstance& instance);
 
 // The user interface's poll: only tries the lock (none while it is busy).
 std::optional<ReportedParamEdit> try_take_shared_reported_edit(const SharedPluginInstance& instance);

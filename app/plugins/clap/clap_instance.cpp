@@ -12,6 +12,7 @@
 
 #include "app/model/utf8.h"
 #include "app/plugins/clap/clap_binary.h"
+#include "app/plugins/clap/clap_gui.h"
 #include "app/plugins/module_choice.h"
 #include "app/core/app_error.h"
 #include "app/core/logging.h"
@@ -170,12 +171,15 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
 
 void ClapInstance::prepare_unload() {
     log_target(kLogClapHost)->info("CLAP unload prepare: id={}", id_);
+    // The GUI never outlives the instance's use: its windows go next.
+    destroy_clap_gui(*this);
     stop_processing();
 }
 
 ClapInstance::~ClapInstance() {
     if (!id_.empty()) log_target(kLogClapHost)->info("CLAP unload drop: id={}", id_);
     if (plugin_) {
+        destroy_clap_gui(*this);  // a holder that never prepared the unload
         deactivate();
         if (plugin_->destroy) plugin_->destroy(plugin_);
     }
@@ -296,7 +300,7 @@ std::uint32_t ClapInstance::take_param_rescan_flags() { return velmora::take_par
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ClapInstance::take_gui_resize_request() {
     auto size = velmora::take_gui_resize_request(*shared_);
-    if (size) gui_size_ = size;
+    if (size) gui_.size = size;
     return size;
 }
 
@@ -316,6 +320,10 @@ void ClapInstance::service_host_requests() {
         take_pending_changes_as_events();
         params_ext_->flush(plugin_, events_.input(), discarding_clap_output_events());
     }
+}
+
+void ClapInstance::service_editor_callbacks() {
+    shared_->threads.expect_main_thread("ClapInstance::service_editor_callbacks");
     if (timer_ext_) shared_->main_thread.fire_timers(plugin_, *timer_ext_, ClapMainThreadServices::Clock::now());
     if (fd_ext_) shared_->main_thread.poll_fds(plugin_, *fd_ext_);
 }

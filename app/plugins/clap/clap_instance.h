@@ -16,6 +16,7 @@
 #include "app/plugins/plugin_instance.h"
 #include "app/plugins/channel_buffers.h"
 #include "app/plugins/clap/clap_events.h"
+#include "app/plugins/clap/clap_gui_state.h"
 #include "app/plugins/clap/clap_host_shared.h"
 #include "app/plugins/clap/clap_life.h"
 #include "app/plugins/clap/clap_module.h"
@@ -46,7 +47,8 @@ public:
                                      const BlockTransport& transport) override;
     ProcessStatus process_effect(std::span<const float> input, std::span<float> output, std::size_t channels,
                                  std::span<const MidiEvent> events, const BlockTransport& transport) override;
-    // Stops processing; the instance stays alive for its other holders.
+    // Destroys the editor GUI and stops processing; the instance stays alive
+    // for its other holders.
     void prepare_unload() override;
     std::pair<std::size_t, std::size_t> channel_counts() const override { return {input_channels_, output_channels_}; }
     void set_param(std::uint32_t id, double normalized) override;
@@ -74,11 +76,15 @@ public:
     // ---- the plug-in's requests, each handed out once ----
 
     // Carries out what the plug-in asked of the host since the last call:
-    // its main-thread callback, a restart (deactivate and activate again), a
-    // parameter flush while no block runs, its due timers and its ready file
-    // descriptors. For the thread the plug-in calls its main thread (the
-    // user interface's, once per frame), under the holder's lock.
-    void service_host_requests();
+    // its main-thread callback, a restart (deactivate and activate again) and
+    // a parameter flush while no block runs. For the thread the plug-in calls
+    // its main thread (the user interface's, once per frame), under the
+    // holder's lock.
+    void service_host_requests() override;
+    // Fires the due timers and the ready descriptors the plug-in registered
+    // (its editor's redraw). On the main thread, without the holder's lock:
+    // an editor's redraw never makes a block skip the plug-in.
+    void service_editor_callbacks() override;
     ClapHostShared& host_requests() { return *shared_; }
 
     std::uint32_t take_param_rescan_flags();
@@ -91,6 +97,13 @@ public:
         double value;  // in the parameter's own range
     };
     const std::vector<PendingChange>& pending_param_changes() const { return pending_param_changes_; }
+
+    // ---- the editor GUI (see clap_gui.h) ----
+
+    const clap_plugin_t* plugin() const { return plugin_; }
+    const clap_plugin_gui_t* gui_extension() const { return gui_ext_; }
+    ClapGuiState& gui() { return gui_; }
+    const ClapGuiState& gui() const { return gui_; }
 
 private:
     ClapInstance() = default;
@@ -147,7 +160,7 @@ private:
     ChannelBuffers input_;
     ChannelBuffers output_;
     ClapEventList events_;
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> gui_size_;
+    ClapGuiState gui_;
     bool params_disabled_ = false;
 };
 

@@ -59,7 +59,9 @@ void ClapMainThreadServices::fire_timers(const clap_plugin_t* plugin, const clap
         }
     }
     // Outside the lock: the plug-in may unregister from its callback.
-    for (const clap_id id : due) timers.on_timer(plugin, id);
+    for (const clap_id id : due) {
+        if (timer_registered(id)) timers.on_timer(plugin, id);
+    }
 }
 
 void ClapMainThreadServices::poll_fds(const clap_plugin_t* plugin, const ClapPluginPosixFdSupport& fds) {
@@ -79,8 +81,26 @@ void ClapMainThreadServices::poll_fds(const clap_plugin_t* plugin, const ClapPlu
         if (ready.revents & POLLIN) flags |= kClapPosixFdRead;
         if (ready.revents & POLLOUT) flags |= kClapPosixFdWrite;
         if (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) flags |= kClapPosixFdError;
-        if (flags) fds.on_fd(plugin, ready.fd, flags);
+        if (flags && fd_registered(ready.fd)) fds.on_fd(plugin, ready.fd, flags);
     }
+}
+
+std::size_t ClapMainThreadServices::release_all() {
+    std::lock_guard lock(mutex_);
+    const std::size_t count = timers_.size() + fds_.size();
+    timers_.clear();
+    fds_.clear();
+    return count;
+}
+
+bool ClapMainThreadServices::timer_registered(clap_id id) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& timer) { return timer.id == id; });
+}
+
+bool ClapMainThreadServices::fd_registered(int fd) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(fds_.begin(), fds_.end(), [&](const WatchedFd& watched) { return watched.fd == fd; });
 }
 
 std::size_t ClapMainThreadServices::timer_count() const {

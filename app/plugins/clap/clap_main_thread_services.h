@@ -26,9 +26,13 @@ public:
     bool modify_fd(int fd, ClapPosixFdFlags flags);
     bool unregister_fd(int fd);
 
+    // Drops every timer and descriptor; how many there were.
+    std::size_t release_all();
+
     // Calls the plug-in for each timer that is due and for each watched
     // descriptor that is ready (without waiting). The plug-in may register
-    // or unregister from inside its callbacks.
+    // or unregister from inside its callbacks: one unregistered earlier in
+    // the same pass is not called (its handler may be freed by then).
     void fire_timers(const clap_plugin_t* plugin, const clap_plugin_timer_support_t& timers, Clock::time_point now);
     void poll_fds(const clap_plugin_t* plugin, const ClapPluginPosixFdSupport& fds);
 
@@ -36,6 +40,9 @@ public:
     std::size_t fd_count() const;
 
 private:
+    bool timer_registered(clap_id id) const;
+    bool fd_registered(int fd) const;
+
     struct Timer {
         clap_id id;
         Clock::duration period;

@@ -1,5 +1,7 @@
 #include "clap_instance.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -28,6 +30,12 @@ Instance* create_instance(const clap_host_t* host, const clap_plugin_descriptor_
 }
 
 void destroy_instance(Instance* instance) {
+    // A pipe the host was told to keep watching is closed with the instance:
+    // a host that still polls it then meets a closed descriptor.
+    for (int& fd : instance->gui_pipe) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
     {
         std::lock_guard lock(g_registry_mutex);
         std::erase(g_live, instance);

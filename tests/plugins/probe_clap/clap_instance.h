@@ -32,6 +32,12 @@ struct Instance {
     // Audio thread: opens at the first note-on since activation or reset().
     bool note_started = false;
     bool ready_logged = false;
+    // The editor GUI (clap_gui.cpp); main thread only.
+    bool gui_created = false;
+    bool gui_floating = false;
+    unsigned long gui_parent = 0;  // the X11 window given by set_parent
+    clap_id gui_timer = CLAP_INVALID_ID;
+    int gui_pipe[2] = {-1, -1};  // the timer writes, the watched read end drains
 };
 
 // Creates an instance, numbered from 1 in creation order, and registers it.

@@ -171,6 +171,9 @@ const void* CLAP_ABI get_extension(const clap_plugin_t* plugin, const char* id) 
         if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0) extension = &kAudioPortsExtension;
         if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) extension = &kNotePortsExtension;
         if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) extension = &kLatencyExtension;
+        if (std::strcmp(id, CLAP_EXT_GUI) == 0 && !failure_enabled("no_gui")) extension = &kGuiExtension;
+        if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) extension = kTimerSupportExtension;
+        if (std::strcmp(id, "clap.posix-fd-support") == 0) extension = kPosixFdSupportExtension;
     }
     note(*instance, "plugin.get_extension",
          "id=" + printable(id) + format(" result=%d", extension != nullptr ? 1 : 0));
