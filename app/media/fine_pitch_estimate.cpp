@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/media/clip_analysis.h"
-#include "app/media/spectrum_frames.h"
+#include "app/media/windowed_fft_frames.h"
 
 namespace velmora {
 

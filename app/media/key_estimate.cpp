@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "app/media/clip_analysis.h"
-#include "app/media/spectrum_frames.h"
+#include "app/media/windowed_fft_frames.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "app/media/spectrum_frames.h"
+#include "app/media/windowed_fft_frames.h"
 
 #include <kiss_fftr.h>
 
