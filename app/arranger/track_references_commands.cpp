@@ -3,6 +3,7 @@
 // naming whichever track now sits at the old position.
 
 #include "app/shell/daw_app.h"
+#include "app/shell/plugin_editor_window.h"
 
 namespace velmora {
 
@@ -35,6 +36,25 @@ void remap_recording_target(RecordingState& recording, const TrackListChange& ch
 
 }  // namespace
 
+void DawApp::remap_plugin_editor(const EditorTargetRemap& remap) {
+    // The open editor first: when its own plug-in went, it is closed, and
+    // closing clears the explicit target too.
+    if (plugin_editor_window) {
+        if (std::optional<PluginEditorTarget> target = remap(plugin_editor_window->target)) {
+            plugin_editor_window->target = *target;
+        } else {
+            plugin_ui_open = false;
+            close_track_editors();
+        }
+    }
+    if (plugin_editor_target) plugin_editor_target = remap(*plugin_editor_target);
+}
+
+void DawApp::remap_editor_effect_slots(std::size_t track, const TrackListChange& slot_change) {
+    remap_plugin_editor(
+        [&](const PluginEditorTarget& target) { return remap_effect_slot(target, track, slot_change); });
+}
+
 void DawApp::remap_track_references(const TrackListChange& change) {
     selected_track = remap_track_index(selected_track, change);
     active_track = remap_track_index(active_track, change);
@@ -47,16 +67,7 @@ void DawApp::remap_track_references(const TrackListChange& change) {
         if (!rename_clip_target) show_rename_clip = false;
     }
 
-    if (plugin_editor_target) plugin_editor_target = remap_track_index(*plugin_editor_target, change);
-    if (plugin_editor_window) {
-        if (std::optional<PluginEditorTarget> target = remap_track_index(plugin_editor_window->target, change)) {
-            plugin_editor_window->target = *target;
-        } else {
-            // The editor showed a plug-in of the removed track.
-            plugin_ui_open = false;
-            close_track_editors();
-        }
-    }
+    remap_plugin_editor([&](const PluginEditorTarget& target) { return remap_track_index(target, change); });
 
     {
         auto learn = engine->midi_learn_request.lock();

@@ -31,6 +31,14 @@ std::optional<PluginEditorTarget> remap_track_index(const PluginEditorTarget& ta
                                                                  : PluginEditorTarget::effect(*track, target.slot());
 }
 
+std::optional<PluginEditorTarget> remap_effect_slot(const PluginEditorTarget& target, std::size_t track,
+                                                    const TrackListChange& slot_change) {
+    if (target.kind() != PluginEditorTarget::Kind::Effect || target.track() != track) return target;
+    const std::optional<std::size_t> slot = remap_track_index(target.slot(), slot_change);
+    if (!slot) return std::nullopt;
+    return PluginEditorTarget::effect(track, *slot);
+}
+
 std::set<std::size_t> remap_track_indices(const std::set<std::size_t>& indices, const TrackListChange& change) {
     std::set<std::size_t> remapped;
     for (const std::size_t index : indices) {

@@ -41,6 +41,12 @@ std::optional<std::size_t> remap_track_index(std::optional<std::size_t> index, c
 // The same editor of the track at its new index; none when the track was removed.
 std::optional<PluginEditorTarget> remap_track_index(const PluginEditorTarget& target, const TrackListChange& change);
 
+// The same editor after a change of one track's effect list (the change's
+// indices are effect slots); none when it showed the removed effect. Other
+// tracks' editors and instrument editors stay.
+std::optional<PluginEditorTarget> remap_effect_slot(const PluginEditorTarget& target, std::size_t track,
+                                                    const TrackListChange& slot_change);
+
 std::set<std::size_t> remap_track_indices(const std::set<std::size_t>& indices, const TrackListChange& change);
 
 // Routes to or from a removed track are dropped; the others follow their tracks.

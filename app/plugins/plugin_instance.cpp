@@ -66,11 +66,26 @@ std::optional<ReportedParamEdit> try_take_shared_reported_edit(const SharedPlugi
 
 void service_shared_plugin_requests(const SharedPluginInstance& instance) {
     {
-        std::lock_guard lock(instance.shared_->mutex);
-        instance.shared_->instance->service_host_requests();
+        // A busy instance (a block being processed) is served next frame:
+        // the user interface never waits for the audio thread here.
+        std::unique_lock lock(instance.shared_->mutex, std::try_to_lock);
+        if (lock.owns_lock()) instance.shared_->instance->service_host_requests();
     }
     // The instance outlives the call: only this thread lets go of it.
     instance.shared_->instance->service_editor_callbacks();
 }
+
+PluginInstanceLock::PluginInstanceLock(const SharedPluginInstance& instance)
+    : lock_(instance.shared_->mutex), instance_(instance.shared_->instance.get()) {}
+
+std::optional<PluginInstanceLock> PluginInstanceLock::try_lock(const SharedPluginInstance& instance) {
+    std::unique_lock lock(instance.shared_->mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return std::nullopt;
+    return PluginInstanceLock(std::move(lock), *instance.shared_->instance);
+}
+
+const std::type_info& shared_plugin_type(const SharedPluginInstance& instance) { return instance.shared_->type; }
+
+bool same_shared_plugin(const SharedPluginInstance& a, const SharedPluginInstance& b) { return a.shared_ == b.shared_; }
 
 }  // namespace velmora

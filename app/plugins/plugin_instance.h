@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -90,11 +91,13 @@ public:
 
 private:
     struct Shared {
-        explicit Shared(std::unique_ptr<PluginInstance> i) : instance(std::move(i)), channels(instance->channel_counts()) {}
+        explicit Shared(std::unique_ptr<PluginInstance> i)
+            : instance(std::move(i)), channels(instance->channel_counts()), type(typeid(*instance)) {}
         std::mutex mutex;
         std::unique_ptr<PluginInstance> instance;
         // Fixed at set-up, so reading them never waits for the lock.
         const std::pair<std::size_t, std::size_t> channels;
+        const std::type_info& type;
     };
     std::shared_ptr<Shared> shared_;
 
@@ -113,7 +116,34 @@ private:
     friend std::optional<double> shared_plugin_param_value(const SharedPluginInstance&, std::uint32_t);
     friend std::optional<ReportedParamEdit> try_take_shared_reported_edit(const SharedPluginInstance&);
     friend void service_shared_plugin_requests(const SharedPluginInstance&);
+    friend class PluginInstanceLock;
+    friend const std::type_info& shared_plugin_type(const SharedPluginInstance&);
+    friend bool same_shared_plugin(const SharedPluginInstance&, const SharedPluginInstance&);
 };
+
+// The instance's lock, held: the instance itself is reachable only through
+// it, for the code that needs its format's own interface (an editor).
+class PluginInstanceLock {
+public:
+    // Waits for the lock.
+    explicit PluginInstanceLock(const SharedPluginInstance& instance);
+    // None while another thread holds the lock (the audio thread, say).
+    static std::optional<PluginInstanceLock> try_lock(const SharedPluginInstance& instance);
+
+    PluginInstance& instance() const { return *instance_; }
+
+private:
+    PluginInstanceLock(std::unique_lock<std::mutex> lock, PluginInstance& instance)
+        : lock_(std::move(lock)), instance_(&instance) {}
+    std::unique_lock<std::mutex> lock_;
+    PluginInstance* instance_;
+};
+
+// The instance's own type (which format hosts it): no lock.
+const std::type_info& shared_plugin_type(const SharedPluginInstance& instance);
+
+// True when both handles hold the same instance.
+bool same_shared_plugin(const SharedPluginInstance& a, const SharedPluginInstance& b);
 
 // The audio thread's calls: the lock is only tried; a busy lock gives
 // LockBusy and the block goes on without the plug-in.
@@ -138,8 +168,9 @@ bool shared_plugin_params_disabled(const SharedPluginInstance& instance);
 std::optional<double> shared_plugin_param_value(const SharedPluginInstance& instance, std::uint32_t id);
 
 // The per-frame service of a live instance on the user-interface thread:
-// the plug-in's requests under the waiting lock, then its editor's timers
-// and descriptors with the lock released, so a redraw never costs a block.
+// the plug-in's requests under the lock when it is free (else next frame),
+// then its editor's timers and descriptors with the lock released, so a
+// redraw never costs a block.
 void service_shared_plugin_requests(const SharedPluginInstance& instance);
 
 // The user interface's poll: only tries the lock (none while it is busy).

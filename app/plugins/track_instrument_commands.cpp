@@ -12,6 +12,7 @@
 #include "app/project/project_repairs.h"
 #include "app/model/plugin_path_kinds.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/plugin_editor_window.h"
 
 namespace velmora {
 

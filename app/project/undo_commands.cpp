@@ -6,6 +6,7 @@
 
 #include "app/project/track_runtime_pairing.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/plugin_editor_window.h"
 
 namespace velmora {
 

@@ -8,6 +8,7 @@
 #include "app/model/project_length.h"
 #include "app/project/settings_file.h"
 #include "app/shell/demo_project.h"
+#include "app/shell/plugin_editor_window.h"
 
 namespace velmora {
 
@@ -87,7 +88,5 @@ void DawApp::clear_undo_history() {
     redo_stack.clear();
     undo_share_base.clear();
 }
-
-void DawApp::close_track_editors() { plugin_editor_window.reset(); }
 
 }  // namespace velmora

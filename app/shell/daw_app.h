@@ -54,7 +54,6 @@
 #include "app/shell/engine_sync_scope.h"
 #include "app/shell/file_picker.h"
 #include "app/shell/main_frame_layout.h"
-#include "app/shell/plugin_editor_window.h"
 #include "app/shell/plugin_picker.h"
 #include "app/shell/region_layer.h"
 #include "app/shell/settings_choices.h"
@@ -71,6 +70,9 @@
 #include "app/shell/slice_summary.h"
 
 namespace velmora {
+
+struct PluginEditorWindow;
+struct X11Connection;
 
 struct DawAppOptions {
     // Only the window's application plays the start-up sound; one without a
@@ -220,8 +222,15 @@ struct DawApp {
     std::shared_ptr<AudioDeviceLayer> audio_devices;
 
     // ---- plug-in hosting ----
+    // The editors' own X connection, opened with the first editor; it
+    // outlives every editor window.
+    std::unique_ptr<X11Connection> editor_connection;
+    // The explicitly requested editor; none: the selected track's instrument.
     std::optional<PluginEditorTarget> plugin_editor_target;
-    std::optional<PluginEditorWindow> plugin_editor_window;
+    // The open editor (null: none). Its windows need X11, which this header
+    // keeps out of every file that includes it.
+    std::unique_ptr<PluginEditorWindow> plugin_editor_window;
+    // The user wants the editor shown / the open editor's window is hidden.
     bool plugin_ui_open = false;
     bool plugin_ui_hidden = false;
     // Instances that left the engine while the program ran; released only
@@ -333,8 +342,25 @@ struct DawApp {
     void clear_project_selection();
     // Undo would otherwise bring back another project's tracks.
     void clear_undo_history();
-    // Closes the open plug-in editor window, if any.
+    // Closes and destroys the open plug-in editor, if any: the plug-in's
+    // view or GUI ends before its windows. Callers that want it gone for good
+    // clear plugin_ui_open first.
     void close_track_editors();
+    // Opens the editor of the requested target (the explicit one, else the
+    // selected track's instrument); failures go to the status line. Called
+    // by the per-frame editor management only.
+    void open_plugin_editor();
+    void open_vst3_editor(const SharedPluginInstance& plugin, const PluginEditorTarget& target);
+    void open_clap_editor(const SharedPluginInstance& plugin, const PluginEditorTarget& target);
+    // The GUI into the editor's child window, else its host window; false
+    // with the status text when neither took it or the instance was busy.
+    bool open_clap_gui_in(PluginEditorWindow& editor);
+    std::optional<PluginEditorTarget> requested_editor_target() const;
+    // True when the open editor shows `target`.
+    bool is_plugin_ui_open(const PluginEditorTarget& target) const;
+    // Once per frame: every live instance's host requests and editor
+    // callbacks, and the open VST3 view's run loop.
+    void service_plugin_editors();
 
     // ---- engine handles and transport (live/) ----
     // Opens the output device and plays: from beat 0 (arming the restart and
@@ -638,6 +664,12 @@ struct DawApp {
     // Selections, drags, the plug-in editor, the active track, MIDI learn and
     // the recording follow their tracks; those of a removed track are dropped.
     void remap_track_references(const TrackListChange& change);
+    // The editor's targets after one track's effect list changed (`slot_change`
+    // indexes its slots): the commands that insert, remove or move effects
+    // call it; the editor of a removed effect is closed.
+    void remap_editor_effect_slots(std::size_t track, const TrackListChange& slot_change);
+    using EditorTargetRemap = std::function<std::optional<PluginEditorTarget>(const PluginEditorTarget&)>;
+    void remap_plugin_editor(const EditorTargetRemap& remap);
 
     // ---- arranger menus, track headers, automation lanes and drops (arranger/) ----
     // Entries dropped on the window from outside, in the order the toolkit

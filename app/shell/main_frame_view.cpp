@@ -13,6 +13,7 @@
 #include "app/shell/export_dialog_view.h"
 #include "app/shell/menu_bar_view.h"
 #include "app/shell/modal_windows_view.h"
+#include "app/shell/plugin_editor_view.h"
 #include "app/shell/project_info_panel_view.h"
 #include "app/shell/shortcuts_view.h"
 #include "app/shell/theme_view.h"
@@ -189,7 +190,8 @@ FrameRequests update_frame(DawApp& app, const WindowReport& report) {
     draw_main_frame(app);
     // A drop on a view that takes none is ignored.
     app.pending_file_drops.clear();
-    // later issue: manage_plugin_windows
+    app.service_plugin_editors();
+    manage_plugin_windows(app, requests);
     show_modal_windows(app);
     app.finish_frame(requests);
     update_export_window(app, requests);

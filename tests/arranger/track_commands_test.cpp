@@ -15,6 +15,7 @@
 #include "app/model/note_flattening.h"
 #include "support/recording_plugin.h"
 #include "support/sandboxed_app.h"
+#include "support/stand_in_editor.h"
 
 namespace velmora {
 namespace {
@@ -121,7 +122,7 @@ protected:
         *app.engine->midi_learn_request.lock() = MidiLearnTarget{at(held.learn_track), 9};
         app.engine->recording_state.lock()->track = at(held.recording_track);
         app.plugin_editor_target = PluginEditorTarget::effect(at(held.editor_target_track), 1);
-        app.plugin_editor_window = PluginEditorWindow{PluginEditorTarget::instrument(at(held.editor_window_track))};
+        testing::open_stand_in_editor(app, PluginEditorTarget::instrument(at(held.editor_window_track)));
         app.plugin_ui_open = true;
         app.track_drag_source = at(held.drag_source);
         app.rename_clip_target = std::pair{at(held.rename_clip_track), std::uint64_t{4}};
@@ -144,7 +145,8 @@ protected:
         const std::optional<MidiLearnTarget> learn = *app.engine->midi_learn_request.lock();
         EXPECT_EQ(learn, now(held.learn_track) ? std::optional(MidiLearnTarget{*now(held.learn_track), 9}) : std::nullopt);
         EXPECT_EQ(app.engine->recording_state.lock()->track, now(held.recording_track).value_or(kNoTrack));
-        EXPECT_EQ(app.plugin_editor_target, now(held.editor_target_track)
+        // Closing an editor whose track went clears the explicit target too.
+        EXPECT_EQ(app.plugin_editor_target, now(held.editor_target_track) && now(held.editor_window_track)
                                                 ? std::optional(PluginEditorTarget::effect(*now(held.editor_target_track), 1))
                                                 : std::nullopt);
         if (now(held.editor_window_track)) {

@@ -13,6 +13,7 @@
 #include "support/parked_handles.h"
 #include "support/sandboxed_app.h"
 #include "support/effect_slots.h"
+#include "support/stand_in_editor.h"
 
 namespace velmora {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(EngineSync, ResetStopsPlaybackThenRetiresEveryInstanceAndEmptiesTheCaches
     app.track_runtimes[0].instrument = recording_instance(journal, "synth").shared;
     app.track_runtimes[2].effects.push_back(recording_instance(journal, "fx").shared);
     app.plugin_ui_open = true;
-    app.plugin_editor_window = PluginEditorWindow{PluginEditorTarget::instrument(0)};
+    testing::open_stand_in_editor(app, PluginEditorTarget::instrument(0));
     app.engine->audio_cache.lock()->insert("a.wav", std::make_shared<const DecodedAudio>());
     app.engine->clip_schedule.lock()->push_back(ScheduledAudioClip{});
     app.resume_at = std::chrono::steady_clock::now();
@@ -75,7 +76,7 @@ TEST_F(EngineSync, ResetStopsPlaybackThenRetiresEveryInstanceAndEmptiesTheCaches
     EXPECT_TRUE(app.track_runtimes.empty());
     EXPECT_EQ(app.retired_plugins.size(), 2u);
     EXPECT_FALSE(app.plugin_ui_open);
-    EXPECT_FALSE(app.plugin_editor_window.has_value());
+    EXPECT_FALSE(app.plugin_editor_window != nullptr);
     EXPECT_FALSE(app.resume_at.has_value());
     EXPECT_TRUE(app.focus_requested);
     EXPECT_EQ(app.repaint_countdown, 12);

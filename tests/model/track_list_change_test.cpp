@@ -66,6 +66,28 @@ NodeRouteLink route(std::uint64_t from, std::uint64_t to, std::optional<std::uin
     return link;
 }
 
+TEST(RemapEffectSlot, OnlyTheChangedTracksEffectEditorsMove) {
+    struct Case {
+        PluginEditorTarget target;
+        TrackListChange slot_change;  // on track 1
+        std::optional<PluginEditorTarget> expected;
+    };
+    const std::vector<Case> cases{
+        {PluginEditorTarget::effect(1, 2), TrackListChange::inserted(0), PluginEditorTarget::effect(1, 3)},
+        {PluginEditorTarget::effect(1, 2), TrackListChange::inserted(3), PluginEditorTarget::effect(1, 2)},
+        {PluginEditorTarget::effect(1, 2), TrackListChange::removed(0), PluginEditorTarget::effect(1, 1)},
+        {PluginEditorTarget::effect(1, 2), TrackListChange::removed(2), std::nullopt},
+        {PluginEditorTarget::effect(1, 0), TrackListChange::moved(0, 2), PluginEditorTarget::effect(1, 2)},
+        {PluginEditorTarget::effect(1, 1), TrackListChange::moved(0, 2), PluginEditorTarget::effect(1, 0)},
+        // Another track's effect and any instrument stay where they are.
+        {PluginEditorTarget::effect(0, 2), TrackListChange::removed(2), PluginEditorTarget::effect(0, 2)},
+        {PluginEditorTarget::instrument(1), TrackListChange::removed(0), PluginEditorTarget::instrument(1)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(remap_effect_slot(c.target, 1, c.slot_change), c.expected) << to_string(c.target);
+    }
+}
+
 TEST(RemapNodeRoutes, RoutesFollowTheirTracksAndARemovedTracksGo) {
     const std::vector<NodeRouteLink> routes = {route(0, 1), route(2, 3, 1), route(3, 0)};
 

@@ -11,6 +11,7 @@
 #include "app/model/track_labels.h"
 #include "live/instrument_fixture.h"
 #include "support/stored_param_lists.h"
+#include "support/stand_in_editor.h"
 
 namespace velmora {
 namespace {
@@ -37,7 +38,7 @@ TEST_F(TrackInstrument, ChangeWhilePlayingStopsRetiresTheOldInstanceAndKeepsTheE
     const std::string synth = install(VELMORA_TEST_SYNTH_VST3);
     use_tracks({track_with_history(install(VELMORA_PROBE_VST3))});
     ASSERT_TRUE(app->load_track_plugin(0, 2).has_value());
-    app->plugin_editor_window = PluginEditorWindow{PluginEditorTarget::instrument(0)};
+    testing::open_stand_in_editor(*app, PluginEditorTarget::instrument(0));
     app->plugin_ui_open = true;
     app->active_track = 0;
     app->playing = true;
@@ -56,7 +57,7 @@ TEST_F(TrackInstrument, ChangeWhilePlayingStopsRetiresTheOldInstanceAndKeepsTheE
     EXPECT_EQ(testing::position_of(probe_log(), "component.terminate"), probe_log().size());
     EXPECT_EQ(app->status_text, "Instrument changed. Press Play to activate it safely.");
     EXPECT_FALSE(app->plugin_ui_open);
-    EXPECT_FALSE(app->plugin_editor_window.has_value());
+    EXPECT_FALSE(app->plugin_editor_window != nullptr);
     EXPECT_FALSE(app->active_track.has_value());
 
     const Track& track = app->project.tracks[0];
@@ -70,14 +71,14 @@ TEST_F(TrackInstrument, ChangeWhilePlayingStopsRetiresTheOldInstanceAndKeepsTheE
 TEST_F(TrackInstrument, ChangeWhileStoppedReopensAnOpenEditorAndActivatesTheTrack) {
     const std::string synth = install(VELMORA_TEST_SYNTH_VST3);
     use_tracks({track_with_history("native:quillsynth"), instrument_track(std::nullopt)});
-    app->plugin_editor_window = PluginEditorWindow{PluginEditorTarget::instrument(0)};
+    testing::open_stand_in_editor(*app, PluginEditorTarget::instrument(0));
     app->plugin_ui_open = true;
     app->plugin_ui_hidden = true;
     app->status_text = "before";
 
     app->change_track_instrument(0, synth, std::nullopt);
 
-    EXPECT_FALSE(app->plugin_editor_window.has_value());  // the next frame opens it anew
+    EXPECT_FALSE(app->plugin_editor_window != nullptr);  // the next frame opens it anew
     EXPECT_EQ(app->plugin_editor_target, PluginEditorTarget::instrument(0));
     EXPECT_FALSE(app->plugin_ui_hidden);
     EXPECT_TRUE(app->plugin_ui_open);
@@ -91,13 +92,13 @@ TEST_F(TrackInstrument, OnlyThisTracksInstrumentEditorIsClosedAndReopened) {
     const std::vector<PluginEditorTarget> others{PluginEditorTarget::effect(0, 0), PluginEditorTarget::instrument(1)};
     for (const PluginEditorTarget& other : others) {
         use_tracks({instrument_track(std::nullopt), instrument_track(std::nullopt)});
-        app->plugin_editor_window = PluginEditorWindow{other};
+        testing::open_stand_in_editor(*app, other);
         app->plugin_editor_target = other;
         app->plugin_ui_open = true;
 
         app->change_track_instrument(0, "native:quillsynth", std::nullopt);
 
-        ASSERT_TRUE(app->plugin_editor_window.has_value()) << to_string(other);
+        ASSERT_TRUE(app->plugin_editor_window != nullptr) << to_string(other);
         EXPECT_EQ(app->plugin_editor_window->target, other);
         EXPECT_EQ(app->plugin_editor_target, other);
         EXPECT_TRUE(app->plugin_ui_open);

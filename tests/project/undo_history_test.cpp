@@ -12,6 +12,7 @@
 
 #include "support/null_plugin.h"
 #include "support/project_fixture.h"
+#include "support/stand_in_editor.h"
 
 namespace velmora {
 namespace {
@@ -223,12 +224,12 @@ TEST_F(UndoHistory, TheEditorClosesWhenAnotherTrackTakesItsPlace) {
     };
     for (const Case c : {Case{5, true}, Case{0, false}, Case{3, false}}) {
         move_track_without_command(0, 3);
-        app->plugin_editor_window = PluginEditorWindow{PluginEditorTarget::instrument(c.editor_track)};
+        testing::open_stand_in_editor(*app, PluginEditorTarget::instrument(c.editor_track));
         app->plugin_ui_open = true;
 
         app->undo();
 
-        EXPECT_EQ(app->plugin_editor_window.has_value(), c.stays_open) << c.editor_track;
+        EXPECT_EQ(app->plugin_editor_window != nullptr, c.stays_open) << c.editor_track;
         EXPECT_EQ(app->plugin_ui_open, c.stays_open) << c.editor_track;
     }
 }

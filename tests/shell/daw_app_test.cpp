@@ -12,6 +12,7 @@
 #include "app/shell/daw_app.h"
 #include "app/shell/demo_project.h"
 #include "support/sandboxed_app.h"
+#include "support/stand_in_editor.h"
 
 namespace velmora {
 namespace {
@@ -163,7 +164,7 @@ TEST_F(DawAppTest, ReleasingWhilePlayingClosesTheStreamBeforeAnyPluginUnloads) {
         released.startup_sound = std::make_unique<RecordingConnection>(journal, "startup sound");
         released.track_runtimes[2].instrument = recording_instance(journal, "synth").shared;
         released.plugin_ui_open = true;
-        released.plugin_editor_window = PluginEditorWindow{PluginEditorTarget::instrument(2)};
+        testing::open_stand_in_editor(released, PluginEditorTarget::instrument(2));
     }
     // The stop sends its note-offs through the instrument while it is loaded.
     EXPECT_EQ(*journal, (std::vector<std::string>{"close input", "close output", "unload synth", "release synth",

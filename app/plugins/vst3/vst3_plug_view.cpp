@@ -1,4 +1,4 @@
-#include "app/plugins/vst3/vst3_editor_view.h"
+#include "app/plugins/vst3/vst3_plug_view.h"
 
 #include <algorithm>
 #include <cstdint>
