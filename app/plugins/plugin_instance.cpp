@@ -73,4 +73,8 @@ void service_shared_plugin_requests(const SharedPluginInstance& instance) {
     instance.shared_->instance->service_editor_callbacks();
 }
 
+EditorWakeSources shared_plugin_wake_sources(const SharedPluginInstance& instance) {
+    return instance.shared_->instance->editor_wake_sources();
+}
+
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/plugins/editor_wake.h"
 #include "app/plugins/midi_event.h"
 #include "app/plugins/plugin_param_info.h"
 #include "app/plugins/process_status.h"
@@ -81,6 +82,9 @@ public:
     // descriptors (without it). Nothing for a format that asks nothing.
     virtual void service_host_requests() {}
     virtual void service_editor_callbacks() {}
+    // What ends the user interface's wait for this instance's editor: its
+    // next timer and the descriptors it reads. Nothing by default.
+    virtual EditorWakeSources editor_wake_sources() const { return {}; }
 };
 
 class SharedPluginInstance {
@@ -113,6 +117,7 @@ private:
     friend std::optional<double> shared_plugin_param_value(const SharedPluginInstance&, std::uint32_t);
     friend std::optional<ReportedParamEdit> try_take_shared_reported_edit(const SharedPluginInstance&);
     friend void service_shared_plugin_requests(const SharedPluginInstance&);
+    friend EditorWakeSources shared_plugin_wake_sources(const SharedPluginInstance&);
 };
 
 // The audio thread's calls: the lock is only tried; a busy lock gives
@@ -141,6 +146,11 @@ std::optional<double> shared_plugin_param_value(const SharedPluginInstance& inst
 // the plug-in's requests under the waiting lock, then its editor's timers
 // and descriptors with the lock released, so a redraw never costs a block.
 void service_shared_plugin_requests(const SharedPluginInstance& instance);
+
+// What ends the user interface's wait for the instance's editor, read on the
+// user-interface thread without the holder's lock (the editor's services
+// keep their own), so computing the wait never costs a block.
+EditorWakeSources shared_plugin_wake_sources(const SharedPluginInstance& instance);
 
 // The user interface's poll: only tries the lock (none while it is busy).
 std::optional<ReportedParamEdit> try_take_shared_reported_edit(const SharedPluginInstance& instance);

@@ -134,4 +134,9 @@ void service_vst3_view(Vst3EditorView& record) {
     if (record.frame && record.attached) record.frame->service();
 }
 
+EditorWakeSources vst3_view_wake_sources(const Vst3EditorView& record) {
+    if (!record.frame || !record.attached) return {};
+    return {record.frame->next_timer_due(), record.frame->watched_descriptors()};
+}
+
 }  // namespace velmora
