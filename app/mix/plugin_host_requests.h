@@ -12,4 +12,7 @@ namespace velmora {
 // editor's due timers and ready descriptors.
 void service_track_plugin_requests(std::span<const TrackRuntime> runtimes);
 
+// True when one of the tracks holds this instance (as instrument or effect).
+bool tracks_hold_plugin(std::span<const TrackRuntime> runtimes, const SharedPluginInstance& plugin);
+
 }  // namespace velmora

@@ -88,4 +88,8 @@ const std::type_info& shared_plugin_type(const SharedPluginInstance& instance) {
 
 bool same_shared_plugin(const SharedPluginInstance& a, const SharedPluginInstance& b) { return a.shared_ == b.shared_; }
 
+EditorWakeSources shared_plugin_wake_sources(const SharedPluginInstance& instance) {
+    return instance.shared_->instance->editor_wake_sources();
+}
+
 }  // namespace velmora

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/plugins/editor_wake.h"
 #include "app/plugins/midi_event.h"
 #include "app/plugins/plugin_param_info.h"
 #include "app/plugins/process_status.h"
@@ -82,6 +83,9 @@ public:
     // descriptors (without it). Nothing for a format that asks nothing.
     virtual void service_host_requests() {}
     virtual void service_editor_callbacks() {}
+    // What ends the user interface's wait for this instance's editor: its
+    // next timer and the descriptors it reads. Nothing by default.
+    virtual EditorWakeSources editor_wake_sources() const { return {}; }
 };
 
 class SharedPluginInstance {
@@ -119,6 +123,7 @@ private:
     friend class PluginInstanceLock;
     friend const std::type_info& shared_plugin_type(const SharedPluginInstance&);
     friend bool same_shared_plugin(const SharedPluginInstance&, const SharedPluginInstance&);
+    friend EditorWakeSources shared_plugin_wake_sources(const SharedPluginInstance&);
 };
 
 // The instance's lock, held: the instance itself is reachable only through
@@ -172,6 +177,11 @@ std::optional<double> shared_plugin_param_value(const SharedPluginInstance& inst
 // then its editor's timers and descriptors with the lock released, so a
 // redraw never costs a block.
 void service_shared_plugin_requests(const SharedPluginInstance& instance);
+
+// What ends the user interface's wait for the instance's editor, read on the
+// user-interface thread without the holder's lock (the editor's services
+// keep their own), so computing the wait never costs a block.
+EditorWakeSources shared_plugin_wake_sources(const SharedPluginInstance& instance);
 
 // The user interface's poll: only tries the lock (none while it is busy).
 std::optional<ReportedParamEdit> try_take_shared_reported_edit(const SharedPluginInstance& instance);

@@ -303,6 +303,10 @@ struct DawApp {
     // resume, an autosave); none when nothing waits.
     std::optional<std::chrono::steady_clock::time_point> next_timed_step() const;
     std::optional<std::chrono::steady_clock::time_point> autosave_due_time() const;
+    // What else ends the wait between frames: the plug-in editors' next
+    // timer (on the steady clock itself, not `clock`) and the descriptors
+    // whose input they wait for.
+    EditorWakeSources plugin_wake_sources() const;
 
     // ---- shared with the audio output, renders and MIDI input ----
     std::shared_ptr<EngineHandles> engine = std::make_shared<EngineHandles>();

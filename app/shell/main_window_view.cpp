@@ -12,6 +12,7 @@
 
 #include "app/shell/custom_font_view.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/descriptor_wake.h"
 #include "app/shell/theme_view.h"
 #include "app/shell/main_frame_view.h"
 #include "app/shell/window_report.h"
@@ -126,17 +127,29 @@ void carry_out(GLFWwindow* window, const FrameRequests& requests) {
     if (requests.focus) glfwFocusWindow(window);
 }
 
-// Sleeps until input comes (or another thread posts an empty event), or
-// until the next step due at a set time.
+// Sleeps until input comes (or another thread posts an empty event), until
+// the next step due at a set time, or until a plug-in editor's next timer or
+// input on one of its descriptors.
 void wait_for_input(const DawApp& app) {
-    const auto next = app.next_timed_step();
-    if (!next) {
-        glfwWaitEvents();
+    const EditorWakeSources editors = app.plugin_wake_sources();
+    std::optional<double> seconds;
+    const auto keep_earliest = [&](double candidate) {
+        if (!seconds || candidate < *seconds) seconds = candidate;
+    };
+    if (const auto step = app.next_timed_step()) {
+        keep_earliest(std::chrono::duration<double>(*step - app.clock()).count());
+    }
+    // Editor timers run on the steady clock itself, which tests never move.
+    if (editors.next_timer) {
+        keep_earliest(std::chrono::duration<double>(*editors.next_timer - std::chrono::steady_clock::now()).count());
+    }
+    if (seconds && *seconds <= 0.0) {
+        glfwPollEvents();
         return;
     }
-    const double seconds = std::chrono::duration<double>(*next - app.clock()).count();
-    if (seconds > 0.0) glfwWaitEventsTimeout(seconds);
-    else glfwPollEvents();
+    const DescriptorWake descriptors(editors.readable, [] { glfwPostEmptyEvent(); });
+    if (seconds) glfwWaitEventsTimeout(*seconds);
+    else glfwWaitEvents();
 }
 
 // The frames: each one runs the application's update and draws the panels;

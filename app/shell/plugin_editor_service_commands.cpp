@@ -7,27 +7,13 @@
 
 namespace velmora {
 
-namespace {
-
-bool held_by_tracks(const std::vector<TrackRuntime>& runtimes, const SharedPluginInstance& plugin) {
-    for (const TrackRuntime& runtime : runtimes) {
-        if (runtime.instrument && same_shared_plugin(*runtime.instrument, plugin)) return true;
-        for (const auto& effect : runtime.effects) {
-            if (effect && same_shared_plugin(*effect, plugin)) return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 void DawApp::service_plugin_editors() {
     service_track_plugin_requests(track_runtimes);
     PluginEditorWindow* editor = plugin_editor_window.get();
     if (editor == nullptr) return;
     // An editor can outlast its instance's place on the track (the track's
     // chain was rebuilt): it is still the editor's to run.
-    if (!held_by_tracks(track_runtimes, editor->plugin)) service_shared_plugin_requests(editor->plugin);
+    if (!tracks_hold_plugin(track_runtimes, editor->plugin)) service_shared_plugin_requests(editor->plugin);
     if (editor->vst3_view) service_vst3_view(*editor->vst3_view);
 }
 

@@ -14,7 +14,7 @@
 #include "app/model/plugin_entry.h"
 #include "app/plugins/native_host_window.h"
 #include "app/plugins/plugin_instance.h"
-#include "app/plugins/vst3/vst3_plug_view.h"
+#include "app/plugins/vst3/vst3_editor.h"
 
 namespace velmora {
 

@@ -290,6 +290,23 @@ TEST_F(ClapGui, TimersAndDescriptorsFireOnTheUiThreadOnlyWhileTheGuiLives) {
     }
 }
 
+TEST_F(ClapGui, TheGuisTimerAndDescriptorWakeTheWindowOnlyWhileItLives) {
+    auto instance = load();
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->editor_wake_sources(), EditorWakeSources{});
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_EQ(open(*instance, parent_.window), "");
+    const EditorWakeSources sources = instance->editor_wake_sources();
+    ASSERT_TRUE(sources.next_timer);
+    EXPECT_GT(*sources.next_timer, before);
+    EXPECT_LE(*sources.next_timer, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    ASSERT_EQ(sources.readable.size(), 1u);
+    EXPECT_EQ(count("gui.register_fd", "fd=" + std::to_string(sources.readable[0]) + " "), 1u);
+
+    destroy_clap_gui(*instance);
+    EXPECT_EQ(instance->editor_wake_sources(), EditorWakeSources{});
+}
+
 TEST_F(ClapGui, TheGuiIsDestroyedBeforeThePlugInIsUnloaded) {
     {
         auto instance = load();

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/plugins/vst3/vst3_plug_view.h"
+#include "app/plugins/vst3/vst3_editor.h"
 #include "app/plugins/vst3/vst3_instance.h"
 #include "support/probe_log_reader.h"
 #include "vst3_view/parent_window.h"

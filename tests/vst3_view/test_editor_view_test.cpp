@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/plugins/vst3/vst3_plug_view.h"
+#include "app/plugins/vst3/vst3_editor.h"
 #include "app/plugins/vst3/vst3_instance.h"
 #include "support/temp_folder.h"
 #include "vst3_view/parent_window.h"

@@ -328,6 +328,14 @@ void ClapInstance::service_editor_callbacks() {
     if (fd_ext_) shared_->main_thread.poll_fds(plugin_, *fd_ext_);
 }
 
+EditorWakeSources ClapInstance::editor_wake_sources() const {
+    EditorWakeSources sources = shared_->main_thread.wake_sources();
+    // A timer nobody fires never moves on: waking for it would spin the loop.
+    if (!timer_ext_ || !timer_ext_->on_timer) sources.next_timer.reset();
+    if (!fd_ext_ || !fd_ext_->on_fd) sources.readable.clear();
+    return sources;
+}
+
 bool ClapInstance::take_gui_show_request() { return take_flag(shared_->gui_show_requested); }
 bool ClapInstance::take_gui_hide_request() { return take_flag(shared_->gui_hide_requested); }
 

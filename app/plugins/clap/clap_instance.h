@@ -85,6 +85,10 @@ public:
     // (its editor's redraw). On the main thread, without the holder's lock:
     // an editor's redraw never makes a block skip the plug-in.
     void service_editor_callbacks() override;
+    // The next due timer and the descriptors read, each only where the
+    // plug-in takes the matching callback (service_editor_callbacks would
+    // call nothing for the others).
+    EditorWakeSources editor_wake_sources() const override;
     ClapHostShared& host_requests() { return *shared_; }
 
     std::uint32_t take_param_rescan_flags();

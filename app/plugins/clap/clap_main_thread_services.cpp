@@ -85,6 +85,18 @@ void ClapMainThreadServices::poll_fds(const clap_plugin_t* plugin, const ClapPlu
     }
 }
 
+EditorWakeSources ClapMainThreadServices::wake_sources() const {
+    std::lock_guard lock(mutex_);
+    EditorWakeSources sources;
+    for (const Timer& timer : timers_) {
+        if (!sources.next_timer || timer.next < *sources.next_timer) sources.next_timer = timer.next;
+    }
+    for (const WatchedFd& watched : fds_) {
+        if (watched.flags & kClapPosixFdRead) sources.readable.push_back(watched.fd);
+    }
+    return sources;
+}
+
 std::size_t ClapMainThreadServices::release_all() {
     std::lock_guard lock(mutex_);
     const std::size_t count = timers_.size() + fds_.size();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/plugins/clap/clap_posix_fd_ext.h"
+#include "app/plugins/editor_wake.h"
 
 namespace velmora {
 
@@ -35,6 +36,12 @@ public:
     // the same pass is not called (its handler may be freed by then).
     void fire_timers(const clap_plugin_t* plugin, const clap_plugin_timer_support_t& timers, Clock::time_point now);
     void poll_fds(const clap_plugin_t* plugin, const ClapPluginPosixFdSupport& fds);
+
+    // The earliest due timer and the descriptors watched for reading: what
+    // the user interface's wait between frames ends at. A descriptor watched
+    // only for writing is left out; it is nearly always ready and would keep
+    // the window from ever sleeping.
+    EditorWakeSources wake_sources() const;
 
     std::size_t timer_count() const;
     std::size_t fd_count() const;

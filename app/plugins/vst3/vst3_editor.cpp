@@ -1,4 +1,4 @@
-#include "app/plugins/vst3/vst3_plug_view.h"
+#include "app/plugins/vst3/vst3_editor.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -132,6 +132,11 @@ VELMORA_VST3_CALLS_PLUGIN void set_vst3_view_focus(Vst3EditorView& record, bool 
 
 void service_vst3_view(Vst3EditorView& record) {
     if (record.frame && record.attached) record.frame->service();
+}
+
+EditorWakeSources vst3_view_wake_sources(const Vst3EditorView& record) {
+    if (!record.frame || !record.attached) return {};
+    return {record.frame->next_timer_due(), record.frame->watched_descriptors()};
 }
 
 }  // namespace velmora

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/core/result.h"
+#include "app/plugins/editor_wake.h"
 #include "app/plugins/vst3/abi.h"
 #include "app/plugins/vst3/com_object.h"
 #include "app/plugins/vst3/host_plug_frame.h"
@@ -77,5 +78,10 @@ void set_vst3_view_focus(Vst3EditorView& record, bool focused);
 // Calls the view's due timers and ready descriptors. The window code calls
 // it each frame on the UI thread, without holding the instance's lock.
 void service_vst3_view(Vst3EditorView& record);
+
+// The view's next due timer and the descriptors it watches, for the frame
+// wait; none for a view that service_vst3_view would not service (no frame,
+// or not attached), as its timers would never move on.
+EditorWakeSources vst3_view_wake_sources(const Vst3EditorView& record);
 
 }  // namespace velmora
