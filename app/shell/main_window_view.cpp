@@ -168,6 +168,9 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
         if (options.before_frame) options.before_frame(window, app);
         ImGui::NewFrame();
         FrameRequests requests = update_frame(app, read_window_report(window));
+        // A plug-in editor draws with an OpenGL context of its own and may
+        // leave none current: the window's goes back before it draws.
+        glfwMakeContextCurrent(window);
         present_frame(window);
         app.record_frame_time(frame_start);
         carry_out(window, requests);

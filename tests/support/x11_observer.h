@@ -96,6 +96,21 @@ struct Observer {
         return value;
     }
 
+    // A hash of everything a window shows; none while it is not viewable.
+    // Two equal hashes mean the user saw no change.
+    std::optional<std::uint64_t> image_hash(::Window id) const {
+        XSync(display.get(), False);
+        const Geometry shape = geometry(id);
+        if (shape.map_state != IsViewable) return std::nullopt;
+        XImage* image = XGetImage(display.get(), id, 0, 0, shape.width, shape.height, AllPlanes, ZPixmap);
+        if (image == nullptr) return std::nullopt;
+        std::uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) hash = (hash ^ XGetPixel(image, x, y)) * 1099511628211ull;
+        XDestroyImage(image);
+        return hash;
+    }
+
     // The close box of a window manager.
     void request_close(::Window id) const {
         XEvent event{};
