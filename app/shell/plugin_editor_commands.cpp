@@ -139,7 +139,11 @@ void DawApp::open_vst3_editor(const SharedPluginInstance& plugin, const PluginEd
         close_vst3_view(record);
         editor->child_window.reset();
         if (!attach_vst3_view(record, editor->host_window.id)) {
+            // Tried once per request, as a CLAP GUI is: a refusing view is
+            // not made again with new windows every frame.
             status_text = "VST3 view attach failed";
+            plugin_ui_open = false;
+            plugin_ui_hidden = false;
             return;
         }
     }

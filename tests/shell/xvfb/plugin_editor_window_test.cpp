@@ -347,7 +347,7 @@ TEST_F(EditorFrames, FailuresShowTheirTextAndRetryOnlyWhileMeantOpen) {
         {"VST3 without a view", [this] { return vst3_probe_track(); }, "no_view", nullptr,
          "Plugin has no UI", true},
         {"VST3 attach refused", [this] { return vst3_probe_track(); }, "refuse_attach", nullptr,
-         "VST3 view attach failed", true},
+         "VST3 view attach failed", false},
         {"CLAP without X11", [this] { return clap_probe_track(); }, nullptr, "gui_api",
          "CLAP view attach failed", false},
     };
@@ -383,6 +383,9 @@ TEST_F(EditorFrames, AFailedAttachLeavesNoWindowBehind) {
     frame();
     EXPECT_EQ(app->status_text, "VST3 view attach failed");
     // Once into the child, once into the host itself.
+    EXPECT_EQ(count("view.attached"), 2);
+    EXPECT_FALSE(app->plugin_ui_open) << "a refused attach is tried once per request";
+    frames(3);
     EXPECT_EQ(count("view.attached"), 2);
     std::vector<::Window> hosts;
     for (const ::Window top : x.children_of(DefaultRootWindow(x.display.get()))) {
