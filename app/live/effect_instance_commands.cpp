@@ -9,6 +9,7 @@
 #include "app/live/effect_chain.h"
 #include "app/plugins/plugin_paths.h"
 #include "app/model/plugin_path_kinds.h"
+#include "app/model/track_list_change.h"
 #include "app/shell/daw_app.h"
 
 namespace velmora {
@@ -29,6 +30,8 @@ void clear_missing_effect(DawApp& app, std::size_t track_index, std::size_t slot
         slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(slot));
         return true;
     });
+    // An editor on a later slot follows its effect; one on this slot closes.
+    app.remap_editor_effect_slots(track_index, TrackListChange::removed(slot));
     if (track_index < app.track_runtimes.size()) {
         std::vector<std::optional<SharedPluginInstance>>& effects = app.track_runtimes[track_index].effects;
         if (effects.size() > slot) {

@@ -24,6 +24,9 @@ bool output_may_process_plugins(const DawApp& app) {
 }  // namespace
 
 void DawApp::retire_live_instance(SharedPluginInstance instance) {
+    // An editor must not outlive its instance's use: its view or GUI ends
+    // while its windows still exist, before the instance is stopped.
+    close_editor_showing(instance);
     if (output_may_process_plugins(*this)) {
         unprepared_retirements.push_back(clone_shared_plugin(instance));
     } else {

@@ -350,6 +350,10 @@ struct DawApp {
     // view or GUI ends before its windows. Callers that want it gone for good
     // clear plugin_ui_open first.
     void close_track_editors();
+    // Closes the editor when it shows `instance`, which is being taken out
+    // of use; one that was shown is asked for again, so it reopens on the
+    // track's new instance at the next frame.
+    void close_editor_showing(const SharedPluginInstance& instance);
     // Opens the editor of the requested target (the explicit one, else the
     // selected track's instrument); failures go to the status line. Called
     // by the per-frame editor management only.

@@ -67,6 +67,17 @@ void DawApp::close_track_editors() {
     plugin_ui_hidden = false;
 }
 
+void DawApp::close_editor_showing(const SharedPluginInstance& instance) {
+    if (!plugin_editor_window || !same_shared_plugin(plugin_editor_window->plugin, instance)) return;
+    const PluginEditorTarget target = plugin_editor_window->target;
+    const bool shown = plugin_ui_open && !plugin_ui_hidden;
+    plugin_ui_open = false;
+    close_track_editors();
+    if (!shown) return;
+    plugin_editor_target = target;
+    plugin_ui_open = true;
+}
+
 void DawApp::open_plugin_editor() {
     const std::optional<PluginEditorTarget> target = requested_editor_target();
     if (plugin_editor_window) {

@@ -286,6 +286,34 @@ TEST_P(ProbeEditorFrames, AnEditorHoldingTheLastReferenceEndsItsViewBeforeTheIns
     EXPECT_LT(ended, gone);
 }
 
+TEST_P(ProbeEditorFrames, AnInstanceTakenOutOfUseTakesItsEditorAlongAndAShownOneComesBack) {
+    use_tracks({probe_track()});
+    open_editor_on(0);
+    const ::Window old_host = host();
+    const SharedPluginInstance old_plugin = clone_shared_plugin(editor()->plugin);
+    const auto other_rate = [&] { return app->engine_sample_rate() == 48000 ? 44100u : 48000u; };
+    // Playback starts on a device at another rate: the track's instances are
+    // made again and the old ones stopped.
+    app->adopt_stream_format(other_rate(), 512);
+    EXPECT_EQ(count(GetParam().ended, "parent_alive=1"), 1) << "the editor ended while its window existed";
+    EXPECT_EQ(x.geometry(old_host).width, 0) << "the old host window is gone";
+    ASSERT_TRUE(frames_until([&] { return editor() != nullptr; })) << app->status_text;
+    EXPECT_EQ(editor()->target, PluginEditorTarget::instrument(0));
+    ASSERT_TRUE(app->track_runtimes[0].instrument.has_value());
+    EXPECT_TRUE(same_shared_plugin(editor()->plugin, *app->track_runtimes[0].instrument))
+        << "the editor shows the instance the track plays";
+    EXPECT_FALSE(same_shared_plugin(editor()->plugin, old_plugin));
+
+    // A hidden editor closes and stays closed.
+    app->plugin_ui_open = false;
+    frame();
+    app->adopt_stream_format(other_rate(), 512);
+    EXPECT_EQ(editor(), nullptr);
+    frames(3);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(count(GetParam().ended, "parent_alive=0"), 0);
+}
+
 TEST_P(ProbeEditorFrames, AWindowDestroyedFromOutsideDropsTheEditorAndItsCallbacksStop) {
     use_tracks({probe_track()});
     open_editor_on(0);
@@ -437,6 +465,24 @@ TEST_F(EditorFrames, EffectEditorsFollowTheirSlotAndCloseWithIt) {
     EXPECT_EQ(editor(), nullptr);
     EXPECT_FALSE(app->plugin_ui_open);
     EXPECT_EQ(app->plugin_editor_target, std::nullopt);
+}
+
+TEST_F(EditorFrames, AMissingEffectClearedBeforeTheEditorsSlotLeavesItOnItsEffect) {
+    Track track = instrument_track(std::nullopt);
+    const std::string gone = install_in(VELMORA_TEST_EDITOR_CLAP, "editor_gone");
+    track.effects = {testing::effect_slot(gone), testing::effect_slot(install_in(VELMORA_TEST_EDITOR_CLAP, "editor"))};
+    use_tracks({track});
+    request(PluginEditorTarget::effect(0, 1));
+    ASSERT_TRUE(frames_until([&] { return editor() != nullptr; })) << app->status_text;
+    const ::Window shown = host();
+    // The first effect's file went away: asking for it clears its slot.
+    std::filesystem::remove(installed(gone));
+    EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
+    ASSERT_EQ(app->project.tracks[0].effects.size(), 1u);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->target, PluginEditorTarget::effect(0, 0));
+    frames(3);
+    EXPECT_EQ(host(), shown) << "the same editor stays open";
 }
 
 }  // namespace
