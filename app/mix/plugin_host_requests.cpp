@@ -3,22 +3,7 @@
 namespace velmora {
 
 void service_track_plugin_requests(std::span<const TrackRuntime> runtimes) {
-    for (const TrackRuntime& runtime : runtimes) {
-        if (runtime.instrument) service_shared_plugin_requests(*runtime.instrument);
-        for (const auto& effect : runtime.effects) {
-            if (effect) service_shared_plugin_requests(*effect);
-        }
-    }
-}
-
-bool tracks_hold_plugin(std::span<const TrackRuntime> runtimes, const SharedPluginInstance& plugin) {
-    for (const TrackRuntime& runtime : runtimes) {
-        if (runtime.instrument && same_shared_plugin(*runtime.instrument, plugin)) return true;
-        for (const auto& effect : runtime.effects) {
-            if (effect && same_shared_plugin(*effect, plugin)) return true;
-        }
-    }
-    return false;
+    for_each_track_plugin(runtimes, [](const SharedPluginInstance& plugin) { service_shared_plugin_requests(plugin); });
 }
 
 }  // namespace velmora

@@ -7,12 +7,20 @@
 
 namespace velmora {
 
+// Calls `visit` with each live instrument and effect instance of the tracks.
+template <typename Visit>
+void for_each_track_plugin(std::span<const TrackRuntime> runtimes, Visit&& visit) {
+    for (const TrackRuntime& runtime : runtimes) {
+        if (runtime.instrument) visit(*runtime.instrument);
+        for (const auto& effect : runtime.effects) {
+            if (effect) visit(*effect);
+        }
+    }
+}
+
 // On the user-interface thread, once per frame: each instrument and effect
 // instance carries out what its plug-in asked of the host, then runs its
 // editor's due timers and ready descriptors.
 void service_track_plugin_requests(std::span<const TrackRuntime> runtimes);
-
-// True when one of the tracks holds this instance (as instrument or effect).
-bool tracks_hold_plugin(std::span<const TrackRuntime> runtimes, const SharedPluginInstance& plugin);
 
 }  // namespace velmora

@@ -41,6 +41,19 @@ Result<std::unique_ptr<PluginEditorWindow>> create_editor_windows(X11Connection&
     return editor;
 }
 
+// The opened editor is shown and becomes the app's.
+void keep_opened_editor(DawApp& app, std::unique_ptr<PluginEditorWindow> editor) {
+    show_editor_windows(*editor);
+    attach_close_flag(editor->host_window, editor->close_requested);
+    app.plugin_editor_window = std::move(editor);
+}
+
+// A failure tried once per request: the request is dropped.
+void drop_editor_request(DawApp& app) {
+    app.plugin_ui_open = false;
+    app.plugin_ui_hidden = false;
+}
+
 }  // namespace
 
 std::optional<PluginEditorTarget> DawApp::requested_editor_target() const {
@@ -153,8 +166,7 @@ void DawApp::open_vst3_editor(const SharedPluginInstance& plugin, const PluginEd
             // Tried once per request, as a CLAP GUI is: a refusing view is
             // not made again with new windows every frame.
             status_text = "VST3 view attach failed";
-            plugin_ui_open = false;
-            plugin_ui_hidden = false;
+            drop_editor_request(*this);
             return;
         }
     }
@@ -164,9 +176,7 @@ void DawApp::open_vst3_editor(const SharedPluginInstance& plugin, const PluginEd
                                                        window_side(hint.height, kMinHostHeight)});
     fit_vst3_view_to_child(record, static_cast<std::uint32_t>(inside.width), static_cast<std::uint32_t>(inside.height));
     set_vst3_view_focus(record, true);
-    show_editor_windows(*editor);
-    attach_close_flag(editor->host_window, editor->close_requested);
-    plugin_editor_window = std::move(editor);
+    keep_opened_editor(*this, std::move(editor));
 }
 
 void DawApp::open_clap_editor(const SharedPluginInstance& plugin, const PluginEditorTarget& target) {
@@ -188,13 +198,10 @@ void DawApp::open_clap_editor(const SharedPluginInstance& plugin, const PluginEd
     if (!open_clap_gui_in(*editor)) {
         // Dropping the record destroys what is left of the GUI, then the
         // windows (the lock was let go: the record takes it again).
-        plugin_ui_open = false;
-        plugin_ui_hidden = false;
+        drop_editor_request(*this);
         return;
     }
-    show_editor_windows(*editor);
-    attach_close_flag(editor->host_window, editor->close_requested);
-    plugin_editor_window = std::move(editor);
+    keep_opened_editor(*this, std::move(editor));
 }
 
 bool DawApp::open_clap_gui_in(PluginEditorWindow& editor) {

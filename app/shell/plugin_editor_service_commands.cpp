@@ -9,12 +9,10 @@ namespace velmora {
 
 void DawApp::service_plugin_editors() {
     service_track_plugin_requests(track_runtimes);
+    // The editor's instance is among them (taking it out of use closes the
+    // editor); only a VST3 view's run loop is the editor's own.
     PluginEditorWindow* editor = plugin_editor_window.get();
-    if (editor == nullptr) return;
-    // An editor can outlast its instance's place on the track (the track's
-    // chain was rebuilt): it is still the editor's to run.
-    if (!tracks_hold_plugin(track_runtimes, editor->plugin)) service_shared_plugin_requests(editor->plugin);
-    if (editor->vst3_view) service_vst3_view(*editor->vst3_view);
+    if (editor != nullptr && editor->vst3_view) service_vst3_view(*editor->vst3_view);
 }
 
 }  // namespace velmora

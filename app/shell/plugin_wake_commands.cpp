@@ -8,17 +8,13 @@ namespace velmora {
 
 EditorWakeSources DawApp::plugin_wake_sources() const {
     EditorWakeSources sources;
-    for (const TrackRuntime& runtime : track_runtimes) {
-        if (runtime.instrument) merge_wake_sources(sources, shared_plugin_wake_sources(*runtime.instrument));
-        for (const auto& effect : runtime.effects) {
-            if (effect) merge_wake_sources(sources, shared_plugin_wake_sources(*effect));
-        }
-    }
+    // An editor's instance is always one the tracks hold: taking it out of
+    // use closes the editor.
+    for_each_track_plugin(track_runtimes, [&](const SharedPluginInstance& plugin) {
+        merge_wake_sources(sources, shared_plugin_wake_sources(plugin));
+    });
     const PluginEditorWindow* editor = plugin_editor_window.get();
     if (editor == nullptr) return sources;
-    if (!tracks_hold_plugin(track_runtimes, editor->plugin)) {
-        merge_wake_sources(sources, shared_plugin_wake_sources(editor->plugin));
-    }
     if (editor->vst3_view) merge_wake_sources(sources, vst3_view_wake_sources(*editor->vst3_view));
     if (editor_connection && editor_connection->display) {
         // A window manager's close request arrives on the editors' own
