@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <span>
 
 #include "app/live/midi_event_reader.h"
 #include "app/live/midi_message_pump.h"

@@ -30,7 +30,9 @@ TEST(MidiEventReader, LeavesOutSystemExclusiveTimingAndSensingOnly) {
         std::vector<Bytes> passed;
     };
     const Case cases[] = {
-        {"channel messages, any length", {note, {0xC0, 5}, {0xB0, 7, 64, 1, 2}}, {note, {0xC0, 5}, {0xB0, 7, 64, 1, 2}}},
+        {"channel messages, any length",
+         {note, {0xC0, 5}, {0xB0, 7, 64, 1, 2}},
+         {note, {0xC0, 5}, {0xB0, 7, 64, 1, 2}}},
         {"an empty event", {{}, note}, {note}},
         {"clock, sensing and time code", {{0xF8}, {0xFE}, {0xF1, 0x10}, note}, {note}},
         {"other real-time and common messages", {{0xFA}, {0xFF}, {0xF2, 1, 2}}, {{0xFA}, {0xFF}, {0xF2, 1, 2}}},

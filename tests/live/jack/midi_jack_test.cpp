@@ -57,7 +57,8 @@ bool made_of(const MidiEvent& event, const std::set<std::uint32_t>& sent) {
     };
     switch (event.kind) {
         case MidiEvent::Kind::NoteOn: return event.velocity > 0 && was_sent(0x90, event.velocity);
-        case MidiEvent::Kind::NoteOff: return was_sent(0x80, event.velocity) || (event.velocity == 0 && was_sent(0x90, 0));
+        case MidiEvent::Kind::NoteOff:
+            return was_sent(0x80, event.velocity) || (event.velocity == 0 && was_sent(0x90, 0));
         case MidiEvent::Kind::ControlChange: return was_sent(0xB0, event.velocity);
     }
     return false;
@@ -288,11 +289,14 @@ TEST_F(MidiOverJackTest, AStormOfRandomAndBrokenEventsLeavesTheInputWhole) {
     // Takes the queue every block's time, as the output callback does.
     std::mutex taken_mutex;
     std::vector<MidiEvent> taken;
-    std::atomic<bool> taking{true};
-    std::thread playback([&] {
-        while (taking.load()) {
+    std::jthread playback([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
             std::vector<MidiEvent> block;
-            std::swap(block, *app.track_runtimes[1].state->live_midi.lock());
+            {
+                auto queue = app.track_runtimes[1].state->live_midi.lock();
+                block.assign(queue->begin(), queue->end());
+                queue->clear();
+            }
             {
                 std::lock_guard lock(taken_mutex);
                 taken.insert(taken.end(), block.begin(), block.end());
@@ -325,15 +329,14 @@ TEST_F(MidiOverJackTest, AStormOfRandomAndBrokenEventsLeavesTheInputWhole) {
         const std::vector<MidiEvent> now = taken_so_far();
         return now.size() >= played.size() && std::equal(played.begin(), played.end(), now.end() - 3);
     };
+    const std::vector<std::vector<std::uint8_t>> keys_played = {{0x91, 60, 90}, {0xB1, 74, 127}, {0x81, 60, 0}};
     MidiDelivery delivery = MidiDelivery::Overran;
     for (int attempt = 0; attempt < testing::kMidiAttempts && delivery == MidiDelivery::Overran; ++attempt) {
         const std::size_t xruns_before = keys->xruns();
-        for (const auto& message : std::vector<std::vector<std::uint8_t>>{{0x91, 60, 90}, {0xB1, 74, 127}, {0x81, 60, 0}}) {
-            EXPECT_TRUE(keys->send_midi(message));
-        }
+        for (const auto& message : keys_played) EXPECT_TRUE(keys->send_midi(message));
         delivery = keys->wait_for_delivery(ends_with_played, xruns_before);
     }
-    taking = false;
+    playback.request_stop();
     playback.join();
     if (delivery == MidiDelivery::Overran) GTEST_SKIP() << kEveryAttemptOverran;
     EXPECT_EQ(delivery, MidiDelivery::Arrived) << "the keys played after the storm did not arrive";
