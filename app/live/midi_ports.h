@@ -1,7 +1,8 @@
 #pragma once
-// The system's MIDI ports: JACK MIDI when a JACK server answers, else the
-// ALSA sequencer. Each use opens its own client under the name "Velmora";
-// an opened port connects under the name "velmora-midi".
+// The system's MIDI ports: JACK MIDI when a JACK server answers (read with
+// libjack), else the ALSA sequencer (through RtMidi). Each use opens its own
+// client under the name "Velmora"; an opened port connects under the name
+// "velmora-midi".
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,10 @@ inline constexpr std::string_view kMidiConnectionName = "velmora-midi";
 // No MIDI system answered: neither a JACK server nor the ALSA sequencer.
 inline constexpr std::string_view kMidiUnavailable = "MIDI support could not be initialized";
 
+// Which end of a connection a port list names: the ports that send (what an
+// input reads from) or those that receive.
+enum class MidiPortSide { Source, Destination };
+
 // The ports a MIDI input can read from, and those a MIDI output can write
 // to. A port whose name cannot be read is left out.
 Result<std::vector<std::string>> list_midi_source_ports();
@@ -33,7 +38,9 @@ bool same_midi_port(std::string_view listed, std::string_view stored);
 
 // Gets every message of an open port, in order, on the connection's own
 // thread (never a real-time one). Only a message's first three bytes are
-// handed on: nothing downstream reads more.
+// handed on: nothing downstream reads more. System-exclusive messages,
+// timing clock, time code quarter frames and active sensing are left out;
+// a burst the handler cannot keep up with loses its newest messages.
 using MidiMessageHandler = std::function<void(double timestamp, std::span<const std::uint8_t> message)>;
 
 // Opens the first source port whose name matches (same_midi_port). Errors:

@@ -148,8 +148,11 @@ void JackTestClient::process(std::uint32_t frames) {
     if (midi_output_ != nullptr) {
         void* buffer = jack_port_get_buffer(midi_output_, frames);
         jack_midi_clear_buffer(buffer);
-        const std::size_t written = midi_written_.load(std::memory_order_acquire);
-        std::size_t read = midi_read_.load(std::memory_order_relaxed);
+        const std::size_t read_before = midi_read_.load(std::memory_order_relaxed);
+        const std::size_t limit = midi_per_cycle_.load(std::memory_order_relaxed);
+        std::size_t written = midi_written_.load(std::memory_order_acquire);
+        if (limit != 0) written = std::min(written, read_before + limit);
+        std::size_t read = read_before;
         for (; read != written; ++read) {
             const MidiMessage& message = midi_ring_[read % kMidiRing];
             if (jack_midi_event_write(buffer, 0, message.bytes, message.size) != 0) break;
@@ -184,13 +187,21 @@ void JackTestClient::play(TestSignal signal) {
 }
 
 bool JackTestClient::send_midi(std::span<const std::uint8_t> message) {
-    if (message.empty() || message.size() > 3) return false;
+    if (message.empty() || message.size() > kMidiEventBytes) return false;
     const std::size_t written = midi_written_.load(std::memory_order_relaxed);
     if (written - midi_read_.load(std::memory_order_acquire) == kMidiRing) return false;
     MidiMessage& slot = midi_ring_[written % kMidiRing];
     std::copy(message.begin(), message.end(), slot.bytes);
     slot.size = static_cast<std::uint8_t>(message.size());
     midi_written_.store(written + 1, std::memory_order_release);
+    return true;
+}
+
+bool JackTestClient::send_all_midi(const std::vector<std::vector<std::uint8_t>>& events,
+                                   std::chrono::milliseconds wait) {
+    for (const std::vector<std::uint8_t>& event : events) {
+        if (!wait_until([&] { return send_midi(event); }, wait)) return false;
+    }
     return true;
 }
 

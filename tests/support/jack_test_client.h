@@ -6,8 +6,9 @@
 //   connect_from) is captured into a buffer.
 // - Its audio outputs make it an input device: they play a test signal, a
 //   tone or a counting ramp, from the cycle after `play`.
-// - Its MIDI output sends the events a test queues, at the next cycle; its
-//   MIDI input only gives the lists of MIDI destinations an entry.
+// - Its MIDI output sends the events a test queues, at the next cycle (or
+//   spread over cycles at a set rate); its MIDI input only gives the lists of
+//   MIDI destinations an entry.
 
 #include <atomic>
 #include <chrono>
@@ -94,9 +95,16 @@ public:
 
     void play(TestSignal signal);
 
-    // One MIDI message (1 to 3 bytes), sent at the start of the next cycle.
-    // False when the queue is full.
+    // One MIDI event (1 to kMidiEventBytes bytes, whatever they are), sent at
+    // the start of the next cycle that has room for it. False when the queue
+    // is full.
+    static constexpr std::size_t kMidiEventBytes = 32;
     bool send_midi(std::span<const std::uint8_t> message);
+    // At most `count` events go out per cycle from then on; 0: no limit.
+    void limit_midi_per_cycle(std::size_t count) { midi_per_cycle_.store(count, std::memory_order_relaxed); }
+    // Sends every event, waiting for room in the queue whenever it is full;
+    // false when no room came within `wait`.
+    bool send_all_midi(const std::vector<std::vector<std::uint8_t>>& events, std::chrono::milliseconds wait = kWait);
     // Returns once the MIDI output is connected and two cycles ran since: a
     // connection carries only the messages of the cycles after it was made.
     bool wait_for_midi_listener(std::chrono::milliseconds wait = kWait) const;
@@ -137,7 +145,7 @@ private:
                                std::chrono::milliseconds wait);
 
     struct MidiMessage {
-        std::uint8_t bytes[3] = {};
+        std::uint8_t bytes[kMidiEventBytes] = {};
         std::uint8_t size = 0;
     };
     static constexpr std::size_t kMidiRing = 256;
@@ -170,6 +178,7 @@ private:
     MidiMessage midi_ring_[kMidiRing];
     std::atomic<std::size_t> midi_written_{0};
     std::atomic<std::size_t> midi_read_{0};
+    std::atomic<std::size_t> midi_per_cycle_{0};
 };
 
 // Runs `once` again while its result counts overruns (its `xruns` member),

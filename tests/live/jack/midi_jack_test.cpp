@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <numeric>
+#include <set>
 #include <span>
 #include <thread>
 
 #include "app/live/midi_input.h"
+#include "app/live/midi_message_pump.h"
 #include "app/live/midi_ports.h"
 #include "support/jack_test_client.h"
+#include "support/midi_storm.h"
 #include "support/sandboxed_app.h"
 
 namespace velmora {
@@ -35,6 +39,29 @@ std::unique_ptr<JackTestClient> open_keys() {
 // The ports Velmora's MIDI client has open.
 std::vector<std::string> velmora_midi_ports(const JackTestClient& keys) {
     return keys.ports_of(std::string(kMidiClientName));
+}
+
+// The first three bytes of a message as one number.
+std::uint32_t first_three(std::span<const std::uint8_t> message) {
+    std::uint32_t packed = 0;
+    for (std::size_t i = 0; i < 3; ++i) packed = packed << 8 | (i < message.size() ? message[i] : 0u);
+    return packed;
+}
+
+// Could the event have come of a message whose first three bytes are in `sent`?
+bool made_of(const MidiEvent& event, const std::set<std::uint32_t>& sent) {
+    const std::uint8_t channel = event.channel;
+    auto was_sent = [&](std::uint8_t kind, std::uint8_t value) {
+        const std::uint8_t message[] = {static_cast<std::uint8_t>(kind | channel), event.key, value};
+        return sent.contains(first_three(message));
+    };
+    switch (event.kind) {
+        case MidiEvent::Kind::NoteOn: return event.velocity > 0 && was_sent(0x90, event.velocity);
+        case MidiEvent::Kind::NoteOff:
+            return was_sent(0x80, event.velocity) || (event.velocity == 0 && was_sent(0x90, 0));
+        case MidiEvent::Kind::ControlChange: return was_sent(0xB0, event.velocity);
+    }
+    return false;
 }
 
 // Keys for a test that needs every message it sends. The server runs
@@ -237,6 +264,141 @@ TEST_F(MidiOverJackTest, ASlowHandlerLosesNothingAndKeepsTheOrder) {
         EXPECT_EQ(keys_seen, expected);
     });
     if (overran) GTEST_SKIP() << kEveryAttemptOverran;
+}
+
+// A flood of random events, valid, malformed, cut short or never ended, at
+// 20 a cycle while the selected track's queue is taken as playback takes it:
+// whatever it queues is made of messages really sent, and keys played after
+// it arrive as played.
+TEST_F(MidiOverJackTest, AStormOfRandomAndBrokenEventsLeavesTheInputWhole) {
+    // 1000 cycles, about 5 seconds of the server's time.
+    constexpr std::size_t kStormEvents = 20000;
+    constexpr std::uint32_t kSeed = 20261218;
+    const std::vector<std::vector<std::uint8_t>> storm = testing::midi_storm(kStormEvents, kSeed);
+    std::set<std::uint32_t> sent;
+    for (const auto& event : storm) sent.insert(first_three(event));
+
+    auto keys = open_keys();
+    ASSERT_TRUE(keys);
+    ASSERT_GE(app.track_runtimes.size(), 2u);
+    app.settings.midi_devices = {keyboard("Keys", keys->midi_output_port())};
+    select_track(1);
+    ASSERT_TRUE(app.connect_midi_inputs().ok());
+    ASSERT_TRUE(keys->wait_for_midi_listener());
+
+    // Takes the queue every block's time, as the output callback does.
+    std::mutex taken_mutex;
+    std::vector<MidiEvent> taken;
+    std::jthread playback([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            std::vector<MidiEvent> block;
+            {
+                auto queue = app.track_runtimes[1].state->live_midi.lock();
+                block.assign(queue->begin(), queue->end());
+                queue->clear();
+            }
+            {
+                std::lock_guard lock(taken_mutex);
+                taken.insert(taken.end(), block.begin(), block.end());
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(5333));
+        }
+    });
+    auto taken_so_far = [&] {
+        std::lock_guard lock(taken_mutex);
+        return taken;
+    };
+
+    keys->limit_midi_per_cycle(20);
+    EXPECT_TRUE(keys->send_all_midi(storm, std::chrono::seconds(30))) << "the storm did not leave the test client";
+    EXPECT_NE(keys->wait_for_delivery([] { return true; }, keys->xruns(), std::chrono::seconds(30)),
+              MidiDelivery::TimedOut);
+    keys->limit_midi_per_cycle(0);
+    const std::vector<MidiEvent> of_the_storm = taken_so_far();
+    EXPECT_FALSE(of_the_storm.empty());
+    for (const MidiEvent& event : of_the_storm) {
+        ASSERT_TRUE(made_of(event, sent)) << "channel " << int(event.channel) << " key " << int(event.key)
+                                          << " value " << int(event.velocity) << " was never sent (seed " << kSeed
+                                          << ")";
+    }
+
+    // Keys after the storm, sent again should an overrun spoil them.
+    const std::vector<MidiEvent> played = {midi_note_on(1, 60, 90), midi_control_change(1, 74, 127),
+                                           midi_note_off(1, 60, 0)};
+    auto ends_with_played = [&] {
+        const std::vector<MidiEvent> now = taken_so_far();
+        return now.size() >= played.size() && std::equal(played.begin(), played.end(), now.end() - 3);
+    };
+    const std::vector<std::vector<std::uint8_t>> keys_played = {{0x91, 60, 90}, {0xB1, 74, 127}, {0x81, 60, 0}};
+    MidiDelivery delivery = MidiDelivery::Overran;
+    for (int attempt = 0; attempt < testing::kMidiAttempts && delivery == MidiDelivery::Overran; ++attempt) {
+        const std::size_t xruns_before = keys->xruns();
+        for (const auto& message : keys_played) EXPECT_TRUE(keys->send_midi(message));
+        delivery = keys->wait_for_delivery(ends_with_played, xruns_before);
+    }
+    playback.request_stop();
+    playback.join();
+    if (delivery == MidiDelivery::Overran) GTEST_SKIP() << kEveryAttemptOverran;
+    EXPECT_EQ(delivery, MidiDelivery::Arrived) << "the keys played after the storm did not arrive";
+    EXPECT_FALSE(app.engine->test_tone_on.load());
+    EXPECT_EQ(app.midi_inputs.size(), 1u);
+}
+
+// A handler that stops for a while loses the newest of a burst that overfills
+// the port's ring, keeps the rest in order and hears the keys played once it
+// goes on: the server's thread never waited for it.
+TEST_F(MidiOverJackTest, AHandlerThatStopsLosesTheNewestOfABurstAndHearsWhatFollows) {
+    constexpr std::size_t kBurst = 1500;
+    constexpr std::size_t kLater = 5000;
+    auto numbered = [](std::size_t index) {
+        return std::vector<std::uint8_t>{0x90, static_cast<std::uint8_t>(index / 128),
+                                         static_cast<std::uint8_t>(index % 128)};
+    };
+    const bool overran = play_until_no_overrun([&](Keys& keys) {
+        std::atomic<bool> released{false};
+        std::mutex mutex;
+        std::vector<std::size_t> handled;
+        auto handled_count = [&] {
+            std::lock_guard lock(mutex);
+            return handled.size();
+        };
+        auto connection = open_midi_source(keys.port(), [&](double, std::span<const std::uint8_t> message) {
+            const std::size_t index = static_cast<std::size_t>(message[1]) * 128 + message[2];
+            if (index == 0) released.wait(false);
+            std::lock_guard lock(mutex);
+            handled.push_back(index);
+        });
+        ASSERT_TRUE(connection.ok()) << connection.error();
+        // However the part ends, the handler goes on before the port closes.
+        auto release = [&] {
+            released = true;
+            released.notify_all();
+        };
+        struct ReleaseOnExit {
+            std::function<void()> release;
+            ~ReleaseOnExit() { release(); }
+        } release_on_exit{release};
+        ASSERT_TRUE(keys.heard());
+        keys.client->limit_midi_per_cycle(50);
+        keys.xruns_before = keys.client->xruns();
+        std::vector<std::vector<std::uint8_t>> burst;
+        for (std::size_t index = 0; index < kBurst; ++index) burst.push_back(numbered(index));
+        EXPECT_TRUE(keys.client->send_all_midi(burst));
+        const bool burst_passed = keys.awaited([] { return true; });
+        release();
+        if (!burst_passed) return;
+
+        keys.send({numbered(kLater)});
+        if (!keys.awaited([&] { return handled_count() == MidiMessagePump::kCapacity + 2; })) return;
+        std::vector<std::size_t> expected(MidiMessagePump::kCapacity + 1);
+        std::iota(expected.begin(), expected.end(), std::size_t{0});
+        expected.push_back(kLater);
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(handled, expected);
+    });
+    // A port thread that waited for the handler would overrun the server's
+    // cycles every time.
+    EXPECT_FALSE(overran) << "the server overran whenever the handler stood still";
 }
 
 }  // namespace
