@@ -32,13 +32,14 @@ void take_buffer_request(DawApp& app) {
 }  // namespace
 
 void DawApp::sync_transport_frame(double toolkit_time) {
-    // A tempo that is not a finite positive number never reaches the audio
-    // thread; it keeps the last good one.
-    if (std::isfinite(project.tempo_bpm) && project.tempo_bpm > 0.0f) engine->publish_tempo(project.tempo_bpm);
+    // A tempo that is not finite never reaches the audio thread; it keeps the
+    // last good one. One of 0 or below plays, as everywhere, as 1.
+    if (std::isfinite(project.tempo_bpm)) engine->publish_tempo(project.tempo_bpm);
     if (playing) {
         if (song_follows_transport()) {
             const double playhead = static_cast<double>(engine->playhead_samples.load(std::memory_order_relaxed));
-            cursor_beat = static_cast<float>(playhead / engine_sample_rate() * engine->tempo() / 60.0);
+            const double tempo = std::fmax(static_cast<double>(engine->tempo()), 1.0);
+            cursor_beat = static_cast<float>(playhead / engine_sample_rate() * tempo / 60.0);
         }
         playhead_stamp = toolkit_time;
     } else {

@@ -154,7 +154,10 @@ struct TrackPass {
     void apply_level() {
         if (!out.output) return;
         out.output->resize(scratch.track_buffer.size());
-        const float level = in.level;
+        // A track level is a gain, never a polarity flip: a negative level
+        // (or one that is not a number) silences the track. Above 1 it
+        // plays as it stands.
+        const float level = in.level > 0.0f ? in.level : 0.0f;
         std::transform(scratch.track_buffer.begin(), scratch.track_buffer.end(), out.output->begin(),
                        [level](float x) { return x * level; });
     }

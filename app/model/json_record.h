@@ -33,7 +33,7 @@ enum class Presence {
 // back.
 struct FloatRule {
     bool (*accepts)(float);
-    std::string_view expected;  // "a finite tempo above 0", in the message
+    std::string_view expected;  // "a finite tempo", in the message
     float written_instead;
 };
 

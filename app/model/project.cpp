@@ -7,11 +7,12 @@
 namespace velmora {
 
 namespace {
-// Sample positions divide by the tempo: a tempo that is not a positive
-// number would place every note at infinity or nowhere and render silence.
-// Such a tempo in memory is written as a new project's, so the file loads.
-bool is_usable_tempo(float bpm) { return std::isfinite(bpm) && bpm > 0.0f; }
-constexpr json::FloatRule kTempoRule{is_usable_tempo, "a finite tempo above 0", kNewProjectTempoBpm};
+// A tempo too large for a 32-bit float reads as infinity and would place
+// every note at infinity; such a tempo in memory is written as a new
+// project's, so the file loads. A tempo of 0 or below is kept: stored files
+// hold it and every conversion takes the tempo as at least 1.
+bool is_usable_tempo(float bpm) { return std::isfinite(bpm); }
+constexpr json::FloatRule kTempoRule{is_usable_tempo, "a finite tempo", kNewProjectTempoBpm};
 
 const auto kSchema = json::record<ProjectState>("ProjectState",
     json::required("name", &ProjectState::name),

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/core/text.h"
 #include "app/project/project_folder_read.h"
 #include "app/shell/daw_app.h"
 
@@ -35,9 +34,6 @@ Result<void> DawApp::load_project_folder(std::string_view folder_text) {
     sync_tracks_to_engine();
     debug_log_all_track_params("after_load");
     selected_track = project.tracks.empty() ? std::nullopt : std::optional<std::size_t>(0);
-    if (is_blank(project.name)) {
-        if (auto name = project_name_from_folder()) project.name = *name;
-    }
     add_recent_project(folder_text);
     if (cleared.instruments != 0 || cleared.effects != 0) {
         mark_dirty();

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/core/text.h"
 #include "app/model/clip_ids.h"
 #include "app/model/note_flattening.h"
 #include "app/model/plugin_path_kinds.h"
@@ -40,6 +41,9 @@ Result<LoadedProject> read_project_folder(const fs::path& folder) {
     }
     if (auto loaded = load_project_notes(folder, project->tracks); !loaded) return fail(loaded.error());
     const ClearedPlugins cleared = clear_missing_plugins(project->tracks, project->node_routes);
+    if (is_blank(project->name)) {
+        if (auto name = folder_display_name(plain_folder)) project->name = *name;
+    }
     return LoadedProject{std::move(*project), cleared};
 }
 

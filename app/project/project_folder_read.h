@@ -22,7 +22,9 @@ struct LoadedProject {
 };
 
 // "project.json" read and repaired, the sampler's sample paths resolved
-// against the folder, the notes loaded, missing plug-ins cleared.
+// against the folder, the notes loaded, missing plug-ins cleared; a project
+// without a name takes its folder's ("my_song" gives "my song"), which also
+// names what a render writes.
 Result<LoadedProject> read_project_folder(const std::filesystem::path& folder);
 
 }  // namespace velmora

@@ -192,14 +192,23 @@ Result<void> fill_track(MidiFolderFiles& files, std::size_t index, Track& track,
 Result<void> load_project_midi_folder(const fs::path& folder, std::vector<Track>& tracks, std::uint64_t next_id) {
     const fs::path midi_folder = folder / "midi";
     std::error_code error;
-    if (!fs::exists(midi_folder, error)) return {};
-    auto files = MidiFolderFiles::list(midi_folder, tracks.size());
-    if (!files) return fail(files.error());
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (auto filled = fill_track(*files, i, tracks[i], next_id); !filled) return filled;
+    const bool folder_read = fs::exists(midi_folder, error);
+    if (folder_read) {
+        auto files = MidiFolderFiles::list(midi_folder, tracks.size());
+        if (!files) return fail(files.error());
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            if (auto filled = fill_track(*files, i, tracks[i], next_id); !filled) return filled;
+        }
     }
     if (auto fits = check_flattened_note_limits(tracks); !fits) return fits;
-    for (Track& track : tracks) track.midi_notes = flatten_track_notes(track);
+    // Without a `midi` folder the clips keep the notes of "project.json",
+    // and the tracks' lists, which the engine plays, are rebuilt from them
+    // all the same: a hand-written or generated file need not hold those
+    // lists. A track whose clips hold no notes keeps its stored list for
+    // migrate_track_notes_to_clips.
+    for (Track& track : tracks) {
+        if (folder_read || any_midi_clip_has_notes(track)) track.midi_notes = flatten_track_notes(track);
+    }
     return {};
 }
 

@@ -20,11 +20,12 @@ bool has_midi_clip(const Track& track) {
     return std::any_of(track.clips.begin(), track.clips.end(), [](const Clip& clip) { return clip.is_midi; });
 }
 
+}  // namespace
+
 bool any_midi_clip_has_notes(const Track& track) {
     return std::any_of(track.clips.begin(), track.clips.end(),
                        [](const Clip& clip) { return clip.is_midi && !clip.midi_notes.empty(); });
 }
-}  // namespace
 
 std::vector<NodeRouteLink> prune_node_routes(const std::vector<NodeRouteLink>& routes,
                                              const std::vector<Track>& tracks) {

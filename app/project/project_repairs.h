@@ -37,6 +37,9 @@ void repair_project_links(ProjectState& project);
 // A clip made by a load: from beat 0, as long as its notes (at least a beat).
 Clip new_loaded_midi_clip(std::uint64_t id, std::uint64_t track_index, std::vector<PianoRollNote> notes);
 
+// Whether some MIDI clip of the track holds notes.
+bool any_midi_clip_has_notes(const Track& track);
+
 // Moves a track's own notes into its clips when none of its MIDI clips holds
 // notes. `next_id` gives the ids of clips it has to create. Returns the
 // indexes of the tracks it changed.

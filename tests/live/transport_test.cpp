@@ -96,6 +96,28 @@ TEST_F(TransportTest, SeekMovesCursorAndPlayheadAndForgetsTheInterpolation) {
     EXPECT_EQ(playhead(), 2880000u);
 }
 
+// A tempo of 0 or below plays as 1, and the cursor follows the playhead at
+// that tempo: it stood still at tempo 0 and ran backwards below it.
+TEST_F(TransportTest, TheCursorFollowsThePlayheadAtATempoOfAtLeastOne) {
+    struct Case {
+        float tempo;
+        float cursor;
+    };
+    app.settings.sample_rate = 48000;
+    start_fake_playback();
+    for (const Case& c : {Case{120.0f, 60.0f}, Case{0.0f, 0.5f}, Case{-60.0f, 0.5f}, Case{0.5f, 0.5f}}) {
+        SCOPED_TRACE(c.tempo);
+        app.project.tempo_bpm = c.tempo;
+        app.engine->playhead_samples.store(1440000);  // 30 seconds played
+        app.sync_transport_frame(1.0);
+        EXPECT_EQ(app.engine->tempo(), c.tempo);
+        EXPECT_FLOAT_EQ(app.cursor_beat, c.cursor);
+    }
+    app.project.tempo_bpm = std::numeric_limits<float>::infinity();
+    app.sync_transport_frame(2.0);
+    EXPECT_EQ(app.engine->tempo(), 0.5f);  // the last finite tempo stays
+}
+
 TEST_F(TransportTest, StopWithResetSilencesEverythingAndReturnsToTheStart) {
     testing::RecordingPlugin* synth = install_instrument(1);
     start_fake_playback();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <future>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -48,7 +49,8 @@ TEST(MasterCompressorTest, LevelWithTheCompressorOffIsClampedToTwo) {
         float level;
         float factor;
     };
-    for (const Case c : {Case{1.5f, 1.5f}, Case{3.0f, 2.0f}, Case{-1.0f, 0.0f}, Case{1.0f, 1.0f}}) {
+    for (const Case c : {Case{1.5f, 1.5f}, Case{3.0f, 2.0f}, Case{-1.0f, 0.0f}, Case{1.0f, 1.0f},
+                         Case{std::numeric_limits<float>::quiet_NaN(), 0.0f}}) {
         SCOPED_TRACE(c.level);
         MasterCompSettings settings;
         settings.level = c.level;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <limits>
 #include <thread>
 
 #include "support/mix_fixture.h"
@@ -169,6 +170,30 @@ TEST(TrackRender, EffectChainBypassFailureAndMeters) {
     EXPECT_FLOAT_EQ(mix.output[0], 0.025f);
     EXPECT_EQ(runtime.state->effect_in_meters.get(), (std::vector<float>{0.1f, 0.0f, 0.05f}));
     EXPECT_EQ(runtime.state->effect_out_meters.get(), (std::vector<float>{0.05f, 0.0f, 0.05f}));
+}
+
+// The level is a gain on the track's output: above 1 it plays as it stands,
+// and a negative level, or one that is not a number, silences the track
+// instead of flipping its polarity. The meters read before the level.
+TEST(TrackRender, TheLevelScalesTheOutputAndNeverInvertsIt) {
+    struct Case {
+        float level;
+        float output;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{1.5f, 0.15f}, Case{0.5f, 0.05f}, Case{0.0f, 0.0f}, Case{-1.0f, 0.0f},
+                          Case{-0.5f, 0.0f}, Case{nan, 0.0f}}) {
+        SCOPED_TRACE(c.level);
+        MixFixture mix;
+        auto [instrument, plugin] = make_shared_test_plugin<TestInstrument>();
+        TrackRuntime& runtime =
+            mix.add_track(plain_track({new_piano_roll_note(0.0f, 1.0f, 60, 100)}), {c.level, false, false});
+        runtime.instrument = instrument;
+        mix.run(8);
+        EXPECT_FLOAT_EQ(mix.output[0], c.output);
+        EXPECT_FLOAT_EQ(mix.output[1], c.output);
+        EXPECT_FLOAT_EQ(runtime.state->peak.load(), 0.1f);
+    }
 }
 
 // An effect that did not load keeps its empty slot: the bypass flags, queued

@@ -217,7 +217,7 @@ TEST(JsonLayout, NonFiniteFloatsAreWrittenAsDefaults) {
     project.tracks.push_back(track);
     const auto loaded = json::from_json<ProjectState>(json::to_json(project));
     ASSERT_TRUE(loaded.ok()) << loaded.error();
-    EXPECT_EQ(loaded->tempo_bpm, 120.0f);  // 0 would not load: a tempo must be above 0
+    EXPECT_EQ(loaded->tempo_bpm, 120.0f);  // a tempo that is not finite does not load
     EXPECT_EQ(loaded->performance_launch_quantize_beats, 1.0f);
     EXPECT_EQ(loaded->master_settings.level, 0.0f);  // every master key is required: no default
     EXPECT_EQ(loaded->tracks[0].instrument_params,

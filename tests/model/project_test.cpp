@@ -36,35 +36,43 @@ TEST(ProjectJson, KeyAndYearForms) {
     EXPECT_FALSE(json::from_json<ProjectState>(R"({"name": "P", "tempo_bpm": null, "tracks": []})").ok());
 }
 
-// Every beat becomes a sample position through the tempo: a tempo that is
-// not a positive number (1e39 reads as infinity) once rendered an empty file.
-TEST(ProjectJson, ATempoThatIsNotAPositiveNumberIsRefusedWhereItStands) {
-    struct Case {
+// A tempo too large for a 32-bit float (1e39 reads as infinity) once
+// rendered an empty file: it is refused where it stands. Tempos of 0 and
+// below are what stored files hold, and they load as they are.
+TEST(ProjectJson, OnlyATempoThatIsNotFiniteIsRefused) {
+    auto read_tempo = [](const std::string& tempo) {
+        return json::from_json<ProjectState>(R"({"name": "P", "tempo_bpm": )" + tempo + R"(, "tracks": []})");
+    };
+    struct Refused {
         const char* tempo;
         std::string error;
     };
-    const std::string expected = ", expected a finite tempo above 0 at line 1 column ";
-    const Case cases[] = {
-        {"1e39", "invalid value: floating point `1e39`" + expected + "31"},
-        {"-1e39", "invalid value: floating point `-1e39`" + expected + "32"},
-        {"0", "invalid value: integer `0`" + expected + "28"},
-        {"-0.0", "invalid value: floating point `-0.0`" + expected + "31"},
-        {"-120", "invalid value: integer `-120`" + expected + "31"},
-        {"1e-46", "invalid value: floating point `1e-46`" + expected + "32"},  // rounds to 0 as a 32-bit float
-    };
-    for (const Case& c : cases) {
+    const std::string expected = ", expected a finite tempo at line 1 column ";
+    for (const Refused& c : {Refused{"1e39", "invalid value: floating point `1e39`" + expected + "31"},
+                             Refused{"-1e39", "invalid value: floating point `-1e39`" + expected + "32"}}) {
         SCOPED_TRACE(c.tempo);
-        const auto project =
-            json::from_json<ProjectState>(std::string(R"({"name": "P", "tempo_bpm": )") + c.tempo + R"(, "tracks": []})");
+        const auto project = read_tempo(c.tempo);
         ASSERT_FALSE(project.ok());
         EXPECT_EQ(project.error(), c.error);
     }
     // The array form checks the same value.
-    EXPECT_FALSE(json::from_json<ProjectState>(R"(["P", "", "", "", "", "", "", null, false, 0, []])").ok());
-    for (const char* usable : {"0.001", "1e-30", "3e38", "120"}) {
-        const auto project =
-            json::from_json<ProjectState>(std::string(R"({"name": "P", "tempo_bpm": )") + usable + R"(, "tracks": []})");
-        EXPECT_TRUE(project.ok()) << usable << ": " << project.error();
+    EXPECT_FALSE(json::from_json<ProjectState>(R"(["P", "", "", "", "", "", "", null, false, 1e39, []])").ok());
+    EXPECT_TRUE(json::from_json<ProjectState>(R"(["P", "", "", "", "", "", "", null, false, 0, []])").ok());
+
+    struct Kept {
+        const char* tempo;
+        float value;
+    };
+    for (const Kept& c : {Kept{"0", 0.0f}, Kept{"-0.0", -0.0f}, Kept{"-120", -120.0f}, Kept{"1e-46", 0.0f},
+                          Kept{"0.001", 0.001f}, Kept{"3e38", 3e38f}, Kept{"120", 120.0f}}) {
+        SCOPED_TRACE(c.tempo);
+        const auto project = read_tempo(c.tempo);
+        ASSERT_TRUE(project.ok()) << project.error();
+        EXPECT_EQ(project->tempo_bpm, c.value);
+        // Written and read again, the tempo stays.
+        const auto again = json::from_json<ProjectState>(json::to_json(*project));
+        ASSERT_TRUE(again.ok()) << again.error();
+        EXPECT_EQ(again->tempo_bpm, c.value);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/model/track_labels.h"
 #include "app/model/midi_file.h"
 #include "app/model/smf.h"
+#include "app/project/project_folder_read.h"
 #include "support/project_fixture.h"
 #include "support/effect_slots.h"
 
@@ -147,6 +148,39 @@ TEST_F(ProjectLoad, TrackNotesMoveIntoClipsWithoutAMidiFolder) {
     EXPECT_TRUE(app->project.tracks[1].clips[1].is_midi);
     EXPECT_EQ(starts(app->project.tracks[2].clips[0].midi_notes), (std::vector<float>{5.0f}));
     EXPECT_EQ(app->project.tracks[2].clips[0].midi_source_beats, 4.0f);
+}
+
+// A written or generated "project.json" holds its notes in the clips and
+// may leave the tracks' lists, which the engine and the render play, empty
+// or stale: the read rebuilds them from the clips whether a `midi` folder
+// exists or not (without one, the command-line render played every clip
+// silent), and an opened project hands them to the engine.
+TEST_F(ProjectLoad, TrackListsAreRebuiltFromClipNotesWithOrWithoutAMidiFolder) {
+    Track looping = track_named("Loop");
+    Clip loop = midi_clip(1, 2, 1, {new_piano_roll_note(2.0f, 0.1f, 60, 100)});
+    loop.midi_source_beats = 0.25f;  // the note sounds on every quarter beat of the clip
+    looping.clips = {loop};
+    Track stale = track_named("Stale");
+    stale.clips = {midi_clip(2, 0, 4, {new_piano_roll_note(1.0f, 1.0f, 62, 100), new_piano_roll_note(0.0f, 1.0f, 60, 100)})};
+    stale.midi_notes = {new_piano_roll_note(7.0f, 1.0f, 64, 100)};
+    for (const bool midi_folder : {false, true}) {
+        SCOPED_TRACE(midi_folder ? "with a midi folder" : "without a midi folder");
+        const fs::path song = folder(midi_folder ? "with" : "without");
+        write_project(song, project_with({looping, stale}));
+        if (midi_folder) fs::create_directories(song / "midi");
+
+        const auto read = read_project_folder(song);
+        ASSERT_TRUE(read.ok()) << read.error();
+        const std::vector<Track>& tracks = read->project.tracks;
+        EXPECT_EQ(starts(tracks[0].midi_notes), (std::vector<float>{2.0f, 2.25f, 2.5f, 2.75f}));
+        EXPECT_EQ(starts(tracks[1].midi_notes), (std::vector<float>{0.0f, 1.0f}));
+
+        ASSERT_TRUE(app->load_project_folder(song.string()).ok());
+        ASSERT_EQ(app->track_runtimes.size(), 2u);
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            EXPECT_EQ(*app->track_runtimes[i].state->notes.get(), tracks[i].midi_notes) << i;
+        }
+    }
 }
 
 TEST_F(ProjectLoad, RoutesAndLaunchSettingsAreRepaired) {

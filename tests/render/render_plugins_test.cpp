@@ -6,6 +6,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <sstream>
 
@@ -145,6 +146,34 @@ TEST_F(RenderPlugins, InstrumentAndEffectAutomationIsReadAtEachBlockStart) {
     EXPECT_NEAR(sound->samples[2 * 100], synth_a440(100, 1.0, 1.0), 1e-6f);
     const float later = synth_a440(3100, 1.0, 1.0) * static_cast<float>(std::pow(10.0, -6.0 / 20.0));
     EXPECT_NEAR(sound->samples[2 * 3100], later, 1e-6f);
+}
+
+// A track's level scales it in the render as in live playback, above 1
+// too; a negative level, or one that is not a number, silences the track
+// instead of playing it inverted.
+TEST_F(RenderPlugins, TheTrackLevelScalesTheMixAndNeverInvertsIt) {
+    struct Case {
+        float level;
+        float gain;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{1.5f, 1.5f}, Case{0.5f, 0.5f}, Case{-1.0f, 0.0f}, Case{nan, 0.0f}}) {
+        SCOPED_TRACE(c.level);
+        RenderJob job = job_over(0.0f, 0.25f);
+        RenderTrack track;
+        track.track_index = 0;
+        track.instrument_path = install(testing::synth_vst3());
+        track.notes = {PianoRollNote{0.0f, 4.0f, 69, 127}};
+        track.level = c.level;
+        job.tracks = {track};
+        make_runtimes(job);
+        testing::MemorySink sink;
+        ASSERT_TRUE(render_stream(job, progress.done, 0, runtimes, cache, sink));
+        ASSERT_EQ(sink.samples.size(), 12000u);
+        for (std::size_t f = 0; f < 6000; f += 7) {
+            ASSERT_NEAR(sink.samples[2 * f], synth_a440(f, 0.5, 1.0) * c.gain, 1e-6f) << "frame " << f;
+        }
+    }
 }
 
 }  // namespace
