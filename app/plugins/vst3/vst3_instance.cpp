@@ -258,13 +258,14 @@ struct Vst3Loader {
         if (outputs.empty()) return fail(plugin_error("VST3 has no audio output buses"));
         // Auxiliary buses (a sidechain) stay inactive, so the plug-in runs on
         // its main input; the track's audio has one bus to go to, the first.
+        // A plug-in that marks no bus as main gets it on its first, as before.
         const auto main_inputs = std::count_if(inputs.begin(), inputs.end(), [](const AudioBus& bus) { return bus.main; });
-        const bool first_is_main = !inputs.empty() && inputs.front().main;
-        if (main_inputs > 1 || (main_inputs == 1 && !first_is_main)) {
+        const bool uses_first_input = !inputs.empty() && (inputs.front().main || main_inputs == 0);
+        if (main_inputs > 1 || (main_inputs == 1 && !inputs.front().main)) {
             return fail(plugin_error("VST3 multiple input buses not supported"));
         }
         const std::size_t wanted_output = requested_outputs <= 1 ? 1 : 2;
-        const std::size_t wanted_input = (requested_inputs == 0 || !first_is_main) ? 0 : (requested_inputs == 1 ? 1 : 2);
+        const std::size_t wanted_input = (requested_inputs == 0 || !uses_first_input) ? 0 : (requested_inputs == 1 ? 1 : 2);
 
         bool accepted = false;
         SpeakerArrangement in_arrangement = arrangement_for(wanted_input);
@@ -308,12 +309,12 @@ struct Vst3Loader {
         const auto usable_width = [](std::int32_t channels) { return channels == 1 || channels == 2; };
         instance.output_channels_ = usable_width(outputs.front().channels) ? static_cast<std::size_t>(outputs.front().channels)
                                                                             : wanted_output;
-        instance.input_channels_ = first_is_main && usable_width(inputs.front().channels)
+        instance.input_channels_ = uses_first_input && usable_width(inputs.front().channels)
                                        ? static_cast<std::size_t>(inputs.front().channels)
-                                       : (first_is_main ? wanted_input : 0);
+                                       : (uses_first_input ? wanted_input : 0);
         if (accepted) {
             instance.output_channels_ = out_arrangement == speaker::kMono ? 1 : 2;
-            instance.input_channels_ = first_is_main ? (in_arrangement == speaker::kMono ? 1 : 2) : 0;
+            instance.input_channels_ = uses_first_input ? (in_arrangement == speaker::kMono ? 1 : 2) : 0;
         }
         return {};
     }
