@@ -434,5 +434,33 @@ TEST(RealTime, PluginHostBlocksAllocateNothing) {
     }
 }
 
+// An effect with a sidechain input, a side output and a meter: the host's
+// extra buffers and the meter reports it takes every block (the input level
+// moves, so the plug-in reports in every block) come from room made at load.
+TEST(RealTime, SidechainEffectsWithMetersAllocateNothing) {
+    start_every_worker();
+    const std::pair<const char*, std::unique_ptr<PluginInstance>> effects[] = {
+        {"VST3", loaded_or_fail(Vst3Instance::load(VELMORA_TEST_SIDECHAIN_VST3, 48000.0, 256, 2, 2))},
+        {"CLAP", loaded_or_fail(ClapInstance::load(VELMORA_TEST_SIDECHAIN_CLAP, "org.velmora.tests.sidechain", 48000.0,
+                                                   256, 2, 2))},
+    };
+    for (const auto& [format, effect] : effects) {
+        SCOPED_TRACE(format);
+        ASSERT_TRUE(effect);
+        std::vector<float> input(256 * 2), output(256 * 2);
+        BlockTransport transport{48000.0, 120.0, 0, true};
+        const auto block = [&](int index) {
+            std::fill(input.begin(), input.end(), 0.1f * static_cast<float>(index % 9));
+            EXPECT_EQ(effect->process_effect(input, output, 2, {}, transport), ProcessStatus::Ok);
+            transport.position_samples += 256;
+        };
+        for (int i = 0; i < 8; ++i) block(i);  // warm-up
+
+        AllocatorCalls total;
+        for (int i = 0; i < 100; ++i) total += allocator_calls_during([&] { block(i); });
+        EXPECT_EQ(total, AllocatorCalls{});
+    }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -209,6 +209,8 @@ static_assert(same_value(kAudio, V3_AUDIO));
 static_assert(same_value(kEvent, V3_EVENT));
 static_assert(same_value(kInput, V3_INPUT));
 static_assert(same_value(kOutput, V3_OUTPUT));
+static_assert(same_value(kMain, V3_MAIN));
+static_assert(same_value(kAux, V3_AUX));
 static_assert(same_value(kSimple, V3_SIMPLE));
 static_assert(same_value(kAdvanced, V3_ADVANCED));
 static_assert(same_value(kOfflineProcessing, V3_OFFLINE_PROCESSING));

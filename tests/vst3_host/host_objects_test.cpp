@@ -283,6 +283,69 @@ TEST(Vst3HostParameterChanges, RefillShowsOnlyTheNewBlockAndReusesQueues) {
     EXPECT_EQ(changes->getParameterCount(), 0);
 }
 
+// The changes object a plug-in reports into (its meters): points are taken in
+// sample order into room made in advance, a parameter keeps one queue per
+// block, and a full object refuses instead of growing.
+TEST(Vst3HostParameterChanges, PluginOutputTakesPointsIntoItsRoom) {
+    auto changes = HostParameterChanges::for_plugin_output(2, 3);
+    EXPECT_EQ(changes->getParameterCount(), 0);
+    std::int32_t index = -1;
+    IParamValueQueue* meter = changes->addParameterData(7, index);
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(index, 0);
+
+    const struct {
+        std::int32_t offset;
+        double value;
+        tresult result;
+        std::int32_t index;
+    } points[] = {
+        {40, 0.4, kResultOk, 0},
+        {10, 0.1, kResultOk, 0},      // an earlier offset goes first
+        {40, 0.5, kResultOk, 1},      // the same offset again: the new value replaces the old
+        {20, 0.2, kResultOk, 1},      // the third point fills the room
+        {30, 0.3, kResultFalse, -1},  // no room left
+        {20, 0.25, kResultOk, 1},     // replacing still works in a full queue
+    };
+    for (const auto& p : points) {
+        index = -1;
+        EXPECT_EQ(meter->addPoint(p.offset, p.value, index), p.result) << p.offset;
+        EXPECT_EQ(index, p.index) << p.offset;
+    }
+    const std::pair<std::int32_t, double> expected[] = {{10, 0.1}, {20, 0.25}, {40, 0.5}};
+    ASSERT_EQ(meter->getPointCount(), 3);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        std::int32_t offset = -1;
+        ParamValue value = -1.0;
+        ASSERT_EQ(meter->getPoint(i, offset, value), kResultOk);
+        EXPECT_EQ(offset, expected[i].first);
+        EXPECT_EQ(value, expected[i].second);
+    }
+
+    // The same parameter again gets its queue again; a second one gets the
+    // other queue; a third finds no room.
+    EXPECT_EQ(changes->addParameterData(7, index), meter);
+    EXPECT_EQ(index, 0);
+    EXPECT_NE(changes->addParameterData(8, index), nullptr);
+    EXPECT_EQ(index, 1);
+    index = -1;
+    EXPECT_EQ(changes->addParameterData(9, index), nullptr);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(changes->getParameterCount(), 2);
+
+    // The next block starts empty, on the same queues.
+    changes->replace_edits({});
+    EXPECT_EQ(changes->getParameterCount(), 0);
+    EXPECT_EQ(changes->addParameterData(9, index), meter);
+    EXPECT_EQ(meter->getPointCount(), 0);
+
+    // Called as DPF calls it, through the C tables, with a point at offset 0.
+    const auto& c_queue = c_table<v3_param_value_queue_cpp>(meter).queue;
+    index = -1;
+    EXPECT_EQ(c_queue.add_point(meter, 0, 0.75, &index), V3_OK);
+    EXPECT_EQ(index, 0);
+}
+
 // ---- HostComponentHandler ----
 
 class Vst3HostComponentHandlerTest : public ::testing::Test {

@@ -180,6 +180,9 @@ TEST(Vst3Probe, SetUpAndShutDownInTheRequiredOrder) {
         (*probe)->prepare_unload();
     }
     const auto lines = probe_calls(temp / "probe.log");
+    // An I/O mode is set before initialize or not at all.
+    const std::size_t io_mode = position_of(lines, "component.setIoMode");
+    EXPECT_TRUE(io_mode == lines.size() || io_mode < position_of(lines, "component.initialize"));
     const std::size_t setup = position_of(lines, "component.setupProcessing");
     const std::size_t activate = position_of(lines, "component.setActive");
     const std::size_t processing = position_of(lines, "component.setProcessing");
@@ -283,6 +286,59 @@ TEST(Vst3Probe, ControllerWithoutParametersIsStillTerminated) {
     EXPECT_TRUE((*probe)->list_params().empty());
     const auto lines = probe_calls(temp / "probe.log");
     EXPECT_LT(position_of(lines, "controller.terminate"), position_of(lines, "component.setupProcessing"));
+}
+
+// A sidechain bus stays inactive: the arrangement names both input buses
+// (the sidechain with its own layout), the sidechain is switched off, and
+// blocks carry the main bus alone. A second main input bus is refused.
+TEST(Vst3Probe, AuxiliaryInputBusesStayInactive) {
+    TempFolder temp;
+    ScopedEnv log("VELMORA_PROBE_LOG", (temp / "probe.log").string());
+    {
+        ScopedEnv failures("VELMORA_PROBE_FAIL", std::string("sidechain"));
+        auto probe = Vst3Instance::load(VELMORA_PROBE_VST3, kRate, 256, 2, 2);
+        ASSERT_TRUE(probe.ok()) << probe.error();
+        EXPECT_EQ((*probe)->channel_counts(), (std::pair<std::size_t, std::size_t>{2, 2}));
+        std::vector<float> input(64, 0.5f), output(64);
+        ASSERT_EQ((*probe)->process_effect(input, output, 2, {}, {}), ProcessStatus::Ok);
+        EXPECT_EQ(output[10], input[10]);  // the probe's volume starts at 1
+    }
+    const std::string text = full_log(temp / "probe.log");
+    EXPECT_NE(text.find("inputs=0x3,0x80000 outputs=0x3 result=0"), std::string::npos) << text;
+    EXPECT_NE(text.find("media=audio direction=input index=1 state=0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("media=audio direction=input index=1 state=1"), std::string::npos) << text;
+    EXPECT_NE(text.find("samples=32 inputs=1 outputs=1"), std::string::npos) << text;
+
+    ScopedEnv failures("VELMORA_PROBE_FAIL", std::string("two_main_inputs"));
+    auto refused = Vst3Instance::load(VELMORA_PROBE_VST3, kRate, 256, 2, 2);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Plugin error: VST3 multiple input buses not supported");
+}
+
+// An empty blob restores nothing: the plug-in is not handed an empty
+// stream, live or before a render, while a real state still arrives.
+TEST(Vst3Probe, EmptyStatesAreNotHandedToThePlugin) {
+    TempFolder temp;
+    ScopedEnv log("VELMORA_PROBE_LOG", (temp / "probe.log").string());
+    ScopedEnv failures("VELMORA_PROBE_FAIL", std::nullopt);
+    auto probe = Vst3Instance::load(VELMORA_PROBE_VST3, kRate, 256, 2, 2);
+    ASSERT_TRUE(probe.ok()) << probe.error();
+    const auto [component, controller] = (*probe)->save_state();
+    ASSERT_FALSE(component.empty());
+    const std::size_t loaded = probe_calls(temp / "probe.log").size();
+
+    ASSERT_TRUE((*probe)->load_state(StateBlob{}, StateBlob{}).ok());
+    ASSERT_TRUE((*probe)->restore_state(StateBlob{}, StateBlob{}).ok());
+    ASSERT_TRUE((*probe)->load_state(std::nullopt, std::nullopt).ok());
+    auto calls = probe_calls(temp / "probe.log");
+    for (const char* call : {"component.setState", "controller.setState", "controller.setComponentState"}) {
+        EXPECT_EQ(position_of(calls, call, loaded), calls.size()) << call;
+    }
+
+    ASSERT_TRUE((*probe)->restore_state(component, controller).ok());
+    calls = probe_calls(temp / "probe.log");
+    EXPECT_LT(position_of(calls, "component.setState", loaded), calls.size());
+    EXPECT_LT(position_of(calls, "controller.setState", loaded), calls.size());
 }
 
 }  // namespace

@@ -138,6 +138,18 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
         std::fprintf(stderr, "CLAP load note: clamped block size %u -> %u for id=%s\n", block_size, max_frames,
                      id_text.c_str());
     }
+    // The ports are fixed while the plug-in is inactive: read them now. One
+    // that makes no sound would silence the track, so it is refused like a
+    // VST3 plug-in without an output bus, and the track plays on without it.
+    instance->input_channels_ = input_channels;
+    instance->output_channels_ = output_channels;
+    instance->input_ports_ = read_clap_ports(instance->plugin_, true, input_channels, max_frames);
+    instance->output_ports_ = read_clap_ports(instance->plugin_, false, output_channels, max_frames);
+    if (!instance->output_ports_.main) {
+        std::fprintf(stderr, "CLAP load fail: no audio output ports id=%s module=%s\n", id_text.c_str(),
+                     binary->c_str());
+        return fail(plugin_error("CLAP has no audio output ports"));
+    }
     log->info("clap_plugin->activate begin id={} block={}", id, max_frames);
     instance->max_frames_ = max_frames;
     instance->sample_rate_ = sample_rate;
@@ -160,11 +172,6 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
     instance->read_param_ranges();
     std::fprintf(stderr, "CLAP load ok: id=%s module=%s in_ch=%zu out_ch=%zu\n", id_text.c_str(), binary->c_str(),
                  input_channels, output_channels);
-    instance->input_channels_ = input_channels;
-    instance->output_channels_ = output_channels;
-    instance->read_port_widths();
-    instance->input_.prepare(instance->plugin_inputs_, max_frames);
-    instance->output_.prepare(instance->plugin_outputs_, max_frames);
     instance->pending_param_changes_.reserve(ClapEventList::kReservedParamValues);
     return instance;
 }

@@ -20,6 +20,7 @@
 #include "app/plugins/clap/clap_host_shared.h"
 #include "app/plugins/clap/clap_life.h"
 #include "app/plugins/clap/clap_module.h"
+#include "app/plugins/clap/clap_ports.h"
 #include "app/plugins/plugin_param_info.h"
 #include "app/core/result.h"
 
@@ -119,7 +120,6 @@ private:
     };
     const ParamRange* range_of(clap_id id) const;
     void read_param_ranges();
-    void read_port_widths();
     // Empties the change queue into the event list, as time-0 value events.
     void take_pending_changes_as_events();
 
@@ -156,13 +156,10 @@ private:
     const ClapPluginPosixFdSupport* fd_ext_ = nullptr;
     std::size_t input_channels_ = 0;
     std::size_t output_channels_ = 0;
-    // The widths of the plug-in's main ports, as it declares them.
-    std::size_t plugin_inputs_ = 0;
-    std::size_t plugin_outputs_ = 0;
     std::uint32_t max_frames_ = 1;
     double sample_rate_ = 48000.0;
-    ChannelBuffers input_;
-    ChannelBuffers output_;
+    ClapPorts input_ports_;
+    ClapPorts output_ports_;
     ClapEventList events_;
     ClapGuiState gui_;
     bool params_disabled_ = false;

@@ -1,7 +1,6 @@
 // Running blocks through a CLAP plug-in: the engine's interleaved buffers
 // and events in, the plug-in's channel lists and events out and back.
 
-#include <clap/ext/audio-ports.h>
 #include <clap/process.h>
 
 #include <algorithm>
@@ -9,31 +8,6 @@
 #include "app/plugins/clap/clap_instance.h"
 
 namespace velmora {
-
-namespace {
-
-// The channel count of the plug-in's first port in one direction; none when
-// it has no port there.
-std::optional<std::size_t> main_port_width(const clap_plugin_t* plugin, const clap_plugin_audio_ports_t& ports,
-                                           bool is_input) {
-    if (!ports.count || !ports.get || ports.count(plugin, is_input) == 0) return std::size_t{0};
-    clap_audio_port_info_t info{};
-    if (!ports.get(plugin, 0, is_input, &info)) return std::nullopt;
-    return static_cast<std::size_t>(info.channel_count);
-}
-
-}  // namespace
-
-void ClapInstance::read_port_widths() {
-    plugin_inputs_ = input_channels_;
-    plugin_outputs_ = output_channels_;
-    const auto* ports = plugin_->get_extension
-                            ? static_cast<const clap_plugin_audio_ports_t*>(plugin_->get_extension(plugin_, CLAP_EXT_AUDIO_PORTS))
-                            : nullptr;
-    if (!ports) return;  // without the extension the caller's widths are all we know
-    if (auto width = main_port_width(plugin_, *ports, true)) plugin_inputs_ = *width;
-    if (auto width = main_port_width(plugin_, *ports, false)) plugin_outputs_ = *width;
-}
 
 void ClapInstance::take_pending_changes_as_events() {
     events_.clear();
@@ -76,11 +50,10 @@ ProcessStatus ClapInstance::process_part(const std::span<const float>* input, st
                                          std::size_t channels, std::span<const MidiEvent> events,
                                          std::uint32_t first_frame, std::uint32_t frames, std::uint32_t total_frames,
                                          const BlockTransport& transport) {
-    output_.prepare(plugin_outputs_, frames);
-    const bool feeds_input = input && plugin_inputs_ > 0;
-    if (feeds_input) {
-        input_.prepare(plugin_inputs_, frames);
-        deinterleave_input(input->subspan(first_frame * channels), channels, frames, input_);
+    input_ports_.prepare(frames);
+    output_ports_.prepare(frames);
+    if (input && input_ports_.main) {
+        deinterleave_input(input->subspan(first_frame * channels), channels, frames, *input_ports_.main_buffers());
     }
 
     // Queued values first (time 0, in queueing order), then the part's notes.
@@ -96,9 +69,6 @@ ProcessStatus ClapInstance::process_part(const std::span<const float>* input, st
     }
     events_.sort_by_time();
 
-    clap_audio_buffer_t input_port{feeds_input ? input_.pointers.data() : nullptr, nullptr,
-                                   static_cast<std::uint32_t>(feeds_input ? plugin_inputs_ : 0), 0, 0};
-    clap_audio_buffer_t output_port{output_.pointers.data(), nullptr, static_cast<std::uint32_t>(plugin_outputs_), 0, 0};
     const clap_event_transport_t clap_transport_now = clap_transport(transport);
 
     if (!start_processing()) return ProcessStatus::StartRefused;
@@ -106,15 +76,16 @@ ProcessStatus ClapInstance::process_part(const std::span<const float>* input, st
     process.steady_time = -1;
     process.frames_count = frames;
     process.transport = &clap_transport_now;
-    process.audio_inputs = &input_port;
-    process.audio_inputs_count = feeds_input ? 1 : 0;
-    process.audio_outputs = &output_port;
-    process.audio_outputs_count = plugin_outputs_ > 0 ? 1 : 0;
+    process.audio_inputs = input_ports_.described.data();
+    process.audio_inputs_count = static_cast<std::uint32_t>(input_ports_.described.size());
+    process.audio_outputs = output_ports_.described.data();
+    process.audio_outputs_count = static_cast<std::uint32_t>(output_ports_.described.size());
     process.in_events = events_.input();
     process.out_events = discarding_clap_output_events();
     const clap_process_status status = plugin_->process ? plugin_->process(plugin_, &process) : CLAP_PROCESS_ERROR;
     if (status < CLAP_PROCESS_CONTINUE || status > CLAP_PROCESS_SLEEP) return ProcessStatus::Failed;
-    interleave_output(output_, output.subspan(first_frame * channels), channels, frames);
+    // A plug-in without outputs is refused at load, so there is a main one.
+    interleave_output(*output_ports_.main_buffers(), output.subspan(first_frame * channels), channels, frames);
     return ProcessStatus::Ok;
 }
 

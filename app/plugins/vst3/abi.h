@@ -156,6 +156,8 @@ enum MediaTypes : MediaType { kAudio = 0, kEvent = 1 };
 enum BusDirections : BusDirection { kInput = 0, kOutput = 1 };
 enum IoModes : IoMode { kSimple = 0, kAdvanced = 1, kOfflineProcessing = 2 };
 
+enum BusTypes : std::int32_t { kMain = 0, kAux = 1 };
+
 struct BusInfo {
     MediaType media_type;
     BusDirection direction;

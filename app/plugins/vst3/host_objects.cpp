@@ -100,7 +100,25 @@ tresult HostParamValueQueue::getPoint(std::int32_t index, std::int32_t& sample_o
     return kResultOk;
 }
 
-tresult HostParamValueQueue::addPoint(std::int32_t, ParamValue, std::int32_t&) { return kResultFalse; }
+tresult HostParamValueQueue::addPoint(std::int32_t sample_offset, ParamValue value, std::int32_t& index) {
+    if (room_ == 0) return kResultFalse;
+    const auto at = std::lower_bound(points_.begin(), points_.end(), sample_offset,
+                                     [](const Point& point, std::int32_t offset) { return point.sample_offset < offset; });
+    std::size_t position = static_cast<std::size_t>(at - points_.begin());
+    if (at != points_.end() && at->sample_offset == sample_offset) {
+        at->value = value;
+    } else {
+        if (points_.size() >= room_) return kResultFalse;
+        points_.insert(at, Point{sample_offset, value});  // within the reserved room: no allocation
+    }
+    if (!missing(&index)) index = count_as_int32(position);
+    return kResultOk;
+}
+
+void HostParamValueQueue::accept_points(std::size_t room) {
+    points_.reserve(room);
+    room_ = room;
+}
 
 void HostParamValueQueue::append_point(std::int32_t sample_offset, ParamValue value) {
     points_.push_back(Point{sample_offset, value});
@@ -115,9 +133,19 @@ void HostParamValueQueue::reuse_for(ParamID id) {
 
 HostParameterChanges::HostParameterChanges(std::span<const ParamEdit> edits) { replace_edits(edits); }
 
-HostParamValueQueue* HostParameterChanges::take_queue(Queues& queues, ParamID id) {
+ComPtr<HostParameterChanges> HostParameterChanges::for_plugin_output(std::size_t queues, std::size_t points) {
+    auto changes = make_com<HostParameterChanges>(std::span<const ParamEdit>{});
+    changes->output_point_room_ = std::max<std::size_t>(points, 1);
+    changes->make_queues(queues);
+    return changes;
+}
+
+HostParamValueQueue* HostParameterChanges::take_queue(Queues& queues, ParamID id) const {
     try {
-        if (queues.in_use == queues.made.size()) queues.made.push_back(make_com<HostParamValueQueue>(id));
+        if (queues.in_use == queues.made.size()) {
+            if (output_point_room_ > 0) return nullptr;  // the audio thread never allocates for a plug-in's report
+            queues.made.push_back(make_com<HostParamValueQueue>(id));
+        }
         HostParamValueQueue* queue = queues.made[queues.in_use].get();
         queue->reuse_for(id);
         ++queues.in_use;
@@ -142,7 +170,10 @@ void HostParameterChanges::make_queues(std::size_t count) {
     auto queues = queues_.try_lock();
     if (!queues) return;
     queues->made.reserve(count);
-    while (queues->made.size() < count) queues->made.push_back(make_com<HostParamValueQueue>(0));
+    while (queues->made.size() < count) {
+        queues->made.push_back(make_com<HostParamValueQueue>(0));
+        if (output_point_room_ > 0) queues->made.back()->accept_points(output_point_room_);
+    }
 }
 
 std::int32_t HostParameterChanges::getParameterCount() {
@@ -161,6 +192,13 @@ IParamValueQueue* HostParameterChanges::addParameterData(const ParamID& id, std:
     if (missing(&id)) return nullptr;
     auto queues = queues_.try_lock();
     if (!queues) return nullptr;
+    if (output_point_room_ > 0) {
+        for (std::size_t i = 0; i < queues->in_use; ++i) {
+            if (queues->made[i]->getParameterId() != id) continue;
+            if (!missing(&index)) index = count_as_int32(i);
+            return queues->made[i].get();
+        }
+    }
     HostParamValueQueue* queue = take_queue(*queues, id);
     if (queue && !missing(&index)) index = count_as_int32(queues->in_use - 1);
     return queue;  // the changes object keeps the reference

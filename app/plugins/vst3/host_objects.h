@@ -106,12 +106,17 @@ public:
     ParamID getParameterId() override;
     std::int32_t getPointCount() override;
     tresult getPoint(std::int32_t index, std::int32_t& sample_offset, ParamValue& value) override;
-    // The host's queues are read-only for the plug-in.
+    // The host's queues are read-only for the plug-in; a queue made for the
+    // plug-in's output takes points in sample order (one per offset, the
+    // last value winning) until its room is full.
     tresult addPoint(std::int32_t sample_offset, ParamValue value, std::int32_t& index) override;
 
     void append_point(std::int32_t sample_offset, ParamValue value);
     // Empties the queue for another parameter, keeping its storage.
     void reuse_for(ParamID id);
+    // Lets the plug-in add up to `room` points, reserved now so that adding
+    // them never allocates.
+    void accept_points(std::size_t room);
 
 private:
     struct Point {
@@ -120,6 +125,7 @@ private:
     };
     ParamID id_;
     std::vector<Point> points_;
+    std::size_t room_ = 0;  // 0: read-only
 };
 
 class HostParameterChanges final : public ComObject<IParameterChanges> {
@@ -127,6 +133,12 @@ public:
     // One queue per edit, in order, each with one point at the block's first
     // frame; repeated edits of a parameter stay separate queues.
     explicit HostParameterChanges(std::span<const ParamEdit> edits);
+
+    // The changes a plug-in reports from a block (its meters): room for
+    // `queues` parameters of `points` points each, all made now. A parameter
+    // added twice in a block gets its first queue again; a block that needs
+    // more room than that loses the rest rather than allocate.
+    static ComPtr<HostParameterChanges> for_plugin_output(std::size_t queues, std::size_t points);
 
     // Refills the object with the next block's edits. Queues made for earlier
     // blocks are reused, so a block allocates only when it has more edits
@@ -145,10 +157,12 @@ private:
         std::vector<ComPtr<HostParamValueQueue>> made;  // every queue made so far
         std::size_t in_use = 0;                         // the first `in_use` hold this block's changes
     };
-    // The next unused queue, emptied and given `id`; null when none can be made.
-    static HostParamValueQueue* take_queue(Queues& queues, ParamID id);
+    // The next unused queue, emptied and given `id`; null when none can be
+    // made (or, for the plug-in's output, none is left).
+    HostParamValueQueue* take_queue(Queues& queues, ParamID id) const;
 
     TryLockCell<Queues> queues_;
+    std::size_t output_point_room_ = 0;  // 0: the host's input changes
 };
 
 // Receives the edits of the plug-in's own editor. The handler and the

@@ -7,6 +7,7 @@
 #include "app/model/utf8.h"
 #include "app/plugins/module_choice.h"
 #include "app/plugins/vst3/vst3_binary.h"
+#include "app/plugins/vst3/vst3_process_context.h"
 #include "app/core/app_error.h"
 #include "app/core/logging.h"
 
@@ -41,6 +42,7 @@ bool is_blank_title(const std::string& title) { return title.find_first_not_of("
 struct ParameterScan {
     std::vector<PluginParamInfo> listed;  // what a user sees
     std::set<std::uint32_t> ids;          // every id the plug-in has
+    std::size_t read_only = 0;            // the ones only the plug-in sets (meters)
 };
 
 // The controller's parameters; hidden ones (DPF instruments declare one per
@@ -53,6 +55,7 @@ ParameterScan scan_parameters(IEditController* controller) {
         ParameterInfo info{};
         if (controller->getParameterInfo(index, info) != kResultOk) continue;
         scan.ids.insert(info.id);
+        if (info.flags & ParameterInfo::kIsReadOnly) ++scan.read_only;
         if (info.flags & ParameterInfo::kIsHidden) continue;
         std::string title = utf16_to_utf8(info.title, 128);
         if (is_blank_title(title)) continue;
@@ -109,10 +112,37 @@ bool is_audio_module(IPluginFactory* factory, std::int32_t index, PClassInfo& in
 
 SpeakerArrangement arrangement_for(std::size_t channels) { return channels <= 1 ? speaker::kMono : speaker::kStereo; }
 
+struct AudioBus {
+    std::int32_t channels = -1;  // -1: the plug-in did not say
+    bool main = true;
+};
+
+// The plug-in's audio buses of one direction. A bus it cannot describe
+// counts as a main one: nothing says it may be left out.
+std::vector<AudioBus> audio_buses(IComponent& component, BusDirection direction) {
+    std::vector<AudioBus> buses;
+    const std::int32_t count = component.getBusCount(kAudio, direction);
+    for (std::int32_t index = 0; index < count; ++index) {
+        BusInfo info{};
+        AudioBus bus;
+        if (component.getBusInfo(kAudio, direction, index, info) == kResultOk) {
+            bus.channels = info.channel_count;
+            bus.main = info.bus_type != kAux;
+        }
+        buses.push_back(bus);
+    }
+    return buses;
+}
+
 // A playback start's resets send two controllers (all sound off, all notes
 // off) on each of the 16 MIDI channels; a plug-in that maps them to
 // parameters gets an edit for each in that block.
 constexpr std::size_t kResetControllerEdits = 2 * 16;
+
+// What a plug-in may report from one block beyond its parameters' values,
+// and how many points per parameter it may report.
+constexpr std::size_t kPluginOwnReports = 8;
+constexpr std::size_t kReportedPointsPerParameter = 8;
 
 }  // namespace
 
@@ -146,7 +176,9 @@ struct Vst3Loader {
         }
         instance.component_initialized_ = true;
         log->info("VST3 component initialize ok");
-        instance.component_->setIoMode(kAdvanced);
+        // No I/O mode is set: the interface allows it only before initialize,
+        // where a plug-in has nothing to hold it in yet, and the default
+        // (simple) mode is what this host runs.
         return {};
     }
 
@@ -221,22 +253,39 @@ struct Vst3Loader {
 
     Result<void> set_up_buses(std::size_t requested_outputs, std::size_t requested_inputs) {
         IComponent& component = *instance.component_;
-        const std::int32_t input_buses = component.getBusCount(kAudio, kInput);
-        const std::int32_t output_buses = component.getBusCount(kAudio, kOutput);
-        if (output_buses < 1) return fail(plugin_error("VST3 has no audio output buses"));
-        if (input_buses > 1) return fail(plugin_error("VST3 multiple input buses not supported"));
+        const std::vector<AudioBus> inputs = audio_buses(component, kInput);
+        const std::vector<AudioBus> outputs = audio_buses(component, kOutput);
+        if (outputs.empty()) return fail(plugin_error("VST3 has no audio output buses"));
+        // Auxiliary buses (a sidechain) stay inactive, so the plug-in runs on
+        // its main input; the track's audio has one bus to go to, the first.
+        // A plug-in that marks no bus as main gets it on its first, as before.
+        const auto main_inputs = std::count_if(inputs.begin(), inputs.end(), [](const AudioBus& bus) { return bus.main; });
+        const bool uses_first_input = !inputs.empty() && (inputs.front().main || main_inputs == 0);
+        if (main_inputs > 1 || (main_inputs == 1 && !inputs.front().main)) {
+            return fail(plugin_error("VST3 multiple input buses not supported"));
+        }
         const std::size_t wanted_output = requested_outputs <= 1 ? 1 : 2;
-        const std::size_t wanted_input = (requested_inputs == 0 || input_buses == 0) ? 0 : (requested_inputs == 1 ? 1 : 2);
+        const std::size_t wanted_input = (requested_inputs == 0 || !uses_first_input) ? 0 : (requested_inputs == 1 ? 1 : 2);
 
         bool accepted = false;
         SpeakerArrangement in_arrangement = arrangement_for(wanted_input);
         SpeakerArrangement out_arrangement = arrangement_for(wanted_output);
         if (wanted_input > 0) {
-            tresult result = instance.audio_processor_->setBusArrangements(&in_arrangement, 1, &out_arrangement, 1);
+            // Every bus is named, as the interface asks; only the main ones change.
+            std::vector<SpeakerArrangement> in_arrangements = own_arrangements(kInput, inputs);
+            std::vector<SpeakerArrangement> out_arrangements = own_arrangements(kOutput, outputs);
+            const auto arrange = [&] {
+                in_arrangements.front() = in_arrangement;
+                out_arrangements.front() = out_arrangement;
+                return instance.audio_processor_->setBusArrangements(
+                    in_arrangements.data(), static_cast<std::int32_t>(in_arrangements.size()), out_arrangements.data(),
+                    static_cast<std::int32_t>(out_arrangements.size()));
+            };
+            tresult result = arrange();
             if (result != kResultOk) {
                 in_arrangement = in_arrangement == speaker::kMono ? speaker::kStereo : speaker::kMono;
                 out_arrangement = out_arrangement == speaker::kMono ? speaker::kStereo : speaker::kMono;
-                result = instance.audio_processor_->setBusArrangements(&in_arrangement, 1, &out_arrangement, 1);
+                result = arrange();
             }
             if (result == kResultOk) {
                 log->info("VST3 bus arrangement result: {}", result);
@@ -246,25 +295,41 @@ struct Vst3Loader {
             }
         }
         component.activateBus(kAudio, kOutput, 0, 1);
-        if (wanted_input > 0 && input_buses > 0) component.activateBus(kAudio, kInput, 0, 1);
+        if (wanted_input > 0) component.activateBus(kAudio, kInput, 0, 1);
         if (component.getBusCount(kEvent, kInput) > 0) component.activateBus(kEvent, kInput, 0, 1);
+        // A plug-in may start with its auxiliary buses active (or activate
+        // them with an arrangement); they get no audio from this host.
+        for (std::size_t index = 1; index < inputs.size(); ++index) {
+            component.activateBus(kAudio, kInput, static_cast<std::int32_t>(index), 0);
+        }
+        for (std::size_t index = 1; index < outputs.size(); ++index) {
+            component.activateBus(kAudio, kOutput, static_cast<std::int32_t>(index), 0);
+        }
 
-        instance.output_channels_ = wanted_output;
-        BusInfo bus{};
-        if (component.getBusInfo(kAudio, kOutput, 0, bus) == kResultOk && (bus.channel_count == 1 || bus.channel_count == 2)) {
-            instance.output_channels_ = static_cast<std::size_t>(bus.channel_count);
-        }
-        instance.input_channels_ = input_buses > 0 ? wanted_input : 0;
-        bus = {};
-        if (input_buses > 0 && component.getBusInfo(kAudio, kInput, 0, bus) == kResultOk &&
-            (bus.channel_count == 1 || bus.channel_count == 2)) {
-            instance.input_channels_ = static_cast<std::size_t>(bus.channel_count);
-        }
+        const auto usable_width = [](std::int32_t channels) { return channels == 1 || channels == 2; };
+        instance.output_channels_ = usable_width(outputs.front().channels) ? static_cast<std::size_t>(outputs.front().channels)
+                                                                            : wanted_output;
+        instance.input_channels_ = uses_first_input && usable_width(inputs.front().channels)
+                                       ? static_cast<std::size_t>(inputs.front().channels)
+                                       : (uses_first_input ? wanted_input : 0);
         if (accepted) {
             instance.output_channels_ = out_arrangement == speaker::kMono ? 1 : 2;
-            instance.input_channels_ = input_buses > 0 ? (in_arrangement == speaker::kMono ? 1 : 2) : 0;
+            instance.input_channels_ = uses_first_input ? (in_arrangement == speaker::kMono ? 1 : 2) : 0;
         }
         return {};
+    }
+
+    // The arrangement each bus has now, for the buses the host leaves as they are.
+    std::vector<SpeakerArrangement> own_arrangements(BusDirection direction, const std::vector<AudioBus>& buses) {
+        std::vector<SpeakerArrangement> arrangements;
+        for (std::size_t index = 0; index < buses.size(); ++index) {
+            SpeakerArrangement own = 0;
+            if (instance.audio_processor_->getBusArrangement(direction, static_cast<std::int32_t>(index), own) != kResultOk) {
+                own = arrangement_for(buses[index].channels > 0 ? static_cast<std::size_t>(buses[index].channels) : 2);
+            }
+            arrangements.push_back(own);
+        }
+        return arrangements;
     }
 
     // Set up first, then activate, then start processing: the order the
@@ -323,14 +388,16 @@ Result<std::unique_ptr<Vst3Instance>> Vst3Instance::load(std::string_view path, 
     instance->audio_processor_ = instance->component_.query<IAudioProcessor>();
     if (!instance->audio_processor_) return failed(AppError{AppError::Kind::Other, "VST3 has no audio processor"}.display());
     log->info("VST3 audio processor ok");
-    instance->component_->setIoMode(kAdvanced);
     if (auto buses = loader.set_up_buses(output_channels, input_channels); !buses) return failed(buses.error());
     if (auto started = loader.start(sample_rate, max_block); !started) return failed(started.error());
 
     instance->event_list_ = make_com<HostEventList>();
     instance->input_changes_ = make_com<HostParameterChanges>(std::span<const ParamEdit>{});
-    instance->no_output_changes_ = make_com<HostParameterChanges>(std::span<const ParamEdit>{});
     ParameterScan scan = scan_parameters(instance->edit_controller_.get());
+    // Room for a report from every parameter a user sees and every meter,
+    // and for the few a plug-in keeps for itself (latency, say).
+    instance->output_changes_ = HostParameterChanges::for_plugin_output(
+        scan.listed.size() + scan.read_only + kPluginOwnReports, kReportedPointsPerParameter);
     instance->parameters_ = std::move(scan.listed);
     instance->known_param_ids_ = std::move(scan.ids);
     // Queues for a block that edits every parameter a user sees and takes
@@ -367,7 +434,7 @@ Vst3Instance::~Vst3Instance() {
     if (bridge_to_component_) bridge_to_component_->disconnect(nullptr);
     if (edit_controller_ && separate_controller_) edit_controller_->terminate();
     if (component_ && component_initialized_) component_->terminate();
-    no_output_changes_.reset();
+    output_changes_.reset();
     input_changes_.reset();
     event_list_.reset();
     bridge_to_component_.reset();
@@ -528,21 +595,10 @@ ProcessStatus Vst3Instance::process(const std::span<const float>* input, std::sp
     pending_edits_->drain([&](const ParamEdit& edit) { block_edits_.push_back(edit); });
     block_param_change_count_.store(block_edits_.size(), std::memory_order_relaxed);
     input_changes_->replace_edits(block_edits_);
-    // Whatever the plug-in reported last block is gone; nothing reads it.
-    no_output_changes_->replace_edits({});
+    // What the plug-in reported last block is gone; nothing reads it.
+    output_changes_->replace_edits({});
 
-    // Where the song stands, so tempo-synced plug-ins run at the project's tempo.
-    ProcessContext context{};
-    context.state = ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid |
-                    (transport.playing ? ProcessContext::kPlaying : 0u);
-    context.sample_rate = transport.sample_rate;
-    context.project_time_samples = transport.position_samples;
-    context.tempo = transport.tempo;
-    const double samples_per_beat = transport.sample_rate * 60.0 / std::max(transport.tempo, 1.0);
-    context.project_time_music = static_cast<double>(transport.position_samples) / samples_per_beat;
-    context.time_sig_numerator = 4;
-    context.time_sig_denominator = 4;
-
+    ProcessContext context = vst3_process_context(transport);
     AudioBusBuffers input_bus{};
     AudioBusBuffers output_bus{};
     output_bus.num_channels = static_cast<std::int32_t>(output_channels_);
@@ -560,8 +616,9 @@ ProcessStatus Vst3Instance::process(const std::span<const float>* input, std::sp
     data.num_outputs = 1;
     data.outputs = &output_bus;
     data.input_parameter_changes = block_edits_.empty() ? nullptr : input_changes_.get();
-    // An empty list rather than none: some plug-ins complain on every block otherwise.
-    data.output_parameter_changes = no_output_changes_.get();
+    // A list that takes the plug-in's reports: plug-ins with meters complain
+    // on every block when there is none or it refuses them.
+    data.output_parameter_changes = output_changes_.get();
     data.input_events = event_list_.get();
     data.process_context = &context;
     if (audio_processor_->process(data) != kResultOk) return ProcessStatus::Failed;

@@ -2,6 +2,7 @@
 
 #include "clap_extensions.h"
 #include "clap_instance.h"
+#include "probe_env.h"
 #include "probe_log.h"
 #include "probe_text.h"
 
@@ -12,8 +13,10 @@ constexpr clap_id kAudioInputId = 0;
 constexpr clap_id kAudioOutputId = 1;
 constexpr clap_id kNoteInputId = 0;
 
+// "no_output" declares no output port: a plug-in that only passes MIDI on.
 uint32_t audio_port_count(const Instance& instance, bool is_input) {
-    return is_input ? (instance.instrument ? 0 : 1) : 1;
+    if (!is_input) return failure_enabled("no_output") ? 0 : 1;
+    return instance.instrument ? 0 : 1;
 }
 
 uint32_t CLAP_ABI audio_count(const clap_plugin_t* plugin, bool is_input) {

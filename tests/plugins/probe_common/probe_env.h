@@ -8,8 +8,9 @@ namespace velmora::probe {
 // True when `word` is one of the comma-separated words of VELMORA_PROBE_FAIL.
 // Each probe documents the words it answers to (VST3: activate, setup,
 // processing, no_output, no_params, process, get_state,
-// controller_get_state; CLAP: init, activate, processing, process,
-// no_params, and for the editor GUI no_gui, gui_api, gui_floating_only,
+// controller_get_state, and for the effect's buses sidechain (a second,
+// auxiliary mono input bus) and two_main_inputs; CLAP: init, activate, processing, process,
+// no_params, no_output, and for the editor GUI no_gui, gui_api, gui_floating_only,
 // gui_embedded_only,
 // gui_create_embedded, gui_set_parent, gui_show, gui_no_size, gui_huge,
 // gui_nested_resize, gui_keep_registrations).

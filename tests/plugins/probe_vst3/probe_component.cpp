@@ -20,6 +20,7 @@ namespace velmora::probe {
 namespace {
 
 constexpr v3_speaker_arrangement kStereo = V3_SPEAKER_L | V3_SPEAKER_R;
+constexpr v3_speaker_arrangement kMono = V3_SPEAKER_M;
 constexpr const char* kStateTag = "probe-component";
 
 struct Component {
@@ -48,8 +49,12 @@ const char* direction_name(int32_t direction) {
     return direction == V3_INPUT ? "input" : direction == V3_OUTPUT ? "output" : "?";
 }
 
+// An effect's second input bus: "sidechain" makes it auxiliary (mono),
+// "two_main_inputs" a second main one.
+bool second_input() { return failure_enabled("sidechain") || failure_enabled("two_main_inputs"); }
+
 int32_t bus_count(const Component& component, int32_t media, int32_t direction) {
-    if (media == V3_AUDIO && direction == V3_INPUT) return component.instrument ? 0 : 1;
+    if (media == V3_AUDIO && direction == V3_INPUT) return component.instrument ? 0 : second_input() ? 2 : 1;
     if (media == V3_AUDIO && direction == V3_OUTPUT) return failure_enabled("no_output") ? 0 : 1;
     if (media == V3_EVENT && direction == V3_INPUT) return 1;
     return 0;
@@ -114,11 +119,12 @@ v3_result V3_API get_bus_info(void* self, int32_t media, int32_t direction, int3
         std::memset(info, 0, sizeof *info);
         info->media_type = media;
         info->direction = direction;
-        info->channel_count = media == V3_AUDIO ? 2 : 16;
-        const char* name = media == V3_EVENT ? "Events" : direction == V3_INPUT ? "Input" : "Output";
+        const bool sidechain = media == V3_AUDIO && direction == V3_INPUT && index == 1 && failure_enabled("sidechain");
+        info->channel_count = media == V3_AUDIO ? (sidechain ? 1 : 2) : 16;
+        const char* name = media == V3_EVENT ? "Events" : direction == V3_INPUT ? (sidechain ? "Sidechain" : "Input") : "Output";
         copy_utf16(info->bus_name, 128, name);
-        info->bus_type = V3_MAIN;
-        info->flags = V3_DEFAULT_ACTIVE;
+        info->bus_type = sidechain ? V3_AUX : V3_MAIN;
+        info->flags = sidechain ? 0 : V3_DEFAULT_ACTIVE;
         result = V3_OK;
     }
     note(*component, "getBusInfo",
@@ -177,9 +183,11 @@ std::string arrangement_list(const v3_speaker_arrangement* arrangements, int32_t
     return text;
 }
 
-bool all_stereo(const v3_speaker_arrangement* arrangements, int32_t count) {
+// Each bus's own layout: stereo, the sidechain mono.
+bool declared_layout(const v3_speaker_arrangement* arrangements, int32_t count, int32_t direction) {
     for (int32_t i = 0; i < count; ++i) {
-        if (arrangements == nullptr || arrangements[i] != kStereo) return false;
+        const bool sidechain = direction == V3_INPUT && i == 1 && failure_enabled("sidechain");
+        if (arrangements == nullptr || arrangements[i] != (sidechain ? kMono : kStereo)) return false;
     }
     return true;
 }
@@ -191,7 +199,8 @@ v3_result V3_API set_bus_arrangements(void* self, v3_speaker_arrangement* inputs
     // buses would answer.
     const bool matches = input_count == bus_count(*component, V3_AUDIO, V3_INPUT) &&
                          output_count == bus_count(*component, V3_AUDIO, V3_OUTPUT) &&
-                         all_stereo(inputs, input_count) && all_stereo(outputs, output_count);
+                         declared_layout(inputs, input_count, V3_INPUT) &&
+                         declared_layout(outputs, output_count, V3_OUTPUT);
     const v3_result result = matches ? V3_OK : V3_FALSE;
     note(*component, "setBusArrangements",
          format("inputs=%s outputs=%s result=%d", arrangement_list(inputs, input_count).c_str(),
@@ -204,7 +213,7 @@ v3_result V3_API get_bus_arrangement(void* self, int32_t direction, int32_t inde
     Component* component = self_of(self);
     v3_result result = V3_INVALID_ARG;
     if (arrangement != nullptr && valid_bus(*component, V3_AUDIO, direction, index)) {
-        *arrangement = kStereo;
+        *arrangement = direction == V3_INPUT && index == 1 && failure_enabled("sidechain") ? kMono : kStereo;
         result = V3_OK;
     }
     note(*component, "getBusArrangement",
