@@ -8,6 +8,7 @@
 
 #include "app/arranger/arranger_menus_view.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/window_command_guard.h"
 
 namespace velmora {
 
@@ -106,7 +107,9 @@ void draw_arranger_tools(DawApp& app) {
     ImGui::SameLine();
     vertical_separator();
     ImGui::SameLine();
-    if (ImGui::Button("Auto Performance")) app.build_auto_performance();
+    if (ImGui::Button("Auto Performance")) {
+        run_window_command(app, "Auto Performance", [&app] { app.build_auto_performance(); });
+    }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", kAutoPerformanceHint);
 }
 

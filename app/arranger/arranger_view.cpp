@@ -10,6 +10,7 @@
 
 #include "app/arranger/arranger_menus_view.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/window_command_guard.h"
 
 namespace velmora {
 
@@ -103,7 +104,9 @@ void draw_arranger(DawApp& app) {
     }
 
     paint_arranger_underlay(app, painter);
-    app.handle_arranger_file_drops(f, rows, input.pointer, ImGui::IsMouseReleased(ImGuiMouseButton_Left));
+    run_window_command(app, "Drop", [&] {
+        app.handle_arranger_file_drops(f, rows, input.pointer, ImGui::IsMouseReleased(ImGuiMouseButton_Left));
+    });
 
     ArrangerCursor cursor = draw_arranger_rows(app, painter, rows, records, input_records, input);
 
@@ -113,8 +116,10 @@ void draw_arranger(DawApp& app) {
     tools.hover = input.pointer;
     tools.keys = input.keys;
     const CanvasToolOutcome outcome = run_canvas_tools(app.arranger_view, records, tools, f, rows, app.project.tracks);
-    if (outcome.slice) app.slice_clips_across_tracks(*outcome.slice);
-    if (outcome.draw_clip) app.add_drawn_midi_clip(*outcome.draw_clip);
+    run_window_command(app, "Arranger tool", [&] {
+        if (outcome.slice) app.slice_clips_across_tracks(*outcome.slice);
+        if (outcome.draw_clip) app.add_drawn_midi_clip(*outcome.draw_clip);
+    });
 
     {
         const ArrangerPainter::ClipScope clip(list, canvas);
@@ -124,12 +129,14 @@ void draw_arranger(DawApp& app) {
     handle_track_headers(app, f, rows, input.pointer, input_records);
     draw_open_menus(app, f, input_records);
 
-    app.apply_automation_point_writes(input_records.automation_points);
     // A header's name area selects its track unless a clip took the click.
     if (input_records.track_click && !records.track_click) records.track_click = input_records.track_click;
-    app.apply_arranger_records(records);
-    carry_out_menu_records(app, input_records);
-    app.update_clip_drag(clip_drag_pointer(), f, rows);
+    run_window_command(app, "Arranger edit", [&] {
+        app.apply_automation_point_writes(input_records.automation_points);
+        app.apply_arranger_records(records);
+        carry_out_menu_records(app, input_records);
+        app.update_clip_drag(clip_drag_pointer(), f, rows);
+    });
 
     if (panning && canvas_response.hovered) cursor = ArrangerCursor::Move;
     show_arranger_cursor(cursor);

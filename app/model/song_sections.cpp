@@ -104,12 +104,22 @@ std::string track_bar_signature(std::span<const Track> tracks, std::size_t track
     return clips.empty() ? "-" : join(clips, "+");
 }
 
-std::vector<std::string> bar_signatures(std::span<const Track> tracks) {
+std::uint64_t song_bar_count(std::span<const Track> tracks) {
     float song_end = 0.0f;
     for (const Track& track : tracks) {
         for (const Clip& clip : track.clips) song_end = at_least(clip.start_beats + clip.length_beats, song_end);
     }
-    const std::uint64_t bars = std::max<std::uint64_t>(to_sample_count(std::ceil(song_end * 0.25)), 1);
+    return std::max<std::uint64_t>(to_sample_count(std::ceil(static_cast<double>(song_end) * 0.25)), 1);
+}
+
+std::string song_too_long_for_sections_text(std::uint64_t bars) {
+    return "Song too long to find sections: " + std::to_string(bars) + " bars, at most " +
+           std::to_string(kMaxSectionDetectionBars);
+}
+
+std::vector<std::string> bar_signatures(std::span<const Track> tracks) {
+    const std::uint64_t bars = song_bar_count(tracks);
+    if (bars > kMaxSectionDetectionBars) return {};
     std::vector<std::string> signatures;
     signatures.reserve(bars);
     for (std::uint64_t bar = 0; bar < bars; ++bar) {

@@ -50,13 +50,28 @@ std::string clip_window_signature(const Clip& clip, float start, float length);
 // empty when there is no such track.
 std::string track_bar_signature(std::span<const Track> tracks, std::size_t track, float start, float length);
 
+// Section detection keeps one text per bar in memory, so it refuses songs
+// longer than this: over seven hours at 140 BPM, far past any real song, yet
+// a clip dragged out to beat 1e9 would otherwise ask for a quarter of a
+// billion texts.
+inline constexpr std::uint64_t kMaxSectionDetectionBars = 16384;
+
+// The song's length in whole bars up to the last clip's end (at least one),
+// counted without building anything; saturates for clips out of range.
+std::uint64_t song_bar_count(std::span<const Track> tracks);
+
+// The status text of a detection refused for a song of `bars` bars.
+std::string song_too_long_for_sections_text(std::uint64_t bars);
+
 // One text per bar up to the last clip's end (at least one bar): the tracks'
-// bar signatures joined with "||". Equal texts mean equal bars.
+// bar signatures joined with "||". Equal texts mean equal bars. Empty when
+// the song has more than kMaxSectionDetectionBars bars.
 std::vector<std::string> bar_signatures(std::span<const Track> tracks);
 
 // The sections covering every bar without gaps: a repeat at a bar becomes a
 // loop section of up to 16 bars; elsewhere 8 bars when they change at most
-// 3 times, else 4 (or what remains).
+// 3 times, else 4 (or what remains). Empty when the song is too long for
+// detection.
 std::vector<PerformanceSection> detect_performance_sections(std::span<const Track> tracks);
 
 }  // namespace velmora

@@ -94,7 +94,13 @@ SectionLaunchCounts DawApp::apply_performance_sections(std::span<const Performan
     return counts;
 }
 
-SliceSummary DawApp::auto_slice_as_one_step(AutoSliceMode mode) {
+Result<SliceSummary> DawApp::auto_slice_as_one_step(AutoSliceMode mode) {
+    // Refused before anything is touched: no undo entry, nothing changed.
+    if (mode == AutoSliceMode::SmartSections) {
+        if (const std::uint64_t bars = song_bar_count(project.tracks); bars > kMaxSectionDetectionBars) {
+            return fail(song_too_long_for_sections_text(bars));
+        }
+    }
     const bool was_dirty = dirty;
     const auto was_edit_time = last_edit_time;
     const auto settings_before = project.performance_clip_settings;
@@ -118,7 +124,12 @@ SliceSummary DawApp::auto_slice_as_one_step(AutoSliceMode mode) {
 }
 
 void DawApp::auto_slice_to_performance(AutoSliceMode mode) {
-    const SliceSummary summary = auto_slice_as_one_step(mode);
+    const Result<SliceSummary> sliced = auto_slice_as_one_step(mode);
+    if (!sliced) {
+        status_text = sliced.error();
+        return;
+    }
+    const SliceSummary& summary = *sliced;
     const std::string name(auto_slice_mode_name(mode));
     if (!slice_summary_changed_any(summary)) {
         status_text = name + " found no useful section changes";
@@ -130,7 +141,12 @@ void DawApp::auto_slice_to_performance(AutoSliceMode mode) {
 }
 
 void DawApp::build_auto_performance() {
-    const SliceSummary summary = auto_slice_as_one_step(AutoSliceMode::SmartSections);
+    const Result<SliceSummary> sliced = auto_slice_as_one_step(AutoSliceMode::SmartSections);
+    if (!sliced) {
+        status_text = sliced.error();
+        return;
+    }
+    const SliceSummary& summary = *sliced;
     status_text = slice_summary_changed_any(summary) ? format_slice_summary(summary)
                                                      : "Smart performance build found no useful section changes";
 }

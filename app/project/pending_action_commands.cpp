@@ -50,7 +50,10 @@ void DawApp::run_project_action(const PendingProjectAction& action) {
     };
     switch (action.kind) {
         case Kind::NewProject:
-            new_project();
+            run("New project failed: ", [&] {
+                new_project();
+                return Result<void>{};
+            });
             return;
         case Kind::OpenDialog:
             run("Open failed: ", [&] { return open_project_dialog(); });

@@ -320,12 +320,23 @@ struct DawApp {
     // unsaved-changes prompt see it) and the engine learns what `sync` names.
     // With UndoStep::Snapshot the state before the change becomes an undo
     // entry, only when something changed: an edit that changed nothing
-    // leaves the history and the changed flag as they were.
+    // leaves the history and the changed flag as they were. A change cut
+    // short by an exception may have done part of its work: that part is
+    // kept as a change (undoable, unsaved, heard) before the exception goes on.
     template <class Change>
     bool edit_project(UndoStep undo, EngineSyncScope sync, Change&& change) {
         std::optional<UndoSnapshot> before;
         if (undo == UndoStep::Snapshot) before = capture_undo_snapshot();
-        if (!change(project)) return false;
+        bool changed = false;
+        try {
+            changed = change(project);
+        } catch (...) {
+            if (before) push_undo_snapshot(std::move(*before));
+            mark_dirty();
+            sync_engine(sync);
+            throw;
+        }
+        if (!changed) return false;
         if (before) push_undo_snapshot(std::move(*before));
         mark_dirty();
         sync_engine(sync);
@@ -819,15 +830,17 @@ struct DawApp {
     std::uint64_t slice_clips_for_performance(AutoSliceMode mode);
     // Finds the song's sections, cuts every track at each section start,
     // chains the pieces and writes each section's launch settings. All zero,
-    // with nothing changed, for a project without tracks.
+    // with nothing changed, for a project without tracks or a song too long
+    // for section detection.
     SliceSummary build_smart_performance();
     // Launch settings for the clips that start each section; the engine
     // plays the new MIDI loop lengths at once.
     SectionLaunchCounts apply_performance_sections(std::span<const PerformanceSection> sections);
     // Slices in the mode as one undo step, taken only when a clip was cut or
     // configured: otherwise the undo and redo stacks and the changed flag stay
-    // as they were. What the slicing did.
-    SliceSummary auto_slice_as_one_step(AutoSliceMode mode);
+    // as they were. What the slicing did; Smart Sections on a song too long
+    // for section detection fails with its status text and changes nothing.
+    Result<SliceSummary> auto_slice_as_one_step(AutoSliceMode mode);
     // The Edit menu's Auto Slice To Performance: slices in the mode and
     // reports what it did in the status.
     void auto_slice_to_performance(AutoSliceMode mode);

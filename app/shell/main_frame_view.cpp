@@ -1,14 +1,18 @@
 #include "app/shell/main_frame_view.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
 #include "app/arranger/arranger_view.h"
+#include "app/core/logging.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/export_dialog_view.h"
 #include "app/shell/menu_bar_view.h"
@@ -19,6 +23,7 @@
 #include "app/shell/theme_view.h"
 #include "app/shell/transport_bar_view.h"
 #include "app/shell/view_tabs_view.h"
+#include "app/shell/window_command_guard.h"
 
 namespace velmora {
 
@@ -127,6 +132,34 @@ void draw_central_view(DawApp& app) {
     }
 }
 
+void log_recovered_call(void*, const char* format, ...) {
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    log_target(kLogDawApp)->debug("{}", text);
+}
+
+// Buttons in panels and dialogs act while they draw. A command that throws
+// there is reported by the command guard, and leaves windows begun but not
+// ended: the toolkit's own recovery ends those opened since `draw` began, so
+// the frame completes and the window keeps running.
+template <class Draw>
+void draw_guarded(DawApp& app, Draw&& draw) {
+    ImGuiContext& context = *ImGui::GetCurrentContext();
+    const int depth = context.CurrentWindowStack.Size;
+    if (run_window_command(app, "Command", std::forward<Draw>(draw))) return;
+    while (context.CurrentWindowStack.Size > depth) {
+        ImGui::ErrorCheckEndWindowRecover(log_recovered_call);
+        if (context.CurrentWindow->Flags & ImGuiWindowFlags_ChildWindow) {
+            ImGui::EndChild();
+        } else {
+            ImGui::End();
+        }
+    }
+}
+
 }  // namespace
 
 void draw_main_frame(DawApp& app) {
@@ -187,14 +220,14 @@ FrameRequests update_frame(DawApp& app, const WindowReport& report) {
     app.update_live_playback(ImGui::GetTime());
     handle_shortcuts(app);
     app.autosave_tick();
-    draw_main_frame(app);
+    draw_guarded(app, [&] { draw_main_frame(app); });
     // A drop on a view that takes none is ignored.
     app.pending_file_drops.clear();
     app.service_plugin_editors();
     manage_plugin_windows(app, requests);
-    show_modal_windows(app);
+    draw_guarded(app, [&] { show_modal_windows(app); });
     app.finish_frame(requests);
-    update_export_window(app, requests);
+    draw_guarded(app, [&] { update_export_window(app, requests); });
     return requests;
 }
 

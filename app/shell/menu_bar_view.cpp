@@ -6,15 +6,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/arranger/arranger_menus_view.h"
 #include "app/project/templates.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/recent_projects_menu.h"
+#include "app/shell/window_command_guard.h"
 
 namespace velmora {
 
@@ -40,6 +43,19 @@ void use_menu_text_size() {
     const float inherited = window->ParentWindow != nullptr ? window->ParentWindow->FontWindowScale : 1.0f;
     ImGui::SetWindowFontScale(kMenuTextSize / (ImGui::GetCurrentContext()->FontBaseSize * inherited));
 }
+
+// The command of the item clicked in this frame. It runs once the menus are
+// drawn, through the window's command guard: a command that throws then
+// cannot leave a menu half drawn, nor end the window.
+struct MenuChoice {
+    std::string caption;
+    std::function<void()> command;
+
+    void choose(std::string_view item, std::function<void()> run) {
+        caption = item;
+        command = std::move(run);
+    }
+};
 
 std::optional<TextureId> menu_icon(DawApp& app, std::string_view icon, float points) {
     const int pixels = static_cast<int>(std::ceil(points * ImGui::GetIO().DisplayFramebufferScale.x));
@@ -105,7 +121,7 @@ bool begin_menu(const char* title) {
     return open;
 }
 
-void templates_menu(DawApp& app) {
+void templates_menu(DawApp& app, MenuChoice& choice) {
     const std::vector<TemplateEntry> templates = list_templates();
     if (templates.empty()) {
         ImGui::TextUnformatted("No templates found");
@@ -114,14 +130,16 @@ void templates_menu(DawApp& app) {
     for (std::size_t i = 0; i < templates.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         if (outside_name_button(templates[i].display_name)) {
-            app.request_project_action(PendingProjectAction::load_template(templates[i].path));
+            choice.choose("New From Template", [&app, path = templates[i].path] {
+                app.request_project_action(PendingProjectAction::load_template(path));
+            });
             ImGui::CloseCurrentPopup();
         }
         ImGui::PopID();
     }
 }
 
-void recent_projects_menu(DawApp& app) {
+void recent_projects_menu(DawApp& app, MenuChoice& choice) {
     const std::vector<RecentProjectEntry> entries = recent_project_entries(app.settings.recent_projects);
     if (entries.empty()) {
         ImGui::TextUnformatted("No recent projects");
@@ -139,69 +157,79 @@ void recent_projects_menu(DawApp& app) {
             ImGui::EndTooltip();
         }
         if (clicked) {
-            app.request_project_action(PendingProjectAction::open_path(entry.path));
+            choice.choose("Open Recent", [&app, path = entry.path] {
+                app.request_project_action(PendingProjectAction::open_path(path));
+            });
             ImGui::CloseCurrentPopup();
         }
         ImGui::PopID();
     }
 }
 
-void file_menu(DawApp& app) {
+// An item that closes the menu and chooses its command, named by its caption.
+template <class Command>
+void command_item(DawApp& app, MenuChoice& choice, const char* id, const char* icon, const char* caption,
+                  std::uint32_t tint, Command&& command) {
+    if (closing_menu_item(app, id, icon, caption, tint)) choice.choose(caption, std::forward<Command>(command));
+}
+
+void file_menu(DawApp& app, MenuChoice& choice) {
     constexpr std::uint32_t tint = kFileTint;
-    if (closing_menu_item(app, "new", "file-plus.svg", "New Project", tint)) {
-        app.request_project_action(PendingProjectAction::new_project());
-    }
+    const auto project_action = [&app](PendingProjectAction action) {
+        return [&app, action] { app.request_project_action(action); };
+    };
+    command_item(app, choice, "new", "file-plus.svg", "New Project", tint,
+                 project_action(PendingProjectAction::new_project()));
     if (begin_submenu(app, "New From Template")) {
-        templates_menu(app);
+        templates_menu(app, choice);
         ImGui::EndMenu();
     }
-    if (closing_menu_item(app, "open", "folder.svg", "Open Project", tint)) {
-        app.request_project_action(PendingProjectAction::open_dialog());
-    }
+    command_item(app, choice, "open", "folder.svg", "Open Project", tint,
+                 project_action(PendingProjectAction::open_dialog()));
     if (begin_submenu(app, "Open Recent")) {
-        recent_projects_menu(app);
+        recent_projects_menu(app, choice);
         ImGui::EndMenu();
     }
-    if (closing_menu_item(app, "rename", "edit-3.svg", "Rename Project...", tint)) app.begin_project_rename();
-    if (closing_menu_item(app, "save", "save.svg", "Save Project", tint)) app.save_project_reporting();
-    if (closing_menu_item(app, "save_as", "save.svg", "Save Project As...", tint)) app.save_project_as_reporting();
-    if (closing_menu_item(app, "save_version", "save.svg", "Save New Version", tint)) app.save_new_version_reporting();
+    command_item(app, choice, "rename", "edit-3.svg", "Rename Project...", tint, [&app] { app.begin_project_rename(); });
+    command_item(app, choice, "save", "save.svg", "Save Project", tint, [&app] { app.save_project_reporting(); });
+    command_item(app, choice, "save_as", "save.svg", "Save Project As...", tint,
+                 [&app] { app.save_project_as_reporting(); });
+    command_item(app, choice, "save_version", "save.svg", "Save New Version", tint,
+                 [&app] { app.save_new_version_reporting(); });
     ImGui::Separator();
-    if (closing_menu_item(app, "import_midi", "download.svg", "Import MIDI", tint)) {
-        app.request_project_action(PendingProjectAction::import_midi());
-    }
-    if (closing_menu_item(app, "export_midi", "upload.svg", "Export MIDI", tint)) app.export_midi_reporting();
+    command_item(app, choice, "import_midi", "download.svg", "Import MIDI", tint,
+                 project_action(PendingProjectAction::import_midi()));
+    command_item(app, choice, "export_midi", "upload.svg", "Export MIDI", tint, [&app] { app.export_midi_reporting(); });
     ImGui::Separator();
-    if (closing_menu_item(app, "render_wav", "disc.svg", "Render to WAV...", tint)) app.open_render_dialog(ExportFormat::Wav);
-    if (closing_menu_item(app, "render_ogg", "disc.svg", "Render to OGG...", tint)) app.open_render_dialog(ExportFormat::Ogg);
-    if (closing_menu_item(app, "render_flac", "disc.svg", "Render to FLAC...", tint)) {
-        app.open_render_dialog(ExportFormat::Flac);
-    }
+    const auto render = [&app](ExportFormat format) { return [&app, format] { app.open_render_dialog(format); }; };
+    command_item(app, choice, "render_wav", "disc.svg", "Render to WAV...", tint, render(ExportFormat::Wav));
+    command_item(app, choice, "render_ogg", "disc.svg", "Render to OGG...", tint, render(ExportFormat::Ogg));
+    command_item(app, choice, "render_flac", "disc.svg", "Render to FLAC...", tint, render(ExportFormat::Flac));
     if (closing_menu_item(app, "settings", "settings.svg", "Settings...", tint)) app.show_settings = true;
 }
 
-void auto_slice_menu(DawApp& app) {
+void auto_slice_menu(DawApp& app, MenuChoice& choice) {
     for (const AutoSliceMode mode : {AutoSliceMode::SmartSections, AutoSliceMode::ByBar, AutoSliceMode::ByPhrase}) {
         const std::string caption(auto_slice_mode_name(mode));
         if (ImGui::Button(caption.c_str())) {
-            app.auto_slice_to_performance(mode);
+            choice.choose("Auto Slice To Performance", [&app, mode] { app.auto_slice_to_performance(mode); });
             ImGui::CloseCurrentPopup();
         }
     }
 }
 
-void edit_menu(DawApp& app) {
+void edit_menu(DawApp& app, MenuChoice& choice) {
     constexpr std::uint32_t tint = kEditTint;
     // Always enabled: an empty history makes them do nothing.
-    if (menu_item(app, "undo", "corner-left-up.svg", "Undo", tint)) app.undo();
-    if (menu_item(app, "redo", "corner-right-up.svg", "Redo", tint)) app.redo();
+    if (menu_item(app, "undo", "corner-left-up.svg", "Undo", tint)) choice.choose("Undo", [&app] { app.undo(); });
+    if (menu_item(app, "redo", "corner-right-up.svg", "Redo", tint)) choice.choose("Redo", [&app] { app.redo(); });
     ImGui::Separator();
     if (menu_item(app, "cut", "scissors.svg", "Cut", tint)) app.status_text = "Cut";
     if (menu_item(app, "copy", "copy.svg", "Copy", tint)) app.status_text = "Copy";
     if (menu_item(app, "paste", "clipboard.svg", "Paste", tint)) app.status_text = "Paste";
     ImGui::Separator();
     if (begin_submenu(app, "Auto Slice To Performance")) {
-        auto_slice_menu(app);
+        auto_slice_menu(app, choice);
         ImGui::EndMenu();
     }
 }
@@ -217,34 +245,36 @@ void icon_check_box(DawApp& app, const char* icon, const char* caption, bool& fl
     ImGui::Checkbox(caption, &flag);
 }
 
-void view_menu(DawApp& app) {
+void view_menu(DawApp& app, MenuChoice&) {
     icon_check_box(app, "info.svg", "Project Info", app.show_project_info);
     icon_check_box(app, "tag.svg", "Metadata", app.show_metadata);
     icon_check_box(app, "crosshair.svg", "Debug Hitboxes", app.debug_hitboxes);
 }
 
-void transport_menu(DawApp& app) {
+void transport_menu(DawApp& app, MenuChoice& choice) {
     constexpr std::uint32_t tint = kTransportTint;
     const bool rendering = app.render_job != nullptr;
     ImGui::BeginDisabled(rendering);
-    if (menu_item(app, "play", "play.svg", "Play", tint)) app.play_song_from_start();
+    if (menu_item(app, "play", "play.svg", "Play", tint)) choice.choose("Play", [&app] { app.play_song_from_start(); });
     ImGui::EndDisabled();
-    if (menu_item(app, "stop", "stop-circle.svg", "Stop", tint)) app.transport_stop();
+    if (menu_item(app, "stop", "stop-circle.svg", "Stop", tint)) choice.choose("Stop", [&app] { app.transport_stop(); });
     ImGui::BeginDisabled(rendering);
-    if (menu_item(app, "record", "circle.svg", "Record", tint)) app.toggle_recording();
+    if (menu_item(app, "record", "circle.svg", "Record", tint)) {
+        choice.choose("Record", [&app] { app.toggle_recording(); });
+    }
     ImGui::EndDisabled();
 }
 
-void help_menu(DawApp& app) {
+void help_menu(DawApp& app, MenuChoice&) {
     constexpr std::uint32_t tint = kHelpTint;
     if (closing_menu_item(app, "about", "help-circle.svg", "About", tint)) app.show_about = true;
     if (closing_menu_item(app, "shortcuts", "command.svg", "Shortcuts", tint)) app.show_shortcuts = true;
     if (closing_menu_item(app, "help", "book-open.svg", "Help", tint)) app.show_help = true;
 }
 
-void menu(DawApp& app, const char* title, void (*items)(DawApp&)) {
+void menu(DawApp& app, MenuChoice& choice, const char* title, void (*items)(DawApp&, MenuChoice&)) {
     if (!begin_menu(title)) return;
-    items(app);
+    items(app, choice);
     ImGui::EndMenu();
 }
 
@@ -255,18 +285,20 @@ void menu_bar(DawApp& app) {
     // smaller text stays within the row.
     constexpr ImGuiWindowFlags kRowFlags = ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoScrollbar |
                                            ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+    MenuChoice choice;
     if (ImGui::BeginChild("menu_row", ImVec2(0.0f, ImGui::GetFrameHeight()), false, kRowFlags)) {
         use_menu_text_size();
         if (ImGui::BeginMenuBar()) {
-            menu(app, "File", file_menu);
-            menu(app, "Edit", edit_menu);
-            menu(app, "View", view_menu);
-            menu(app, "Transport", transport_menu);
-            menu(app, "Help", help_menu);
+            menu(app, choice, "File", file_menu);
+            menu(app, choice, "Edit", edit_menu);
+            menu(app, choice, "View", view_menu);
+            menu(app, choice, "Transport", transport_menu);
+            menu(app, choice, "Help", help_menu);
             ImGui::EndMenuBar();
         }
     }
     ImGui::EndChild();
+    if (choice.command) run_window_command(app, choice.caption, choice.command);
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 
 #include "app/shell/daw_app.h"
 #include "app/shell/letter_keys_view.h"
+#include "app/shell/window_command_guard.h"
 
 namespace velmora {
 
@@ -41,6 +42,9 @@ ShortcutKeys read_shortcut_keys() {
     return keys;
 }
 
-void handle_shortcuts(DawApp& app) { app.handle_shortcuts(read_shortcut_keys()); }
+void handle_shortcuts(DawApp& app) {
+    const ShortcutKeys keys = read_shortcut_keys();
+    run_window_command(app, "Shortcut", [&] { app.handle_shortcuts(keys); });
+}
 
 }  // namespace velmora

@@ -204,6 +204,31 @@ TEST_F(AutoSlice, ACommandThatChangedNothingLeavesNoTrace) {
     EXPECT_FALSE(app.dirty);
 }
 
+TEST_F(AutoSlice, SmartSectionsRefusesASongTooLongToDescribeAndChangesNothing) {
+    // One clip far out in the song: a quarter of a billion bars to describe.
+    use_tracks({track_of({midi(1, 0, 4), midi(2, 4, 4)}), track_of({midi(3, 1e9f, 4)})});
+    give_history();
+    const ProjectState before = app.project;
+    const char* refused = "Song too long to find sections: 250000000 bars, at most 16384";
+
+    app.auto_slice_to_performance(AutoSliceMode::SmartSections);
+    EXPECT_EQ(app.status_text, refused);
+    app.status_text.clear();
+    app.build_auto_performance();
+    EXPECT_EQ(app.status_text, refused);
+
+    // Not even the follow chains were linked.
+    EXPECT_EQ(app.project.tracks, before.tracks);
+    EXPECT_EQ(app.project.performance_clip_settings, before.performance_clip_settings);
+    EXPECT_EQ(app.undo_stack.size(), 1u);
+    EXPECT_EQ(app.redo_stack.size(), 1u);
+    EXPECT_FALSE(app.dirty);
+
+    // The grid modes need no bar texts and still run.
+    app.auto_slice_to_performance(AutoSliceMode::ByBar);
+    EXPECT_EQ(app.status_text, "By Bar found no useful section changes");
+}
+
 TEST_F(AutoSlice, AChainLinkedWithoutACutIsStillAChange) {
     // Nothing to cut, but the two clips were not chained yet: the saved
     // launch settings change, so the project is unsaved; there is no cut to undo.

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "support/clip_fixtures.h"
+#include "support/counting_allocator.h"
 
 namespace velmora {
 namespace {
@@ -128,6 +129,43 @@ TEST(DetectPerformanceSections, NoClipsIsOneBar) {
     const std::vector<Track> empty_tracks(2);
     EXPECT_EQ(detect_performance_sections(empty_tracks), (std::vector{plain(0, 1)}));
     EXPECT_EQ(detect_performance_sections({}), (std::vector{plain(0, 1)}));
+}
+
+TEST(SongBarCount, CountsWholeBarsToTheLastClipsEndWithoutBuildingThem) {
+    struct Case {
+        const char* what;
+        std::vector<Track> tracks;
+        std::uint64_t bars;
+    };
+    const Case cases[] = {
+        {"no clips", {Track{}}, 1},
+        {"two whole bars", {track_of({midi(1, 0, 8)})}, 2},
+        {"a sliver into the third", {track_of({midi(1, 0, 4)}), track_of({midi(2, 4, 4.01f)})}, 3},
+        // A bar is below float precision out there: the end is the start.
+        {"far out", {track_of({midi(1, 1e9f, 4)})}, 250000000},
+        {"no end", {track_of({midi(1, std::numeric_limits<float>::infinity(), 4)})},
+         std::numeric_limits<std::uint64_t>::max()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(song_bar_count(c.tracks), c.bars) << c.what;
+}
+
+TEST(DetectPerformanceSections, RefusesSongsPastTheBarLimit) {
+    // The last bar allowed is still described; one more bar is refused
+    // before a single text is built.
+    const std::vector<Track> longest = {track_of({midi(1, (kMaxSectionDetectionBars - 1) * 4.0f, 4)})};
+    EXPECT_EQ(bar_signatures(longest).size(), kMaxSectionDetectionBars);
+    const std::vector<Track> too_long = {track_of({midi(1, kMaxSectionDetectionBars * 4.0f, 4)})};
+    EXPECT_TRUE(bar_signatures(too_long).empty());
+    EXPECT_TRUE(detect_performance_sections(too_long).empty());
+
+    // Refused in a few bytes, not a quarter of a billion bar texts.
+    const std::vector<Track> far_out = {track_of({midi(1, 1e9f, 4)})};
+    const long before = testing::live_bytes.load();
+    testing::peak_live_bytes = before;
+    EXPECT_TRUE(detect_performance_sections(far_out).empty());
+    EXPECT_LT(testing::peak_live_bytes.load() - before, 4096);
+    EXPECT_EQ(song_too_long_for_sections_text(song_bar_count(far_out)),
+              "Song too long to find sections: 250000000 bars, at most 16384");
 }
 
 }  // namespace

@@ -19,10 +19,12 @@
 #include "app/shell/menu_bar_view.h"
 #include "app/shell/recent_projects_menu.h"
 #include "app/shell/view_tabs_view.h"
+#include "support/clip_fixtures.h"
 #include "support/fake_audio_devices.h"
 #include "support/headless_imgui.h"
 #include "support/scripted_file_picker.h"
 #include "support/temp_folder.h"
+#include "support/throwing_file_picker.h"
 
 namespace velmora {
 namespace {
@@ -331,6 +333,33 @@ TEST_F(MenuFrames, AutoSliceOffersItsThreeModes) {
         const ImGuiWindow* popup = open_popup();
         EXPECT_TRUE(find(id_in(popup->ID, {mode}), left_strip(popup), ImVec2(8.0f, 3.0f))) << mode;
     }
+}
+
+TEST_F(MenuFrames, CommandsEndWithAStatusTextNotWithTheWindow) {
+    // A clip far out in the song: Smart Sections refuses it, changing nothing.
+    app->project.tracks.at(0).clips.push_back(testing::midi(9001, 1e9f, 4));
+    const std::vector<Track> before = app->project.tracks;
+    frame();
+    open_menu(Edit);
+    ASSERT_TRUE(open_submenu("Auto Slice To Performance"));
+    ASSERT_TRUE(click_item({"Smart Sections"}));
+    EXPECT_EQ(app->status_text, "Song too long to find sections: 250000000 bars, at most 16384");
+    EXPECT_EQ(app->project.tracks, before);
+    if (open_popup() != nullptr) click_at(ImVec2(800.0f, 900.0f));
+
+    // A command that runs out of memory deep inside.
+    const auto throwing = std::make_shared<testing::ThrowingFilePicker>();
+    app->file_picker = throwing;
+    open_menu(File);
+    ASSERT_TRUE(click_item({"save_as", "##icon_text_button"}));
+    EXPECT_EQ(throwing->questions, 1);
+    EXPECT_EQ(app->status_text, "Save Project As... failed: Out of memory");
+    EXPECT_EQ(open_popup(), nullptr);
+
+    // The menus work on.
+    open_menu(Help);
+    ASSERT_TRUE(click_item({"about", "##icon_text_button"}));
+    EXPECT_TRUE(app->show_about);
 }
 
 TEST_F(MenuFrames, PlayAndRecordAreDisabledWhileARenderRuns) {
