@@ -1,14 +1,16 @@
 // Files dropped on the arranger, from outside the program or from the file
-// sidebar: audio files are copied into the project and become clips, a MIDI
-// file is offered for import where it was dropped.
+// sidebar: audio files are decoded, measured and copied into the project on
+// the import thread and become clips when they are in; a MIDI file is
+// offered for import where it was dropped.
 
 #include <algorithm>
 #include <cmath>
 #include <system_error>
 #include <utility>
 
-#include "app/core/numbered_copy.h"
 #include "app/media/audio_duration.h"
+#include "app/media/audio_import.h"
+#include "app/media/audio_path_key.h"
 #include "app/model/file_names.h"
 #include "app/model/media_file_kind.h"
 #include "app/model/utf8.h"
@@ -22,8 +24,6 @@ namespace {
 
 // Entries dropped together land this many beats apart.
 constexpr float kDropSpacingBeats = 0.5f;
-// The length of a dropped file that cannot be measured.
-constexpr float kUnmeasuredDropBeats = 4.0f;
 constexpr float kShortestDroppedClip = 0.25f;
 
 struct DroppedName {
@@ -44,12 +44,12 @@ Result<DroppedName> dropped_name_of(const fs::path& path) {
 }
 
 Clip dropped_audio_clip(std::uint64_t id, std::size_t track, float beat, std::string name,
-                        const std::string& file_name, std::optional<float> file_beats) {
+                        const std::string& file_name, float file_beats) {
     Clip clip;
     clip.id = id;
     clip.track = track;
     clip.start_beats = std::max(beat, 0.0f);
-    clip.length_beats = std::max(file_beats.value_or(kUnmeasuredDropBeats), kShortestDroppedClip);
+    clip.length_beats = std::max(file_beats, kShortestDroppedClip);
     clip.is_midi = false;
     clip.name = std::move(name);
     clip.audio_path = "audio/" + file_name;
@@ -57,9 +57,21 @@ Clip dropped_audio_clip(std::uint64_t id, std::size_t track, float beat, std::st
     return clip;
 }
 
+// A copy that no clip came to use.
+void remove_unused_copy(const fs::path& folder, const std::string& file_name) {
+    std::error_code ignored;
+    fs::remove(folder / file_name, ignored);
+}
+
+std::string import_progress_text(const DroppedAudioFile& file, const AudioImportProgress& progress) {
+    if (progress.stage == ImportStage::Decoding) return "Importing " + file.dropped_path + ": decoding...";
+    const int percent = static_cast<int>(std::lround(std::clamp(progress.done, 0.0f, 1.0f) * 100.0f));
+    return "Importing " + file.dropped_path + ": copying " + std::to_string(percent) + "%";
+}
+
 }  // namespace
 
-Result<void> DawApp::drop_file_on_track(std::size_t track, float beat, const fs::path& path) {
+Result<DroppedAudioFile> DawApp::prepare_file_drop(std::size_t track, float beat, const fs::path& path) {
     if (track >= project.tracks.size()) return fail("Invalid track for dropped clip");
     Result<fs::path> folder = ensure_project_folder();
     if (!folder) return fail(folder.error());
@@ -70,16 +82,47 @@ Result<void> DawApp::drop_file_on_track(std::size_t track, float beat, const fs:
     Result<DroppedName> name = dropped_name_of(path);
     if (!name) return fail(name.error());
 
-    Result<std::string> copied = copy_to_numbered_file(path, audio_folder, name->base, name->extension);
-    if (!copied) return fail(copied.error());
-    const std::optional<float> file_beats = audio_file_beats(audio_folder / *copied, project.tempo_bpm);
+    DroppedAudioFile file;
+    file.track = track;
+    file.beat = beat;
+    file.clip_name = name->base;
+    file.dropped_path = path.string();
+    file.request.source = path;
+    file.request.folder = audio_folder;
+    file.request.base = std::move(name->base);
+    file.request.extension = std::move(name->extension);
+    file.request.max_decoded_bytes = file_drops.memory_limit_bytes != 0
+                                         ? file_drops.memory_limit_bytes
+                                         : default_import_memory_limit(engine->audio_cache.lock()->max_bytes());
+    return file;
+}
 
+Result<void> DawApp::add_dropped_clip(const DroppedAudioFile& file, ImportedAudio imported) {
+    if (file.track >= project.tracks.size()) return fail("Invalid track for dropped clip");
+    const float beats = seconds_to_beats(static_cast<float>(imported.seconds), project.tempo_bpm);
     const std::uint64_t id = next_clip_id();
-    project.tracks[track].clips.push_back(dropped_audio_clip(id, track, beat, name->base, *copied, file_beats));
-    request_clip_analysis(id, audio_folder / *copied);
+    std::vector<Clip>& clips = project.tracks[file.track].clips;
+    clips.push_back(dropped_audio_clip(id, file.track, file.beat, file.clip_name, imported.file_name, beats));
+    // The audio decoded for the import is what the engine plays: the copy
+    // is never decoded a second time for playback.
+    if (const auto resolved = resolve_clip_audio_path(clips.back())) {
+        engine->audio_cache.lock()->insert(audio_path_key(*resolved), std::move(imported.audio));
+    }
+    request_clip_analysis(id, file.request.folder / imported.file_name);
     selected_clip = id;
-    selected_track = track;
+    selected_track = file.track;
     return {};
+}
+
+Result<void> DawApp::drop_file_on_track(std::size_t track, float beat, const fs::path& path) {
+    Result<DroppedAudioFile> file = prepare_file_drop(track, beat, path);
+    if (!file) return fail(file.error());
+    Result<ImportedAudio> imported = import_audio_file(file->request);
+    if (!imported) return fail(imported.error());
+    const std::string copy = imported->file_name;
+    Result<void> added = add_dropped_clip(*file, std::move(*imported));
+    if (!added) remove_unused_copy(file->request.folder, copy);
+    return added;
 }
 
 std::pair<std::size_t, float> DawApp::arranger_drop_target(const ArrangerFrame& frame, const ArrangerRows& rows,
@@ -95,10 +138,7 @@ std::pair<std::size_t, float> DawApp::arranger_drop_target(const ArrangerFrame& 
 }
 
 void DawApp::drop_files_on_track(std::span<const std::optional<std::string>> entries, std::size_t track, float beat) {
-    if (entries.empty()) return;
-    // One undo entry for the whole drop, kept only when a clip was added.
-    UndoSnapshot before = capture_undo_snapshot();
-    bool added = false;
+    PendingFileDrop drop;
     bool midi_offered = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!entries[i]) continue;
@@ -114,19 +154,74 @@ void DawApp::drop_files_on_track(std::span<const std::optional<std::string>> ent
                 (void)prepare_midi_import(path, at);
                 break;
             case MediaFileKind::Audio:
-                if (Result<void> dropped = drop_file_on_track(track, at, path); dropped) {
-                    added = true;
-                    status_text = "Added clip: " + path;
+                if (Result<DroppedAudioFile> file = prepare_file_drop(track, at, path); file) {
+                    file->job = file_drops.next_job++;
+                    drop.files.push_back(std::move(*file));
                 } else {
-                    status_text = "Drop import failed: " + dropped.error();
+                    status_text = "Drop import failed: " + file.error();
                 }
                 break;
         }
     }
-    if (!added) return;
-    push_undo_snapshot(std::move(before));
-    mark_dirty();
-    play_new_audio_clips();
+    if (drop.files.empty()) return;
+    if (!file_drops.worker) file_drops.worker = std::make_unique<AudioImportWorker>();
+    for (const DroppedAudioFile& file : drop.files) file_drops.worker->submit(AudioImportJob{file.job, file.request});
+    status_text = "Importing " + drop.files.front().dropped_path + "...";
+    file_drops.drops.push_back(std::move(drop));
+}
+
+void DawApp::poll_file_drops() {
+    if (!file_drops.worker) return;
+    for (AudioImportOutcome& outcome : file_drops.worker->take_results()) {
+        DroppedAudioFile* waiting = nullptr;
+        for (PendingFileDrop& drop : file_drops.drops) {
+            for (DroppedAudioFile& file : drop.files) {
+                if (file.job == outcome.id) waiting = &file;
+            }
+        }
+        if (waiting) {
+            waiting->outcome = std::move(outcome.imported);
+        } else if (outcome.imported) {
+            // Its drop went with the project it was made for.
+            remove_unused_copy(outcome.folder, outcome.imported->file_name);
+        }
+    }
+    while (!file_drops.drops.empty() && file_drops.drops.front().done()) {
+        PendingFileDrop drop = std::move(file_drops.drops.front());
+        file_drops.drops.pop_front();
+        finish_file_drop(std::move(drop));
+    }
+    if (const std::optional<AudioImportProgress> progress = file_drops.worker->progress()) {
+        for (const PendingFileDrop& drop : file_drops.drops) {
+            for (const DroppedAudioFile& file : drop.files) {
+                if (file.job == progress->id) status_text = import_progress_text(file, *progress);
+            }
+        }
+    }
+}
+
+void DawApp::finish_file_drop(PendingFileDrop drop) {
+    // One undo entry for the whole drop, kept only when a clip was added.
+    const bool added = edit_project(UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState&) {
+        bool any = false;
+        for (DroppedAudioFile& file : drop.files) {
+            Result<ImportedAudio>& imported = *file.outcome;
+            if (!imported) {
+                status_text = "Drop import failed: " + imported.error();
+                continue;
+            }
+            const std::string copy = imported->file_name;
+            if (Result<void> clip = add_dropped_clip(file, std::move(*imported)); clip) {
+                any = true;
+                status_text = "Added clip: " + file.dropped_path;
+            } else {
+                remove_unused_copy(file.request.folder, copy);
+                status_text = "Drop import failed: " + clip.error();
+            }
+        }
+        return any;
+    });
+    if (added) play_new_audio_clips();
 }
 
 void DawApp::handle_arranger_file_drops(const ArrangerFrame& frame, const ArrangerRows& rows,

@@ -18,9 +18,11 @@ namespace {
 // Far more names than any folder holds; past it the folder is refused as full.
 constexpr std::uint64_t kMostNumberedNames = 1'000'000;
 
-Result<void> copy_bytes(int from, int to) {
+Result<void> copy_bytes(int from, int to, std::uint64_t total, const CopyProgress& progress) {
     std::array<std::uint8_t, 64 * 1024> buffer{};
+    std::uint64_t copied = 0;
     for (;;) {
+        if (progress && !progress(copied, total)) return fail(kCopyStopped);
         const ssize_t got = ::read(from, buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -30,6 +32,7 @@ Result<void> copy_bytes(int from, int to) {
         if (auto written = write_fd(to, std::span(buffer.data(), static_cast<std::size_t>(got))); !written) {
             return written;
         }
+        copied += static_cast<std::uint64_t>(got);
     }
 }
 
@@ -44,7 +47,8 @@ std::string numbered_file_name(std::string_view base, std::string_view extension
 }
 
 Result<std::string> copy_to_numbered_file(const std::filesystem::path& source, const std::filesystem::path& folder,
-                                          std::string_view base, std::string_view extension) {
+                                          std::string_view base, std::string_view extension,
+                                          const CopyProgress& progress) {
     // The source is opened first: a source that cannot be read leaves no file.
     Result<RegularFile> input = open_regular_file(source);
     if (!input) return fail(open_error_text(source, input.error()));
@@ -57,7 +61,7 @@ Result<std::string> copy_to_numbered_file(const std::filesystem::path& source, c
             if (errno == EEXIST) continue;
             return system_failure(errno);
         }
-        Result<void> copied = copy_bytes(input->fd.get(), output.get());
+        Result<void> copied = copy_bytes(input->fd.get(), output.get(), input->size, progress);
         if (copied && output.close() != 0) copied = system_failure(errno);
         if (!copied) {
             ::unlink(target.c_str());

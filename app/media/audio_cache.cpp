@@ -30,6 +30,15 @@ void AudioCache::insert(std::string path, SharedAudio audio) {
     // A null handle is no audio; caching it would only hide a later decode.
     if (!audio) return;
     const std::uint64_t bytes = decoded_audio_bytes(*audio);
+    // Audio larger than the whole budget could never stay: storing it would
+    // only push out every other entry first, and every clip playing from
+    // them would fall silent. It is left out; its clip alone stays silent.
+    // An older entry for the path is stale either way.
+    if (max_bytes_ != 0 && bytes > max_bytes_) {
+        remove(path);
+        retired_.retire(std::move(audio));
+        return;
+    }
     const auto found = entries_.find(path);
     if (found != entries_.end()) {
         const auto node = found->second;
@@ -63,8 +72,8 @@ void AudioCache::clear() {
 }
 
 void AudioCache::evict() {
-    // The newest entry sits at the back, so it goes last; one that alone
-    // exceeds the byte budget still goes, leaving the cache empty.
+    // The newest entry sits at the back, so it goes last (insert never
+    // stores one that alone exceeds the byte budget).
     while (!order_.empty()) {
         const bool entries_ok = max_entries_ == 0 || entries_.size() <= max_entries_;
         const bool bytes_ok = max_bytes_ == 0 || bytes_used_ <= max_bytes_;

@@ -37,6 +37,8 @@ public:
     // Looking an entry up marks it as the most recently used. Allocates
     // nothing, so the audio side may call it.
     SharedAudio get(std::string_view path);
+    // Audio larger than the byte budget on its own is not stored, and the
+    // entries already cached stay.
     void insert(std::string path, SharedAudio audio);
     void remove(std::string_view path);
     void clear();

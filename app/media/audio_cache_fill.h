@@ -22,7 +22,8 @@ struct AudioToCache {
 // more audio is held than the cache keeps, plus one batch), each without the
 // lock; they enter the cache in list order, so what it keeps does not depend
 // on timing. A file that fails to decode is left out (and logged by the
-// decoder); one that another caller cached meanwhile is kept as it is.
+// decoder), and so is one larger than the cache's whole byte budget; one
+// that another caller cached meanwhile is kept as it is.
 void decode_into_cache(std::span<const AudioToCache> files, Locked<AudioCache>& cache);
 
 }  // namespace velmora

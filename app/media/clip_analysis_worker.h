@@ -3,15 +3,12 @@
 // or spectra. Jobs and results travel through mutex-guarded queues; the
 // worker touches nothing else.
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "app/core/job_worker.h"
 #include "app/core/result.h"
 #include "app/media/clip_analysis.h"
 
@@ -32,31 +29,19 @@ class ClipAnalysisWorker {
 public:
     using Analyzer = std::function<Result<ClipAnalysis>(const std::filesystem::path&)>;
 
-    // Starts the thread; `analyzer` runs on it, one job at a time.
+    // Starts the thread; `analyzer` runs on it, one job at a time. When the
+    // worker goes, the job under way finishes, the waiting ones are dropped,
+    // and the thread is joined.
     explicit ClipAnalysisWorker(Analyzer analyzer = analyze_clip_audio);
-    // The job under way finishes, the waiting ones are dropped, and the
-    // thread is joined before anything it uses goes away.
-    ~ClipAnalysisWorker() = default;
-    ClipAnalysisWorker(const ClipAnalysisWorker&) = delete;
-    ClipAnalysisWorker& operator=(const ClipAnalysisWorker&) = delete;
 
     // Queues the job behind those already waiting; never blocks for long.
-    void submit(AnalysisJob job);
+    void submit(AnalysisJob job) { worker_.submit(std::move(job)); }
     // The results finished so far, in the order their jobs were submitted;
     // never waits for one.
-    std::vector<AnalysisResult> take_results();
+    std::vector<AnalysisResult> take_results() { return worker_.take_results(); }
 
 private:
-    void run(std::stop_token stop);
-
-    Analyzer analyzer_;
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::deque<AnalysisJob> jobs_;
-    std::vector<AnalysisResult> results_;
-    // Last, so it is joined (its destructor asks it to stop first) while the
-    // queues above still exist.
-    std::jthread thread_;
+    JobWorker<AnalysisJob, AnalysisResult> worker_;
 };
 
 }  // namespace velmora

@@ -28,6 +28,9 @@ void DawApp::reset_project_runtime() {
     waveform_bands_cache.clear();
     engine->audio_cache.lock()->clear();
     engine->clip_schedule.lock()->clear();
+    // Drops still importing belonged to the old project; their copies are
+    // removed as they arrive.
+    file_drops.drops.clear();
 }
 
 }  // namespace velmora

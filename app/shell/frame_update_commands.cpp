@@ -33,6 +33,7 @@ float milliseconds_since(std::chrono::steady_clock::time_point start) {
 FrameRequests DawApp::begin_frame(const WindowReport& window) {
     FrameRequests requests;
     poll_clip_analysis();
+    poll_file_drops();
     pull_plugin_param_edits();
     // later issue: update_performance (follow-on launches)
     apply_window_report(window, requests);
@@ -96,7 +97,9 @@ void DawApp::finish_frame(FrameRequests& requests) {
     // Things that move on their own. A finished render nobody collected
     // moves no more, so it does not keep the frames coming. A clip analysis
     // under way is collected by a later frame, which must come.
-    if (playing || render_in_progress() || !analysis_pending.empty()) requests.repaint = true;
+    if (playing || render_in_progress() || !analysis_pending.empty() || !file_drops.drops.empty()) {
+        requests.repaint = true;
+    }
 }
 
 void DawApp::record_frame_time(std::chrono::steady_clock::time_point start) {

@@ -1,23 +1,29 @@
 // Files dropped on the arranger: copies land in the project's audio folder
 // under free names (made exclusively, never through a link), become clips
-// where they were dropped, and a whole drop is one undo step; MIDI files are
-// offered for import at their beat.
+// where they were dropped as long as their audio really lasts, and a whole
+// drop is one undo step once the background import is done; files without
+// playable audio or too large for memory are refused by name and copied
+// nowhere; MIDI files are offered for import at their beat.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/file_io.h"
+#include "app/media/audio_path_key.h"
 #include "app/model/midi_file.h"
 #include "app/model/piano_roll_note.h"
 #include "support/clip_fixtures.h"
 #include "support/empty_project.h"
+#include "support/hostile_files.h"
 #include "support/sandboxed_app.h"
 #include "support/sound_writer.h"
+#include "support/wait_until.h"
 
 namespace velmora {
 namespace {
@@ -58,6 +64,14 @@ protected:
     }
 
     fs::path audio_folder() const { return fs::path(app.project_path) / "audio"; }
+
+    // Frames go by until every drop's import is in.
+    void finish_imports() {
+        ASSERT_TRUE(testing::wait_until([&] {
+            app.poll_file_drops();
+            return app.file_drops.drops.empty();
+        }));
+    }
 
     const std::vector<Clip>& clips(std::size_t track) const { return app.project.tracks.at(track).clips; }
 };
@@ -128,17 +142,22 @@ TEST_F(FileDropTest, PlacementAndLengthFollowTheFile) {
     }
 }
 
-TEST_F(FileDropTest, FileWithoutExtensionIsCopiedAsWavAndUnmeasuredGetsFourBeats) {
+TEST_F(FileDropTest, FileWithoutExtensionIsCopiedAsWavAndMustHoldWav) {
     const fs::path odd = temp / "drops" / "notes";
     ASSERT_TRUE(write_file_atomically(odd, std::string_view("not audio at all")).ok());
+    const fs::path loop = temp / "drops" / "loop";
+    fs::copy_file(wav("loop.wav"), loop);
 
-    ASSERT_TRUE(app.drop_file_on_track(0, 1.0f, odd).ok());
+    auto refused = app.drop_file_on_track(0, 1.0f, odd);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().rfind("No playable audio in " + odd.string(), 0), 0u) << refused.error();
+    EXPECT_TRUE(fs::is_empty(audio_folder()));
 
+    ASSERT_TRUE(app.drop_file_on_track(0, 1.0f, loop).ok());
     const Clip& clip = clips(0).at(0);
-    EXPECT_EQ(clip.audio_path, "audio/notes.wav");
-    EXPECT_EQ(clip.name, "notes");
+    EXPECT_EQ(clip.audio_path, "audio/loop.wav");
+    EXPECT_EQ(clip.name, "loop");
     EXPECT_FLOAT_EQ(clip.length_beats, 4.0f);
-    EXPECT_FALSE(clip.audio_source_beats.has_value());
 }
 
 TEST_F(FileDropTest, FailuresAddNoClipAndLeaveNoFile) {
@@ -165,6 +184,10 @@ TEST_F(FileDropTest, DroppedFilesLandHalfABeatApartAndOneUndoTakesThemAllBack) {
     const Entries entries = {wav("a.wav").string(), wav("b.wav").string(), wav("c.wav").string()};
 
     app.drop_files_on_track(entries, 2, 4.0f);
+    // The files are imported in the background; the clips come with a later frame.
+    EXPECT_TRUE(clips(2).empty());
+    EXPECT_EQ(app.status_text.rfind("Importing " + *entries[0], 0), 0u) << app.status_text;
+    finish_imports();
 
     ASSERT_EQ(clips(2).size(), 3u);
     EXPECT_FLOAT_EQ(clips(2)[0].start_beats, 4.0f);
@@ -185,6 +208,7 @@ TEST_F(FileDropTest, MidiIsOfferedOnceAndEntriesKeepTheirPlaces) {
                              (temp / "drops" / "readme.txt").string(), wav("hit.WAV").string()};
 
     app.drop_files_on_track(entries, 0, 8.0f);
+    finish_imports();
 
     ASSERT_TRUE(app.midi_import.has_value());
     EXPECT_TRUE(app.show_import_midi);
@@ -215,6 +239,75 @@ TEST_F(FileDropTest, DropOfNothingUsableChangesNothing) {
     EXPECT_TRUE(app.undo_stack.empty());
 }
 
+TEST_F(FileDropTest, RefusedFilesAreNamedInTheStatusAndCopiedNowhere) {
+    const fs::path in = temp / "drops";
+    testing::write_claiming_wav(in / "lying.wav", {.data_bytes = 0xFFFFFFF0u}, std::vector<std::uint8_t>(88200, 1));
+    testing::write_claiming_wav(in / "wide.wav", {.channels = 65535, .sample_rate = 0, .data_bytes = std::nullopt},
+                                std::vector<std::uint8_t>(4096, 1));
+    std::ofstream(in / "empty.wav").close();
+    // 88200 stereo frames: 705600 bytes decoded.
+    const fs::path big = wav("big.wav");
+    app.file_drops.memory_limit_bytes = 700000;
+
+    for (const fs::path& file : {in / "lying.wav", in / "wide.wav", in / "empty.wav", big}) {
+        SCOPED_TRACE(file.filename().string());
+        app.drop_files_on_track(Entries{file.string()}, 1, 0.0f);
+        finish_imports();
+        EXPECT_NE(app.status_text.find(file.string()), std::string::npos) << app.status_text;
+        EXPECT_EQ(app.status_text.rfind("Drop import failed: ", 0), 0u) << app.status_text;
+    }
+    EXPECT_EQ(app.status_text, "Drop import failed: Audio too large to load: " + big.string() +
+                                   " (0.7 MiB decoded, limit 0.7 MiB)");
+    EXPECT_TRUE(clips(1).empty());
+    EXPECT_TRUE(fs::is_empty(audio_folder()));
+    EXPECT_TRUE(app.undo_stack.empty());
+    EXPECT_FALSE(app.dirty);
+}
+
+TEST_F(FileDropTest, ImportShowsItsProgressAndHandsTheDecodedAudioToTheEngine) {
+    // 16 MiB of 16-bit stereo data, mostly holes on disk: long enough to
+    // be seen under way.
+    const fs::path long_file = temp / "drops" / "Long.wav";
+    testing::write_claiming_wav(long_file, {.channels = 2, .data_bytes = 16u << 20}, {});
+    fs::resize_file(long_file, 44 + (16u << 20));
+
+    app.drop_files_on_track(Entries{long_file.string()}, 0, 2.0f);
+    bool progress_seen = false;
+    ASSERT_TRUE(testing::wait_until([&] {
+        app.poll_file_drops();
+        progress_seen = progress_seen || app.status_text.rfind("Importing " + long_file.string() + ": ", 0) == 0;
+        return app.file_drops.drops.empty();
+    }));
+
+    EXPECT_TRUE(progress_seen);
+    EXPECT_EQ(app.status_text, "Added clip: " + long_file.string());
+    ASSERT_EQ(clips(0).size(), 1u);
+    // 4194304 frames at 44.1 kHz and 120 BPM.
+    EXPECT_NEAR(clips(0)[0].length_beats, 4194304.0f / 44100.0f * 2.0f, 1e-2);
+    EXPECT_EQ(fs::file_size(audio_folder() / "Long.wav"), fs::file_size(long_file));
+    EXPECT_EQ(app.undo_stack.size(), 1u);
+    EXPECT_TRUE(app.dirty);
+    // Playback finds the audio in the cache without decoding the copy again.
+    const auto resolved = app.resolve_clip_audio_path(clips(0)[0]);
+    ASSERT_TRUE(resolved.has_value());
+    const SharedAudio cached = app.engine->audio_cache.lock()->get(audio_path_key(*resolved));
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->samples.size(), std::size_t{8u << 20});
+}
+
+TEST_F(FileDropTest, ImportOutlivedByItsProjectLeavesNoCopy) {
+    app.drop_files_on_track(Entries{wav("late.wav").string()}, 0, 0.0f);
+    app.reset_project_runtime();
+    // Imports finish in order: once the next drop is in, the old one's
+    // result has come back too.
+    app.drop_files_on_track(Entries{wav("next.wav").string()}, 0, 0.0f);
+    finish_imports();
+
+    ASSERT_EQ(clips(0).size(), 1u);
+    EXPECT_EQ(clips(0)[0].audio_path, "audio/next.wav");
+    EXPECT_FALSE(fs::exists(audio_folder() / "late.wav"));
+}
+
 // The arranger's drop step against a laid-out frame: rows of 52 points below
 // a 24-point ruler, 22 points per beat from x = 160.
 class ArrangerDropTest : public FileDropTest {
@@ -239,6 +332,7 @@ TEST_F(ArrangerDropTest, OutsideDropGoesUnderThePointerElseToTheSelectedTrackAtT
     app.pending_file_drops = {wav("one.wav").string()};
     app.handle_arranger_file_drops(frame, rows, over(2, 6.0f), false);
     EXPECT_TRUE(app.pending_file_drops.empty());
+    finish_imports();
     ASSERT_EQ(clips(2).size(), 1u);
     EXPECT_NEAR(clips(2)[0].start_beats, 6.0f, 1e-4);
 
@@ -248,6 +342,7 @@ TEST_F(ArrangerDropTest, OutsideDropGoesUnderThePointerElseToTheSelectedTrackAtT
     app.handle_arranger_file_drops(frame, rows, CanvasPoint{1200.0f, 10.0f}, false);
     app.pending_file_drops = {wav("three.wav").string()};
     app.handle_arranger_file_drops(frame, rows, std::nullopt, false);
+    finish_imports();
     ASSERT_EQ(clips(1).size(), 2u);
     EXPECT_FLOAT_EQ(clips(1)[0].start_beats, 3.0f);
     EXPECT_FLOAT_EQ(clips(1)[1].start_beats, 3.0f);
@@ -266,6 +361,7 @@ TEST_F(ArrangerDropTest, SidebarPayloadIsTakenAtReleaseAndDropsOnlyOverTheCanvas
 
     app.browser_drag_payload = DawApp::BrowserDragPayload{wav("side.wav").string(), false};
     app.handle_arranger_file_drops(frame, rows, over(1, 2.0f), true);
+    finish_imports();
     ASSERT_EQ(clips(1).size(), 1u);
     EXPECT_NEAR(clips(1)[0].start_beats, 2.0f, 1e-4);
     EXPECT_EQ(app.undo_stack.size(), 1u);

@@ -110,17 +110,19 @@ TEST(AudioCacheTest, ByteBudgetEvictsOldestUntilWithinIt) {
     EXPECT_EQ(held(cache, {"a", "b", "c"}), (Paths{"b", "c"}));
 }
 
-TEST(AudioCacheTest, AnEntryLargerThanTheBudgetEmptiesTheCacheItselfIncluded) {
+TEST(AudioCacheTest, AnEntryLargerThanTheBudgetIsLeftOutAndEvictsNothing) {
     AudioCache cache(100, 0);
     cache.insert("a", audio_of_bytes(40));
-    cache.insert("huge", audio_of_bytes(200));
-    EXPECT_EQ(cache.entry_count(), 0u);
-    EXPECT_EQ(cache.bytes_used(), 0u);
-    EXPECT_EQ(cache.get("huge"), nullptr);
-
-    // Still usable afterwards.
     cache.insert("b", audio_of_bytes(40));
-    EXPECT_EQ(cache.entry_count(), 1u);
+    cache.insert("huge", audio_of_bytes(200));
+    EXPECT_EQ(cache.get("huge"), nullptr);
+    EXPECT_EQ(cache.bytes_used(), 80u);
+    EXPECT_EQ(held(cache, {"a", "b"}), (Paths{"a", "b"}));
+
+    // A path whose new audio is too large loses its stale entry.
+    cache.insert("a", audio_of_bytes(400));
+    EXPECT_EQ(cache.bytes_used(), 40u);
+    EXPECT_EQ(held(cache, {"a", "b"}), (Paths{"b"}));
 }
 
 TEST(AudioCacheTest, ZeroLimitsNeverEvict) {

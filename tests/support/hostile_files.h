@@ -16,6 +16,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "shell/child_process.h"
 
@@ -35,6 +36,44 @@ inline void link_to_dev_zero(const std::filesystem::path& path) {
 inline void make_sparse_file(const std::filesystem::path& path, std::uint64_t bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::filesystem::resize_file((std::ofstream(path), path), bytes);
+}
+
+// What a PCM WAV header states, whatever the file really holds.
+struct WavClaims {
+    std::uint16_t channels = 1;
+    std::uint32_t sample_rate = 44100;
+    std::uint16_t bits = 16;
+    std::optional<std::uint32_t> data_bytes;  // none: the bytes really written
+};
+
+// A PCM WAV with the claimed header followed by `data` as given: a header
+// may claim far more data, channels or rate than the file holds.
+inline void write_claiming_wav(const std::filesystem::path& path, const WavClaims& claims,
+                               const std::vector<std::uint8_t>& data) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    const auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    const auto u16 = [&](std::uint16_t v) {
+        out.put(static_cast<char>(v & 0xff));
+        out.put(static_cast<char>(v >> 8));
+    };
+    const std::uint32_t data_bytes = claims.data_bytes.value_or(static_cast<std::uint32_t>(data.size()));
+    const std::uint16_t block_align = static_cast<std::uint16_t>(claims.channels * (claims.bits / 8));
+    out.write("RIFF", 4);
+    u32(36u + data_bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(claims.channels);
+    u32(claims.sample_rate);
+    u32(claims.sample_rate * block_align);
+    u16(block_align);
+    u16(claims.bits);
+    out.write("data", 4);
+    u32(data_bytes);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 // `body` run in a child process; its exit code is 0 when the body returns
