@@ -227,7 +227,9 @@ void lay_out_chunk(OfflineRender& render, RenderChunk& chunk, std::uint64_t fram
 
 std::uint64_t chunk_frames_of(const RenderJob& job) {
     const std::size_t block_frames = block_frames_of(job);
-    return std::uint64_t{std::max<std::size_t>(kFramesPerChunk / block_frames, 1)} * block_frames;
+    const std::size_t frames =
+        std::min(kFramesPerChunk, kTrackFramesPerChunk / std::max<std::size_t>(job.tracks.size(), 1));
+    return std::uint64_t{std::max<std::size_t>(frames / block_frames, 1)} * block_frames;
 }
 
 void render_chunk_tracks(OfflineRender& render, RenderChunk& chunk, std::uint64_t frames_done) {

@@ -95,9 +95,12 @@ struct OfflineRender {
 OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRuntime>& runtimes,
                                      Locked<AudioCache>& cache);
 
-// How many frames a chunk holds at most: as many whole blocks as fit, at
-// least one.
+// How many frames a chunk holds at most, and how many frames of all its
+// tracks together, so that the chunks in flight take a few MB of memory
+// however many tracks a project has. A chunk holds as many whole blocks as
+// fit, at least one.
 inline constexpr std::size_t kFramesPerChunk = 16384;
+inline constexpr std::size_t kTrackFramesPerChunk = std::size_t{1} << 20;
 
 // The frames of every chunk of the job but the last.
 std::uint64_t chunk_frames_of(const RenderJob& job);

@@ -101,10 +101,12 @@ TEST_F(RenderStream, StopsAtTheSinksErrorWithItsText) {
 // still stops at the failing block, with nothing after it handed on.
 TEST_F(RenderStream, ChunksAheadKeepTheBlockOrderAndStopAtTheSinksError) {
     constexpr std::size_t kBlock = 256;
-    constexpr std::uint64_t kChunkBlocks = kFramesPerChunk / kBlock;
-    // Two and a half chunks and a short last block.
-    const std::uint64_t total = kChunkBlocks * kBlock * 5 / 2 + 100;
     RenderJob job = thousand_frames();
+    const std::uint64_t chunk_frames = chunk_frames_of(job);
+    ASSERT_EQ(chunk_frames % kBlock, 0u);
+    const std::uint64_t chunk_blocks = chunk_frames / kBlock;
+    // Two and a half chunks and a short last block.
+    const std::uint64_t total = chunk_frames * 5 / 2 + 100;
     job.end_beat = static_cast<float>(total) / 1000.0f;
     ASSERT_EQ(render_range(job).total_frames, total);
     const std::uint64_t blocks = (total + kBlock - 1) / kBlock;
@@ -113,7 +115,7 @@ TEST_F(RenderStream, ChunksAheadKeepTheBlockOrderAndStopAtTheSinksError) {
         std::uint64_t failing_block;  // counted from 1; 0: none fails
     };
     // The first and the last block of a later chunk, and the range's last block.
-    for (const Case c : {Case{0}, Case{kChunkBlocks + 1}, Case{2 * kChunkBlocks}, Case{blocks}}) {
+    for (const Case c : {Case{0}, Case{chunk_blocks + 1}, Case{2 * chunk_blocks}, Case{blocks}}) {
         progress.done = 0;
         std::vector<std::uint64_t> done;
         testing::MemorySink sink([&](std::span<const float>) {
