@@ -217,7 +217,8 @@ void lay_out_chunk(OfflineRender& render, RenderChunk& chunk, std::uint64_t fram
         std::vector<RenderedBlock>& held = chunk.tracks[i];
         if (held.size() >= count) continue;
         held.resize(count);
-        for (RenderedBlock& block : held) block.instrument_samples.resize(render.tracks[i].instrument_samples.size(), 0.0f);
+        const std::size_t instrument_room = render.tracks[i].instrument_samples.size();
+        for (RenderedBlock& block : held) block.instrument_samples.resize(instrument_room, 0.0f);
     }
     if (chunk.signals.size() < count) chunk.signals.resize(count);
     if (chunk.mixes.size() < count) chunk.mixes.resize(count);
@@ -227,8 +228,13 @@ void lay_out_chunk(OfflineRender& render, RenderChunk& chunk, std::uint64_t fram
 
 std::uint64_t chunk_frames_of(const RenderJob& job) {
     const std::size_t block_frames = block_frames_of(job);
+    std::size_t samples_per_frame = 0;
+    for (const RenderTrack& track : job.tracks) {
+        const bool plugin_instrument = track.instrument_path && *track.instrument_path != kQuillSynthPath;
+        samples_per_frame += kRenderChannels + (plugin_instrument ? kMaxInstrumentChannels : 0);
+    }
     const std::size_t frames =
-        std::min(kFramesPerChunk, kTrackFramesPerChunk / std::max<std::size_t>(job.tracks.size(), 1));
+        std::min(kFramesPerChunk, kSamplesPerChunk / std::max<std::size_t>(samples_per_frame, 1));
     return std::uint64_t{std::max<std::size_t>(frames / block_frames, 1)} * block_frames;
 }
 

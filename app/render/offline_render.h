@@ -95,12 +95,13 @@ struct OfflineRender {
 OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRuntime>& runtimes,
                                      Locked<AudioCache>& cache);
 
-// How many frames a chunk holds at most, and how many frames of all its
-// tracks together, so that the chunks in flight take a few MB of memory
-// however many tracks a project has. A chunk holds as many whole blocks as
-// fit, at least one.
+// How many frames a chunk holds at most, and how many samples its tracks
+// keep together (their outputs, and the outputs of plug-in instruments kept
+// apart for the sidechain): 8 MB, so the chunks a render holds at once stay
+// within a few tens of MB however many tracks a project has. A chunk holds
+// as many whole blocks as fit, at least one.
 inline constexpr std::size_t kFramesPerChunk = 16384;
-inline constexpr std::size_t kTrackFramesPerChunk = std::size_t{1} << 20;
+inline constexpr std::size_t kSamplesPerChunk = std::size_t{1} << 21;
 
 // The frames of every chunk of the job but the last.
 std::uint64_t chunk_frames_of(const RenderJob& job);
