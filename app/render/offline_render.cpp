@@ -1,5 +1,8 @@
 #include "app/render/offline_render.h"
 
+#include <tbb/global_control.h>
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -233,8 +236,11 @@ std::uint64_t chunk_frames_of(const RenderJob& job) {
         const bool plugin_instrument = track.instrument_path && *track.instrument_path != kQuillSynthPath;
         samples_per_frame += kRenderChannels + (plugin_instrument ? kMaxInstrumentChannels : 0);
     }
-    const std::size_t frames =
-        std::min(kFramesPerChunk, kSamplesPerChunk / std::max<std::size_t>(samples_per_frame, 1));
+    const bool one_thread =
+        std::min<std::size_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
+                              static_cast<std::size_t>(tbb::this_task_arena::max_concurrency())) <= 1;
+    const std::size_t most = one_thread ? kFramesPerChunkOnOneThread : kFramesPerChunk;
+    const std::size_t frames = std::min(most, kSamplesPerChunk / std::max<std::size_t>(samples_per_frame, 1));
     return std::uint64_t{std::max<std::size_t>(frames / block_frames, 1)} * block_frames;
 }
 
