@@ -1,7 +1,7 @@
 // Whole renders of generated 16-track projects at 120 bpm, each 60 s of
 // music plus the 2 s release tail, into a 32-bit float WAV at 48 kHz (see
 // render_project.h for how a run renders and what its counters mean). Every
-// benchmark runs on one core (one_core:1) and on every core the thread pool
+// benchmark runs on one CPU (one_core:1) and on every core the thread pool
 // may use (one_core:0). The audio clip benchmark also runs with its files
 // decoded by the render (decoded_before:0, where the peak memory tells what
 // decoding costs) and decoded before it (decoded_before:1).

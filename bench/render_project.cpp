@@ -1,8 +1,10 @@
 #include "render_project.h"
 
 #include <malloc.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <tbb/global_control.h>
+#include <tbb/task_arena.h>
 #include <time.h>
 
 #include <algorithm>
@@ -79,6 +81,37 @@ std::optional<std::uint64_t> restart_peak_rss() {
     if (!clear_refs) return std::nullopt;
     return process_status_bytes("VmRSS");
 }
+
+// Keeps the calling thread, and the threads it starts meanwhile (the render
+// thread among them), on the first CPU it may use, as on a machine with one
+// CPU; the CPUs it had are given back when dropped.
+class OneCpu {
+public:
+    OneCpu() {
+        // The pool counts its threads once, from the CPUs a thread may use
+        // when first asked: it must count them all.
+        (void)tbb::this_task_arena::max_concurrency();
+        CPU_ZERO(&had_);
+        if (sched_getaffinity(0, sizeof had_, &had_) != 0) return;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &had_)) continue;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+            return;
+        }
+    }
+    ~OneCpu() {
+        if (pinned_) sched_setaffinity(0, sizeof had_, &had_);
+    }
+    OneCpu(const OneCpu&) = delete;
+    OneCpu& operator=(const OneCpu&) = delete;
+
+private:
+    cpu_set_t had_;
+    bool pinned_ = false;
+};
 
 // Renders the open project into `output` with the Render command.
 Result<void> render_with_command(DawApp& app, const fs::path& output) {
@@ -186,7 +219,11 @@ void run_render_benchmark(benchmark::State& state, const std::optional<fs::path>
         return;
     }
     std::optional<tbb::global_control> one_core;
-    if (state.range(0) == 1) one_core.emplace(tbb::global_control::max_allowed_parallelism, 1);
+    std::optional<OneCpu> one_cpu;
+    if (state.range(0) == 1) {
+        one_core.emplace(tbb::global_control::max_allowed_parallelism, 1);
+        one_cpu.emplace();
+    }
     const fs::path output = bench_root() / ("out-" + project->filename().string());
 
     std::unique_ptr<DawApp> app;

@@ -62,7 +62,8 @@ enum class Decoding { InRender, Before };
 
 // The benchmark loop: renders `project` to a 32-bit float WAV with the
 // Render command, the project opened untimed. state.range(0) == 1 limits the
-// thread pool to the calling thread, as on a machine with one core.
+// thread pool to the calling thread and keeps the render on one CPU, as on a
+// machine with one core.
 // Counters: "realtime_factor", seconds of audio written per second of
 // render; "cpu_realtime_factor", the same per second of CPU time of the
 // whole process during the render, which other load on the machine disturbs

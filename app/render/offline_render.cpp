@@ -1,5 +1,8 @@
 #include "app/render/offline_render.h"
 
+#include <tbb/global_control.h>
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,8 +22,6 @@ namespace velmora {
 namespace {
 
 constexpr std::size_t kPrerollBlocks = 2;
-// How many frames a parallel track renders per task.
-constexpr std::size_t kFramesPerTrackTask = 8192;
 
 BlockTransport render_transport(const RenderJob& job, std::uint64_t position) {
     return {static_cast<double>(job.sample_rate), static_cast<double>(at_least(job.tempo_bpm, 1.0f)),
@@ -131,7 +132,7 @@ std::optional<ScheduledAudioClip> render_clip_extent(const ScheduledAudioClip& c
 OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRuntime>& runtimes,
                                      Locked<AudioCache>& cache) {
     reset_sampler_voices_for_render(job, runtimes);
-    OfflineRender render{job, runtimes, cache, render_range(job), {}, true, {}, 1.0f, {}, {}};
+    OfflineRender render{job, runtimes, cache, render_range(job), {}, true, {}, 1.0f};
     std::vector<PreparedTrack> prepared = instantiate_render_plugins(job, kRenderChannels);
     for (PreparedTrack& track : prepared) restore_render_plugins(track);
     const BlockTransport transport = render_transport(job, render.range.start_sample);
@@ -152,7 +153,7 @@ OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRunt
         track.clips = std::move(clips[i]);
         track.notes = NoteList(track.prepared.track.notes);
         // Only a plug-in instrument's output is kept apart (for a sidechain
-        // that listens to it); room for every block held ahead would
+        // that listens to it); room for every block of a chunk would
         // otherwise be zeroed for every track.
         if (track.prepared.instrument) {
             track.instrument_samples.assign(std::max<std::size_t>(job.block_frames, 1) * kMaxInstrumentChannels, 0.0f);
@@ -174,11 +175,10 @@ BlockContext range_block(const OfflineRender& render, std::uint64_t frames_done)
     return offline_block(render, render.range.start_sample + frames_done, frames, frames_done == 0);
 }
 
-// Renders the track's block into its held block `slot`; the track's own
-// buffers trade places with the slot's, so nothing is copied.
-void render_ahead(OfflineRender& render, std::size_t position, std::size_t slot, const BlockContext& block) {
+// Renders the track's block into its held block `held`; the track's own
+// buffers trade places with the held block's, so nothing is copied.
+void render_held(OfflineRender& render, std::size_t position, RenderedBlock& held, const BlockContext& block) {
     OfflineTrack& track = render.tracks[position];
-    RenderedBlock& held = track.ahead[slot];
     track.output.swap(held.output);
     track.instrument_samples.swap(held.instrument_samples);
     render_job_track(render, position, block);
@@ -188,12 +188,12 @@ void render_ahead(OfflineRender& render, std::size_t position, std::size_t slot,
     held.instrument_active = track.instrument_active;
 }
 
-// Held block `slot` of every track as the sidechain and the mixdown see it.
-void gather_signals(OfflineRender& render, std::size_t slot) {
-    std::vector<TrackSignal>& signals = render.ahead_signals[slot];
-    signals.resize(render.tracks.size());
-    for (std::size_t i = 0; i < render.tracks.size(); ++i) {
-        RenderedBlock& track = render.tracks[i].ahead[slot];
+// Block `index` of every track as the sidechain and the mixdown see it.
+void gather_signals(RenderChunk& chunk, std::size_t index) {
+    std::vector<TrackSignal>& signals = chunk.signals[index];
+    signals.resize(chunk.tracks.size());
+    for (std::size_t i = 0; i < chunk.tracks.size(); ++i) {
+        RenderedBlock& track = chunk.tracks[i][index];
         signals[i] = TrackSignal{track.output, {}, 0};
         if (track.instrument_active != 0) {
             signals[i].instrument = track.instrument_samples;
@@ -202,67 +202,80 @@ void gather_signals(OfflineRender& render, std::size_t slot) {
     }
 }
 
-void hold_blocks(OfflineRender& render, std::size_t count) {
-    render.ahead_count = count;
-    for (OfflineTrack& track : render.tracks) {
-        if (track.ahead.size() >= count) continue;
-        track.ahead.resize(count);
-        for (RenderedBlock& held : track.ahead) held.instrument_samples.resize(track.instrument_samples.size(), 0.0f);
+// Lays out the chunk's blocks and gives every track room for them; the room
+// stays for the next chunks.
+void lay_out_chunk(OfflineRender& render, RenderChunk& chunk, std::uint64_t frames_done) {
+    const std::size_t block_frames = block_frames_of(render.job);
+    const std::uint64_t total = render.range.total_frames;
+    const std::uint64_t left = total > frames_done ? total - frames_done : 0;
+    chunk.first = frames_done;
+    chunk.frames = std::min(left, chunk_frames_of(render.job));
+    chunk.blocks.clear();
+    for (std::uint64_t start = frames_done; start < frames_done + chunk.frames; start += block_frames) {
+        chunk.blocks.push_back(range_block(render, start));
     }
-    if (render.ahead_signals.size() < count) render.ahead_signals.resize(count);
-    if (render.ahead_mixes.size() < count) render.ahead_mixes.resize(count);
-}
-
-// Renders every track's blocks from `frames_done` on (several per parallel
-// task, or one block of every track in track order when tracks share a
-// sampler's voices), then ducks them block by block and mixes each block
-// down.
-void render_blocks_ahead(OfflineRender& render, std::uint64_t frames_done) {
-    const RenderJob& job = render.job;
-    const std::size_t block_frames = block_frames_of(job);
-    const std::uint64_t left = render.range.total_frames > frames_done ? render.range.total_frames - frames_done : 0;
-    const std::uint64_t blocks_left = std::max<std::uint64_t>((left + block_frames - 1) / block_frames, 1);
-    const std::size_t wanted = render.tracks_in_parallel ? std::max<std::size_t>(kFramesPerTrackTask / block_frames, 1) : 1;
-    render.ahead_first = frames_done;
-    hold_blocks(render, static_cast<std::size_t>(std::min<std::uint64_t>(wanted, blocks_left)));
-
-    std::vector<BlockContext> blocks;
-    blocks.reserve(render.ahead_count);
-    for (std::size_t b = 0; b < render.ahead_count; ++b) blocks.push_back(range_block(render, frames_done + b * block_frames));
-    if (render.tracks_in_parallel) {
-        for_each_in_parallel(render.tracks.size(), [&](std::size_t i) {
-            for (std::size_t b = 0; b < blocks.size(); ++b) render_ahead(render, i, b, blocks[b]);
-        });
-    } else {
-        for (std::size_t i = 0; i < render.tracks.size(); ++i) render_ahead(render, i, 0, blocks[0]);
+    const std::size_t count = chunk.blocks.size();
+    chunk.tracks.resize(render.tracks.size());
+    for (std::size_t i = 0; i < render.tracks.size(); ++i) {
+        std::vector<RenderedBlock>& held = chunk.tracks[i];
+        if (held.size() >= count) continue;
+        held.resize(count);
+        const std::size_t instrument_room = render.tracks[i].instrument_samples.size();
+        for (RenderedBlock& block : held) block.instrument_samples.resize(instrument_room, 0.0f);
     }
-
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        gather_signals(render, b);
-        duck_sidechain_routes(render.ahead_signals[b], job.routes, blocks[b].frames, kRenderChannels,
-                              static_cast<float>(job.sample_rate), render.route_envelopes);
-    }
-    // Each block is summed in track order, whichever thread sums it.
-    for_each_in_parallel(blocks.size(), [&](std::size_t b) {
-        std::vector<float>& mix = render.ahead_mixes[b];
-        mix.resize(blocks[b].len);
-        mix_tracks_down(render.ahead_signals[b], mix);
-    });
+    if (chunk.signals.size() < count) chunk.signals.resize(count);
+    if (chunk.mixes.size() < count) chunk.mixes.resize(count);
 }
 
 }  // namespace
 
-std::span<const float> render_offline_block(OfflineRender& render, std::uint64_t frames_done) {
-    const RenderJob& job = render.job;
+std::uint64_t chunk_frames_of(const RenderJob& job) {
     const std::size_t block_frames = block_frames_of(job);
-    const bool held = render.ahead_count > 0 && frames_done >= render.ahead_first &&
-                      frames_done - render.ahead_first < render.ahead_count * block_frames;
-    if (!held) render_blocks_ahead(render, frames_done);
-    const std::size_t slot = static_cast<std::size_t>((frames_done - render.ahead_first) / block_frames);
-    std::vector<float>& mix = render.ahead_mixes[slot];
-    apply_master_compressor(mix, kRenderChannels, static_cast<float>(job.sample_rate), job.master,
-                            render.master_envelope);
-    return mix;
+    std::size_t samples_per_frame = 0;
+    for (const RenderTrack& track : job.tracks) {
+        const bool plugin_instrument = track.instrument_path && *track.instrument_path != kQuillSynthPath;
+        samples_per_frame += kRenderChannels + (plugin_instrument ? kMaxInstrumentChannels : 0);
+    }
+    const bool one_thread =
+        std::min<std::size_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
+                              static_cast<std::size_t>(tbb::this_task_arena::max_concurrency())) <= 1;
+    const std::size_t most = one_thread ? kFramesPerChunkOnOneThread : kFramesPerChunk;
+    const std::size_t frames = std::min(most, kSamplesPerChunk / std::max<std::size_t>(samples_per_frame, 1));
+    return std::uint64_t{std::max<std::size_t>(frames / block_frames, 1)} * block_frames;
+}
+
+void render_chunk_tracks(OfflineRender& render, RenderChunk& chunk, std::uint64_t frames_done) {
+    lay_out_chunk(render, chunk, frames_done);
+    const std::vector<BlockContext>& blocks = chunk.blocks;
+    if (render.tracks_in_parallel) {
+        for_each_in_parallel(render.tracks.size(), [&](std::size_t i) {
+            for (std::size_t b = 0; b < blocks.size(); ++b) render_held(render, i, chunk.tracks[i][b], blocks[b]);
+        });
+        return;
+    }
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        for (std::size_t i = 0; i < render.tracks.size(); ++i) render_held(render, i, chunk.tracks[i][b], blocks[b]);
+    }
+}
+
+void mix_chunk(OfflineRender& render, RenderChunk& chunk) {
+    const RenderJob& job = render.job;
+    const auto rate = static_cast<float>(job.sample_rate);
+    const std::vector<BlockContext>& blocks = chunk.blocks;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        gather_signals(chunk, b);
+        duck_sidechain_routes(chunk.signals[b], job.routes, blocks[b].frames, kRenderChannels, rate,
+                              render.route_envelopes);
+    }
+    // Each block is summed in track order, whichever thread sums it.
+    for_each_in_parallel(blocks.size(), [&](std::size_t b) {
+        std::vector<float>& mix = chunk.mixes[b];
+        mix.resize(blocks[b].len);
+        mix_tracks_down(chunk.signals[b], mix);
+    });
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        apply_master_compressor(chunk.mixes[b], kRenderChannels, rate, job.master, render.master_envelope);
+    }
 }
 
 }  // namespace velmora

@@ -4,7 +4,9 @@
 // playback (track_pipeline.h), the tracks in parallel on the shared thread
 // pool, then the sidechain, the mixdown in track order and the master
 // compressor, so the result is the same whatever the number of threads.
-// Where a finished block goes is the caller's business (render_stream.h).
+// Blocks are rendered in chunks of many (RenderChunk), in two steps: the
+// tracks, then the mix. Where a finished block goes is the caller's business
+// (render_stream.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "app/mix/plugin_ref.h"
 #include "app/mix/sampler_stage.h"
 #include "app/mix/track_mixdown.h"
+#include "app/mix/track_pipeline.h"
 #include "app/mix/track_runtime.h"
 #include "app/mix/track_scratch.h"
 #include "app/render/render_job.h"
@@ -51,33 +54,40 @@ struct OfflineTrack {
     std::vector<float> instrument_samples;  // empty unless a plug-in instrument plays
     std::size_t instrument_channels = 0;
     std::uint8_t instrument_active = 0;
-    // Blocks rendered ahead of the mix, in block order (see OfflineRender).
-    std::vector<RenderedBlock> ahead;
+};
+
+// A run of consecutive blocks of the range, rendered together: each track
+// renders all of them in one task, so that a task holds enough work to
+// outweigh handing it to a thread.
+struct RenderChunk {
+    std::uint64_t first = 0;   // frames into the range
+    std::uint64_t frames = 0;  // all its blocks together
+    std::vector<BlockContext> blocks;
+    std::vector<std::vector<RenderedBlock>> tracks;  // per track, per block
+    std::vector<std::vector<TrackSignal>> signals;   // per block, per track
+    std::vector<std::vector<float>> mixes;           // per block, after the master bus
 };
 
 // The working state of one pass; it borrows the job, the engine handles and
 // the cache for as long as it lives.
+//
+// Tracks depend on one another only in the sidechain stage, which runs block
+// by block on a chunk's finished blocks; the blocks are then mixed down in
+// parallel, and the master bus takes the mixes one by one. The tracks' step
+// touches only the tracks, the mix's step only the route and master
+// envelopes: one chunk can be mixed while the next one's tracks render.
 struct OfflineRender {
     const RenderJob& job;
     std::vector<TrackRuntime>& runtimes;
     Locked<AudioCache>& cache;
     RenderRange range;
     std::vector<OfflineTrack> tracks;  // per job track
-    // The tracks of a block run in parallel, unless two of them play the
-    // same sampler (then they run in order, since they share its voices).
+    // The tracks of a chunk run in parallel, unless two of them play the
+    // same sampler (then they run block by block in track order, since they
+    // share its voices).
     bool tracks_in_parallel = true;
     std::vector<float> route_envelopes;
     float master_envelope = 1.0f;
-    // Parallel tracks render several blocks per task, so that a task holds
-    // enough work to outweigh handing it to a thread. Tracks depend on one
-    // another only in the sidechain stage, which then runs block by block on
-    // the finished blocks; the blocks are mixed down in parallel, and the
-    // master bus takes the mixes one by one. The blocks held start
-    // `ahead_first` frames into the range.
-    std::uint64_t ahead_first = 0;
-    std::size_t ahead_count = 0;
-    std::vector<std::vector<TrackSignal>> ahead_signals;  // per held block, per track
-    std::vector<std::vector<float>> ahead_mixes;          // per held block
 };
 
 // Resets the sampler's voices, computes the range, loads and restores the
@@ -85,10 +95,30 @@ struct OfflineRender {
 OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRuntime>& runtimes,
                                      Locked<AudioCache>& cache);
 
-// Renders the block that starts `frames_done` frames into the range (at
-// most `block_frames` frames) and returns its stereo mix, valid until the
-// next call.
-std::span<const float> render_offline_block(OfflineRender& render, std::uint64_t frames_done);
+// How many frames a chunk holds at most, and how many samples its tracks
+// keep together (their outputs, and the outputs of plug-in instruments kept
+// apart for the sidechain): 8 MB, so the chunks a render holds at once stay
+// within a few tens of MB however many tracks a project has. A chunk holds
+// as many whole blocks as fit, at least one. With a single thread nothing is
+// handed on, and smaller chunks stay in the processor's cache.
+inline constexpr std::size_t kFramesPerChunk = 16384;
+inline constexpr std::size_t kFramesPerChunkOnOneThread = 4096;
+inline constexpr std::size_t kSamplesPerChunk = std::size_t{1} << 21;
+
+// The frames of every chunk of the job but the last, for the threads the
+// calling thread may use; the chunks never change the rendered samples.
+std::uint64_t chunk_frames_of(const RenderJob& job);
+
+// The first step of the chunk that starts `frames_done` frames into the
+// range (a multiple of chunk_frames_of): lays out its blocks in `chunk` and
+// renders every track's blocks. Chunks take this step in the order of the
+// range.
+void render_chunk_tracks(OfflineRender& render, RenderChunk& chunk, std::uint64_t frames_done);
+
+// The second step of a chunk whose tracks are rendered: the sidechain stage,
+// the mixdown of each block and the master bus, leaving the finished blocks
+// in `chunk.mixes`. Chunks take this step in the order of the range.
+void mix_chunk(OfflineRender& render, RenderChunk& chunk);
 
 // The clip as the render plays it: in Release tail mode it ends where its
 // source runs out instead of repeating it; none when nothing of it sounds.

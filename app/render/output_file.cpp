@@ -34,7 +34,16 @@ OutputFile::OutputFile(ClaimedTemporary temporary, std::filesystem::path target)
 
 Result<void> OutputFile::write(std::span<const std::uint8_t> bytes) {
     if (temporary_.fd() < 0) return fail("Output file is closed");
-    return write_fd(temporary_.fd(), bytes);
+    if (auto written = write_fd(temporary_.fd(), bytes); !written) return written;
+    unflushed_bytes_ += bytes.size();
+    if (unflushed_bytes_ >= kWritebackBytes) {
+        unflushed_bytes_ = 0;
+        // Only starts the writing (pages already being written are left
+        // alone), so the disk works while the render goes on. A failure
+        // here is reported by the flush at `commit`.
+        ::sync_file_range(temporary_.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    return {};
 }
 
 Result<void> OutputFile::seek(std::uint64_t offset) {

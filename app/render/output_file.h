@@ -27,11 +27,15 @@ std::filesystem::path output_folder_of(const std::filesystem::path& target);
 
 class OutputFile {
 public:
+    static constexpr std::uint64_t kWritebackBytes = 1024 * 1024;
+
     // Removes the target's abandoned temporaries, then creates this file's
     // own; the target's folder must exist.
     static Result<OutputFile> create(const std::filesystem::path& target);
 
-    // Writes every byte at the current position.
+    // Writes every byte at the current position. Once kWritebackBytes have
+    // been written since the last time, the system is asked to start putting
+    // the file on disk, so that `commit` finds little left to flush.
     Result<void> write(std::span<const std::uint8_t> bytes);
     Result<void> seek(std::uint64_t offset);
     Result<std::uint64_t> tell() const;
@@ -51,6 +55,7 @@ private:
     // removed when dropped before `commit`.
     ClaimedTemporary temporary_;
     std::filesystem::path target_;
+    std::uint64_t unflushed_bytes_ = 0;  // written since writeback last started
 };
 
 // Writes bytes to the target through a temporary file.

@@ -97,6 +97,49 @@ TEST_F(RenderStream, StopsAtTheSinksErrorWithItsText) {
     EXPECT_EQ(progress.done.load(), 1512u);
 }
 
+// Blocks are rendered a chunk ahead of the sink: a failure in a later chunk
+// still stops at the failing block, with nothing after it handed on.
+TEST_F(RenderStream, ChunksAheadKeepTheBlockOrderAndStopAtTheSinksError) {
+    constexpr std::size_t kBlock = 256;
+    RenderJob job = thousand_frames();
+    const std::uint64_t chunk_frames = chunk_frames_of(job);
+    ASSERT_EQ(chunk_frames % kBlock, 0u);
+    const std::uint64_t chunk_blocks = chunk_frames / kBlock;
+    // Two and a half chunks and a short last block.
+    const std::uint64_t total = chunk_frames * 5 / 2 + 100;
+    job.end_beat = static_cast<float>(total) / 1000.0f;
+    ASSERT_EQ(render_range(job).total_frames, total);
+    const std::uint64_t blocks = (total + kBlock - 1) / kBlock;
+
+    struct Case {
+        std::uint64_t failing_block;  // counted from 1; 0: none fails
+    };
+    // The first and the last block of a later chunk, and the range's last block.
+    for (const Case c : {Case{0}, Case{chunk_blocks + 1}, Case{2 * chunk_blocks}, Case{blocks}}) {
+        progress.done = 0;
+        std::vector<std::uint64_t> done;
+        testing::MemorySink sink([&](std::span<const float>) {
+            done.push_back(progress.done.load());
+            return done.size() == c.failing_block ? Result<void>(fail("disk full")) : Result<void>();
+        });
+        auto result = render_stream(job, progress.done, 0, runtimes, cache, sink);
+        const std::uint64_t accepted = c.failing_block == 0 ? blocks : c.failing_block - 1;
+        ASSERT_EQ(sink.block_sizes.size(), accepted) << c.failing_block;
+        EXPECT_EQ(done.size(), c.failing_block == 0 ? blocks : c.failing_block) << c.failing_block;
+        for (std::uint64_t b = 0; b < done.size(); ++b) ASSERT_EQ(done[b], b * kBlock) << c.failing_block;
+        if (c.failing_block == 0) {
+            ASSERT_TRUE(result) << result.error();
+            EXPECT_EQ(*result, total);
+            EXPECT_EQ(progress.done.load(), total);
+            EXPECT_EQ(sink.block_sizes.back(), 200u);
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error(), "disk full");
+            EXPECT_EQ(progress.done.load(), accepted * kBlock) << c.failing_block;
+        }
+    }
+}
+
 // A tempo so fast that a quarter beat rounds to no sample at all.
 RenderJob empty_job(const std::filesystem::path& output) {
     RenderJob job;

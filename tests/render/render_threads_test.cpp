@@ -1,6 +1,7 @@
 // A render runs the tracks of each block in parallel on the shared thread
 // pool and sums them in track order afterwards: the file is the same, byte
-// for byte, with one thread or with every core.
+// for byte, with one thread or with every core (which also render in runs
+// of blocks of different lengths).
 
 #include <gtest/gtest.h>
 
