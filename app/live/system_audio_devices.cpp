@@ -2,7 +2,10 @@
 
 #include <RtAudio.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +134,11 @@ const ListedDevice* device_named(const std::vector<ListedDevice>& devices, const
     return nullptr;
 }
 
+// Blocks that stopped for this long mean a server that went away; its close
+// of the stream is waited for at most this long.
+constexpr auto kSilentServer = std::chrono::milliseconds(200);
+constexpr auto kOwnCloseWait = std::chrono::milliseconds(1000);
+
 const char* no_device_text(Direction direction) {
     return direction == Direction::Output ? "No output device" : "No input device";
 }
@@ -143,9 +151,11 @@ public:
           output_(std::move(output)),
           input_(std::move(input)),
           channels_(request.channels),
-          frame_bytes_(request.channels * sample_bytes(request.format)) {}
+          frame_bytes_(request.channels * sample_bytes(request.format)),
+          client_name_(request.client_name) {}
 
     ~SystemAudioStream() override {
+        await_own_close();
         try {
             if (host_->isStreamRunning()) host_->stopStream();
             if (host_->isStreamOpen()) host_->closeStream();
@@ -170,6 +180,7 @@ public:
             if (!host_->isStreamOpen()) return reported.failure("The audio stream could not be opened");
             frames_ = frames;
             sample_rate_ = host_->getStreamSampleRate();
+            graph_client_ = host_->getCurrentApi() == RtAudio::UNIX_JACK;
         } catch (const RtAudioError& error) {
             return fail(error.getMessage());
         }
@@ -177,6 +188,7 @@ public:
     }
 
     Result<void> start() override {
+        last_block_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         ReportedError reported;
         try {
             host_->startStream();
@@ -190,13 +202,41 @@ public:
     std::uint32_t channels() const override { return channels_; }
     std::uint32_t sample_rate() const override { return sample_rate_; }
     std::uint32_t frames() const override { return frames_; }
+    bool graph_client() const override { return graph_client_; }
+
+    // When a JACK server shuts its client down, RtAudio closes the stream on
+    // a thread of its own and reports nothing: the closed stream is the sign.
+    // RtAudio touches the stream no more once it shows as closed, so it can
+    // then be released.
+    std::optional<std::string> lost() const override {
+        if (host_->isStreamOpen()) return std::nullopt;
+        if (graph_client_) return "the JACK server closed \"" + client_name_ + "\"";
+        return "the audio system closed the stream";
+    }
 
 private:
+    // A JACK server that goes away makes RtAudio close each of its streams on
+    // a thread of its own, and they do not all finish at once: stopping or
+    // closing one meanwhile would race that thread. A running JACK stream
+    // whose blocks stopped coming is given the time to finish that close.
+    void await_own_close() const {
+        if (!graph_client_ || !host_->isStreamRunning()) return;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        const auto last = std::chrono::steady_clock::duration(last_block_.load(std::memory_order_relaxed));
+        if (now - last < kSilentServer) return;
+        const auto deadline = std::chrono::steady_clock::now() + kOwnCloseWait;
+        while (host_->isStreamOpen() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
     // The device's thread. Nothing may leave here as an exception: a failing
     // block is silence and a queued text.
     static int on_block(void* output, void* input, unsigned int frames, double, RtAudioStreamStatus,
                         void* user) noexcept {
         auto* stream = static_cast<SystemAudioStream*>(user);
+        stream->last_block_.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                                  std::memory_order_relaxed);
         try {
             if (stream->output_) stream->output_(output, frames);
             if (stream->input_) stream->input_(input, frames);
@@ -214,6 +254,10 @@ private:
     std::size_t frame_bytes_ = 0;
     std::uint32_t sample_rate_ = 0;
     std::uint32_t frames_ = 0;
+    bool graph_client_ = false;
+    std::string client_name_;
+    // When the last block came, in steady-clock ticks.
+    std::atomic<std::chrono::steady_clock::rep> last_block_{0};
 };
 
 class SystemAudioDevices final : public AudioDeviceLayer {
