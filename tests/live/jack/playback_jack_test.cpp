@@ -66,6 +66,9 @@ protected:
         heard.engine_rate = app->engine_sample_rate();
         EXPECT_TRUE(listener->wait_for_captured_frames(kServerRate * 3 / 2));
         app->stop_playback();
+        // The listener leaves with this call: the next hearing opens a new
+        // client on the next one.
+        app->live_output.reset();
         const std::vector<float> left = listener->captured()[0];
         const std::size_t onset = testing::first_sound(left);
         if (onset + kSettle + kMeasured <= left.size()) {
@@ -115,8 +118,11 @@ TEST_F(PlaybackOnJack, PauseKeepsThePositionStopReturnsToTheStart) {
 // removes it nor the connections a user made to it in a patchbay; it plays
 // silence, and the next play sounds within a few blocks.
 TEST_F(PlaybackOnJack, TheOutputClientAndItsConnectionsOutlivePauseAndStop) {
-    Track track = instrument_track(install(VELMORA_TEST_SYNTH_VST3));
-    track.clips.push_back(testing::ProjectFixture::midi_clip(1, 0.0f, 64.0f, {new_piano_roll_note(0.0f, 64.0f, 69, 127)}));
+    // The note from a 32nd beat (750 frames at 120 bpm), so the time to
+    // sound is nearly all start.
+    constexpr std::size_t kNoteFrame = 750;
+    Track track = app->project.tracks.at(0);
+    track.clips = {testing::ProjectFixture::midi_clip(1, 0.0f, 64.0f, {new_piano_roll_note(1.0f / 32, 64.0f, 69, 127)})};
     use_tracks({track});
     auto listener = testing::open_test_client("velmora-test-listener", {.audio_inputs = 2});
     ASSERT_NE(listener, nullptr);
@@ -149,10 +155,10 @@ TEST_F(PlaybackOnJack, TheOutputClientAndItsConnectionsOutlivePauseAndStop) {
         ASSERT_TRUE(app->start_playback(true).ok());
         EXPECT_EQ(app->live_output.get(), client);
         ASSERT_TRUE(patched->wait_for_captured_frames(kServerRate / 4));
-        // Reopening a client took a third of a second; a kept one plays at
-        // once. Sixteen blocks leave room for a busy machine.
+        // Reopening the client took 280 ms and more; a kept one sounds within
+        // a few blocks. Thirty-two (170 ms) leave room for a busy machine.
         const std::vector<float> heard = patched->captured()[0];
-        EXPECT_LT(testing::first_sound(heard), 16u * 256u);
+        EXPECT_LT(testing::first_sound(heard), kNoteFrame + 32u * 256u);
         EXPECT_GT(testing::peak_level(heard), 0.1f);
     }
 }
@@ -161,7 +167,8 @@ TEST_F(PlaybackOnJack, TheOutputClientAndItsConnectionsOutlivePauseAndStop) {
 // can stop and start again while Velmora plays on it.
 class OwnJackServer {
 public:
-    OwnJackServer() : name_("velmora-lost-" + std::to_string(::getpid())), env_("JACK_DEFAULT_SERVER", name_) {}
+    explicit OwnJackServer(const std::string& role)
+        : name_("velmora-" + role + "-" + std::to_string(::getpid())), env_("JACK_DEFAULT_SERVER", name_) {}
     ~OwnJackServer() { stop(); }
     OwnJackServer(const OwnJackServer&) = delete;
     OwnJackServer& operator=(const OwnJackServer&) = delete;
@@ -183,7 +190,7 @@ private:
 };
 
 TEST_F(PlaybackOnJack, AServerThatGoesAwayStopsPlaybackAndTheNextPlayStartsAgain) {
-    OwnJackServer server;
+    OwnJackServer server("lost");
     ASSERT_TRUE(server.start());
     app->audio_devices = make_system_audio_devices({.api = AudioHostApi::Jack});
     ASSERT_TRUE(app->start_playback(true).ok());
@@ -197,7 +204,10 @@ TEST_F(PlaybackOnJack, AServerThatGoesAwayStopsPlaybackAndTheNextPlayStartsAgain
 
     EXPECT_EQ(app->status_text.rfind("Audio device lost: ", 0), 0u) << app->status_text;
     EXPECT_EQ(app->live_output, nullptr);
-    ASSERT_TRUE(server.start());
+    // Another server comes up (a server killed under a name may leave it
+    // taken for a while).
+    OwnJackServer next_server("back");
+    ASSERT_TRUE(next_server.start());
     // The device lists are read at most once a second.
     ASSERT_TRUE(testing::wait_until([&] { return app->start_playback(false).ok(); }));
     const std::uint64_t restarted_at = app->engine->playhead_samples.load();
