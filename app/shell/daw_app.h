@@ -399,9 +399,11 @@ struct DawApp {
     // Rebuilds the track's live effect chain when it no longer matches its
     // effect list; the number of effects that did not load.
     std::size_t fit_live_effect_chain(std::size_t track_index, std::size_t channels);
-    // The frame's live steps: a larger buffer the output asked for, a due
-    // deferred resume, the track live MIDI plays, the transport, and the
-    // errors the audio threads queued.
+    // The frame's live steps: an output device that was lost (playback and
+    // recording stop, "Audio device lost: " and why in the status), a take
+    // the disk refused (its recording ends), a larger buffer the output
+    // asked for, a due deferred resume, the track live MIDI plays, the
+    // transport, and the errors the audio threads queued.
     void update_live_playback(double toolkit_time);
     // Publishes the tempo, lets the cursor follow the playhead (wrapping at
     // the loop end) and publishes the loop range.

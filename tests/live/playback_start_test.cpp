@@ -92,6 +92,16 @@ protected:
         return app->start_playback(true);
     }
 
+    // Playback, sounding the note, on a new stream of the fake layer: a
+    // graph client or not.
+    void play_on_new_stream(bool graph) {
+        app->live_output.reset();
+        devices->graph_clients = graph;
+        devices->streams.clear();
+        ASSERT_TRUE(play().ok());
+        EXPECT_GT(steady_level(), 0.4f);
+    }
+
     // The note's level where it has sounded for a while (0: silent).
     float steady_level() {
         const std::vector<float> left = pull_left(200);
@@ -301,10 +311,7 @@ TEST_F(PlaybackStart, AGraphClientStaysOpenAndSilentBetweenPlaysAnyOtherStreamCl
     use_synth();
     for (const bool graph : {true, false}) {
         SCOPED_TRACE(graph ? "graph client" : "device stream");
-        devices->graph_clients = graph;
-        devices->streams.clear();
-        ASSERT_TRUE(play().ok());
-        EXPECT_GT(steady_level(), 0.4f);
+        play_on_new_stream(graph);
         const std::shared_ptr<FakeStream> first = devices->streams.at(0);
 
         app->pause_playback();
@@ -326,7 +333,6 @@ TEST_F(PlaybackStart, AGraphClientStaysOpenAndSilentBetweenPlaysAnyOtherStreamCl
         app->stop_playback();
         EXPECT_EQ(devices->streams.back()->closed.load(), !graph);
         EXPECT_EQ(app->live_output != nullptr, graph);
-        app->live_output.reset();
     }
     devices->graph_clients = false;
 }
@@ -355,10 +361,7 @@ TEST_F(PlaybackStart, ALostDeviceStopsPlaybackAndTheNextPlayOpensANewStream) {
     use_synth();
     for (const bool graph : {true, false}) {
         SCOPED_TRACE(graph ? "graph client" : "device stream");
-        devices->graph_clients = graph;
-        devices->streams.clear();
-        ASSERT_TRUE(play().ok());
-        EXPECT_GT(steady_level(), 0.4f);
+        play_on_new_stream(graph);
         app->master_meter_level = 0.6f;
         const std::uint64_t position = app->engine->playhead_samples.load();
         devices->streams[0]->lose("the server went away");
@@ -376,7 +379,6 @@ TEST_F(PlaybackStart, ALostDeviceStopsPlaybackAndTheNextPlayOpensANewStream) {
         ASSERT_EQ(devices->streams.size(), 2u);
         EXPECT_GT(steady_level(), 0.4f);
         app->stop_playback();
-        app->live_output.reset();
     }
     devices->graph_clients = false;
 }
@@ -407,9 +409,7 @@ TEST_F(PlaybackStart, PauseAndStopDropTheMetersToSilence) {
     for (const bool graph : {true, false}) {
         for (const bool pause : {true, false}) {
             SCOPED_TRACE(std::string(graph ? "graph client, " : "device stream, ") + (pause ? "pause" : "stop"));
-            devices->graph_clients = graph;
-            ASSERT_TRUE(play().ok());
-            ASSERT_GT(steady_level(), 0.4f);
+            play_on_new_stream(graph);
             ASSERT_GT(app->engine->output_peak.load(), 0.4f);
             app->update_master_meter();
             ASSERT_GT(app->master_meter_level, 0.4f);
@@ -432,7 +432,6 @@ TEST_F(PlaybackStart, PauseAndStopDropTheMetersToSilence) {
             EXPECT_EQ((*slots)[0].pairs[0], 0.0f);
             EXPECT_EQ((*slots)[0].activity_left, 0.0f);
         }
-        app->live_output.reset();
     }
     devices->graph_clients = false;
 }
@@ -445,10 +444,8 @@ TEST_F(PlaybackStart, OnlyAStreamAStopReopensTellsOfAPendingLargerBuffer) {
     use_synth();
     for (const bool graph : {true, false}) {
         SCOPED_TRACE(graph ? "graph client" : "device stream");
-        devices->graph_clients = graph;
         app->pending_buffer_size.reset();
-        app->status_text = "Ready";
-        ASSERT_TRUE(play().ok());
+        play_on_new_stream(graph);
         app->status_text = "Ready";
         app->engine->requested_buffer_frames = 1024;
         app->engine->buffer_increase_requested = true;
@@ -466,7 +463,6 @@ TEST_F(PlaybackStart, OnlyAStreamAStopReopensTellsOfAPendingLargerBuffer) {
             EXPECT_EQ(app->pending_buffer_size, 1024u);
         }
         app->stop_playback();
-        app->live_output.reset();
         app->buffer_change_pending = false;
     }
     devices->graph_clients = false;

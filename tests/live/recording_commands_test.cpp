@@ -16,7 +16,7 @@
 #include "render/sound_file.h"
 #include "support/empty_project.h"
 #include "support/fake_audio_devices.h"
-#include "support/file_size_limit.h"
+#include "render/file_size_limit.h"
 #include "support/sandboxed_app.h"
 #include "support/wait_until.h"
 
@@ -384,7 +384,7 @@ TEST_F(RecordingCommandsTest, ATakeTheDiskCutsShortEndsTheRecordingAndBecomesACl
     ASSERT_TRUE(app.audio_take);
     FakeStream& microphone = input();
     {
-        const testing::FileSizeLimit full_disk(64 * 1024);
+        const testing::ScopedFileSizeLimit full_disk(64 * 1024);
         for (int block = 0; block < 8; ++block) ASSERT_TRUE(microphone.push_block(mono_block(4800, 0.25f)));
         ASSERT_TRUE(testing::wait_until([&] { return app.audio_take->failed(); }));
     }

@@ -18,7 +18,7 @@
 #include "app/live/take_writer.h"
 #include "app/media/audio_decode.h"
 #include "render/sound_file.h"
-#include "support/file_size_limit.h"
+#include "render/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "support/wait_until.h"
 
@@ -197,7 +197,7 @@ TEST_F(TakeWriterTest, ATakeTheDiskCutsShortKeepsWhatTheFileHolds) {
     const std::vector<float> samples = ramp(8 * 4800);
     {
         // Room for the header and about 3.4 of the 8 blocks.
-        const testing::FileSizeLimit full_disk(64 * 1024);
+        const testing::ScopedFileSizeLimit full_disk(64 * 1024);
         for (std::size_t block = 0; block < 8; ++block) {
             ASSERT_TRUE(input->ring.push(std::span(samples).subspan(block * 4800, 4800)));
         }
