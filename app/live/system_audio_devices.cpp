@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <utility>
@@ -165,6 +166,20 @@ struct BlockTarget {
     }
 };
 
+// Streams left to RtAudio's own closing thread, which may still use them:
+// kept reachable for the rest of the run, never released.
+struct AbandonedStream {
+    std::unique_ptr<RtAudio> host;
+    std::unique_ptr<BlockTarget> target;
+};
+
+void keep_abandoned(AbandonedStream stream) {
+    static std::mutex lock;
+    static auto* kept = new std::vector<AbandonedStream>();
+    const std::lock_guard hold(lock);
+    kept->push_back(std::move(stream));
+}
+
 class SystemAudioStream final : public AudioStream {
 public:
     SystemAudioStream(std::unique_ptr<RtAudio> host, const AudioStreamRequest& request, OutputCallback output,
@@ -182,12 +197,11 @@ public:
         // When a JACK server goes away, RtAudio closes the client on a thread
         // of its own, and under JACK 2 that close can wait in libjack for
         // good; a stop or close of ours would then wait with it, or race it.
-        // Such a client is left to that thread: its memory is not reclaimed,
-        // and any block that still comes plays silence.
+        // Such a client is left to that thread: its memory is kept for the
+        // rest of the run, and any block that still comes plays silence.
         if (server_silent_for(kServerSilent)) {
             target_->abandoned.store(true, std::memory_order_relaxed);
-            (void)target_.release();
-            (void)host_.release();
+            keep_abandoned({std::move(host_), std::move(target_)});
             return;
         }
         try {
