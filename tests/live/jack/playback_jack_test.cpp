@@ -189,12 +189,18 @@ private:
     testing::ScopedEnv env_;
 };
 
+// The server goes away while an audio recording runs on it: playback and
+// recording stop, the take becomes a clip, the status says why; the next
+// play starts on the server that comes up.
 TEST_F(PlaybackOnJack, AServerThatGoesAwayStopsPlaybackAndTheNextPlayStartsAgain) {
     OwnJackServer server("lost");
     ASSERT_TRUE(server.start());
     app->audio_devices = make_system_audio_devices({.api = AudioHostApi::Jack});
+    app->project_path = (temp_ / "song").string();
+    app->record_audio = true;
     ASSERT_TRUE(app->start_playback(true).ok());
-    ASSERT_TRUE(testing::wait_until([&] { return app->engine->playhead_samples.load() > kServerRate / 4; }));
+    ASSERT_TRUE(app->start_recording().ok());
+    ASSERT_TRUE(testing::wait_until([&] { return app->audio_take->frames_written() > kServerRate / 4; }));
 
     ASSERT_TRUE(server.stop());
     EXPECT_TRUE(testing::wait_until([&] {
@@ -202,8 +208,12 @@ TEST_F(PlaybackOnJack, AServerThatGoesAwayStopsPlaybackAndTheNextPlayStartsAgain
         return !app->playing;
     }));
 
+    EXPECT_FALSE(app->recording);
     EXPECT_EQ(app->status_text.rfind("Audio device lost: ", 0), 0u) << app->status_text;
     EXPECT_EQ(app->live_output, nullptr);
+    ASSERT_FALSE(app->project.tracks[0].clips.empty());
+    EXPECT_EQ(app->project.tracks[0].clips.back().name, "Recording");
+    EXPECT_GT(app->project.tracks[0].clips.back().length_beats, 0.4f);
     // Another server comes up (a server killed under a name may leave it
     // taken for a while).
     OwnJackServer next_server("back");
