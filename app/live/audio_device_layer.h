@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,15 @@ public:
     virtual std::uint32_t channels() const = 0;
     virtual std::uint32_t sample_rate() const = 0;  // the rate the device really runs at
     virtual std::uint32_t frames() const = 0;       // frames per block, as the device gave them
+    // The stream is the program's client in a shared audio graph (JACK). Such
+    // a client is the program's place in the graph: it stays open while
+    // nothing plays, so the connections made to it last, and the graph, not
+    // the program, chooses its block length.
+    virtual bool graph_client() const { return false; }
+    // Why the device ended the stream on its own (a JACK server that went
+    // away, a device that left); nothing while the stream serves. Any thread
+    // may learn it first; this is asked on the UI thread.
+    virtual std::optional<std::string> lost() const { return std::nullopt; }
 };
 
 // Used from the UI thread only; the streams call back on their own threads.

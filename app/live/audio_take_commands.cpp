@@ -59,8 +59,8 @@ Result<void> DawApp::open_input_stream() {
     return {};
 }
 
-Result<void> DawApp::finish_audio_recording(std::size_t track, float start_beat) {
-    if (!audio_take) return {};
+Result<std::string> DawApp::finish_audio_recording(std::size_t track, float start_beat) {
+    if (!audio_take) return std::string{};
     const std::unique_ptr<AudioTakeWriter> take = std::move(audio_take);
     const Result<FinishedTake> finished = take->finish();
     if (!finished) return fail(finished.error());
@@ -68,7 +68,7 @@ Result<void> DawApp::finish_audio_recording(std::size_t track, float start_beat)
         log_target(kLogDawApp)->error("audio input error: {} frames lost, the recording could not be written fast enough",
                                       finished->lost_frames);
     }
-    if (finished->frames == 0) return {};
+    if (finished->frames == 0) return finished->write_error;
 
     const float beats = recorded_audio_beats(finished->frames, finished->sample_rate, project.tempo_bpm);
     const std::uint64_t id = next_clip_id();
@@ -77,12 +77,12 @@ Result<void> DawApp::finish_audio_recording(std::size_t track, float start_beat)
         edited.tracks[track].clips.push_back(new_recorded_audio_clip(id, track, start_beat, beats, finished->file_name));
         return true;
     });
-    if (!added) return {};
+    if (!added) return finished->write_error;
     play_new_audio_clips();
     if (const auto path = resolve_clip_audio_path(project.tracks[track].clips.back())) request_clip_analysis(id, *path);
     selected_track = track;
     selected_clip = id;
-    return {};
+    return finished->write_error;
 }
 
 }  // namespace velmora

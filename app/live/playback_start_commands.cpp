@@ -119,9 +119,20 @@ Result<void> DawApp::start_playback(bool from_start) {
     engine->requested_buffer_frames.store(request.frames, std::memory_order_relaxed);
     engine->underrun_flag.store(false, std::memory_order_relaxed);
 
-    Result<std::unique_ptr<LiveOutput>> output = LiveOutput::open(*audio_devices, request);
-    if (!output) return fail(output.error());
-    const AudioStream& stream = (*output)->stream();
+    // A graph client kept from an earlier play serves while it is the same
+    // device's and usable; else it goes, and a new stream opens.
+    if (live_output && (!live_output->reusable() || live_output->stream().lost() ||
+                        !serves_request(*live_output, request))) {
+        live_output.reset();
+    }
+    std::unique_ptr<LiveOutput> opened;
+    if (!live_output) {
+        Result<std::unique_ptr<LiveOutput>> made = LiveOutput::open(*audio_devices, request);
+        if (!made) return fail(made.error());
+        opened = std::move(*made);
+    }
+    LiveOutput& output = opened ? *opened : *live_output;
+    const AudioStream& stream = output.stream();
     const std::size_t channels = stream.channels();
     if (Result<void> usable = check_output_channels(channels); !usable) return usable;
     const std::size_t frames = std::max<std::uint32_t>(stream.frames(), 1);
@@ -163,8 +174,9 @@ Result<void> DawApp::start_playback(bool from_start) {
     env.smart_suspend_tracks = settings.smart_suspend_tracks;
     env.adaptive_buffer = settings.adaptive_buffer;
     prepare_output_env(env, frames, request.format);
-    if (Result<void> started = (*output)->start(std::move(env)); !started) return started;
-    output_stream = std::move(*output);
+    if (Result<void> started = output.start(std::move(env)); !started) return started;
+    if (opened) live_output = std::move(opened);
+    output_stream = play_on(live_output);
 
     if (Result<void> midi = connect_midi_inputs(); !midi) status_text = midi.error();
     playing = true;

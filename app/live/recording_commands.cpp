@@ -51,17 +51,18 @@ Result<void> DawApp::stop_recording() {
     recording = false;
     RecordedMaterial material = take_recorded_material();
     input_stream.reset();
-    const Result<void> audio = material.recording.record_audio
-                                   ? finish_audio_recording(material.recording.track, material.recording.start_beat)
-                                   : Result<void>{};
+    const Result<std::string> audio =
+        material.recording.record_audio
+            ? finish_audio_recording(material.recording.track, material.recording.start_beat)
+            : Result<std::string>{std::string{}};
     // A take file that failed loses only the audio.
     commit_recorded_material(std::move(material));
     if (recording_started_playback) {
         recording_started_playback = false;
         stop_playback();
     }
-    if (!audio) return audio;
-    status_text = "Recording stopped";
+    if (!audio) return fail(audio.error());
+    status_text = audio->empty() ? "Recording stopped" : "Recording stopped, take cut short: " + *audio;
     return {};
 }
 

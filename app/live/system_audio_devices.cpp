@@ -2,7 +2,11 @@
 
 #include <RtAudio.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,8 +135,49 @@ const ListedDevice* device_named(const std::vector<ListedDevice>& devices, const
     return nullptr;
 }
 
+// A JACK server that stopped calling a running client for this long has
+// gone away (or shut the client out): the client is lost.
+constexpr auto kServerGone = std::chrono::milliseconds(1000);
+// A JACK client released after its blocks stopped for this long is not
+// stopped or closed (see ~SystemAudioStream).
+constexpr auto kServerSilent = std::chrono::milliseconds(200);
+
 const char* no_device_text(Direction direction) {
     return direction == Direction::Output ? "No output device" : "No input device";
+}
+
+// What RtAudio calls on the device's thread. Kept apart from the stream so
+// that it can outlive a stream that had to be abandoned.
+struct BlockTarget {
+    OutputCallback output;
+    InputCallback input;
+    std::size_t frame_bytes = 0;
+    // When the last block came, in steady-clock ticks.
+    std::atomic<std::chrono::steady_clock::rep> last_block{0};
+    // Set: the stream's owner is gone; blocks are silence.
+    std::atomic<bool> abandoned{false};
+
+    void note_block() {
+        last_block.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    }
+    std::chrono::steady_clock::duration since_last_block() const {
+        const auto last = std::chrono::steady_clock::duration(last_block.load(std::memory_order_relaxed));
+        return std::chrono::steady_clock::now().time_since_epoch() - last;
+    }
+};
+
+// Streams left to RtAudio's own closing thread, which may still use them:
+// kept reachable for the rest of the run, never released.
+struct AbandonedStream {
+    std::unique_ptr<RtAudio> host;
+    std::unique_ptr<BlockTarget> target;
+};
+
+void keep_abandoned(AbandonedStream stream) {
+    static std::mutex lock;
+    static auto* kept = new std::vector<AbandonedStream>();
+    const std::lock_guard hold(lock);
+    kept->push_back(std::move(stream));
 }
 
 class SystemAudioStream final : public AudioStream {
@@ -140,12 +185,25 @@ public:
     SystemAudioStream(std::unique_ptr<RtAudio> host, const AudioStreamRequest& request, OutputCallback output,
                       InputCallback input)
         : host_(std::move(host)),
-          output_(std::move(output)),
-          input_(std::move(input)),
+          target_(std::make_unique<BlockTarget>()),
           channels_(request.channels),
-          frame_bytes_(request.channels * sample_bytes(request.format)) {}
+          client_name_(request.client_name) {
+        target_->output = std::move(output);
+        target_->input = std::move(input);
+        target_->frame_bytes = request.channels * sample_bytes(request.format);
+    }
 
     ~SystemAudioStream() override {
+        // When a JACK server goes away, RtAudio closes the client on a thread
+        // of its own, and under JACK 2 that close can wait in libjack for
+        // good; a stop or close of ours would then wait with it, or race it.
+        // Such a client is left to that thread: its memory is kept for the
+        // rest of the run, and any block that still comes plays silence.
+        if (server_silent_for(kServerSilent)) {
+            target_->abandoned.store(true, std::memory_order_relaxed);
+            keep_abandoned({std::move(host_), std::move(target_)});
+            return;
+        }
         try {
             if (host_->isStreamRunning()) host_->stopStream();
             if (host_->isStreamOpen()) host_->closeStream();
@@ -164,12 +222,13 @@ public:
         unsigned int frames = request.frames;
         ReportedError reported;
         try {
-            host_->openStream(output_ ? &parameters : nullptr, input_ ? &parameters : nullptr, format,
-                              request.sample_rate, &frames, &SystemAudioStream::on_block, this, &options,
-                              &on_rtaudio_error);
+            host_->openStream(target_->output ? &parameters : nullptr, target_->input ? &parameters : nullptr,
+                              format, request.sample_rate, &frames, &SystemAudioStream::on_block, target_.get(),
+                              &options, &on_rtaudio_error);
             if (!host_->isStreamOpen()) return reported.failure("The audio stream could not be opened");
             frames_ = frames;
             sample_rate_ = host_->getStreamSampleRate();
+            graph_client_ = host_->getCurrentApi() == RtAudio::UNIX_JACK;
         } catch (const RtAudioError& error) {
             return fail(error.getMessage());
         }
@@ -177,6 +236,7 @@ public:
     }
 
     Result<void> start() override {
+        target_->note_block();
         ReportedError reported;
         try {
             host_->startStream();
@@ -184,36 +244,57 @@ public:
             return fail(error.getMessage());
         }
         if (!host_->isStreamRunning()) return reported.failure("The audio stream could not be started");
+        started_ = true;
         return {};
     }
 
     std::uint32_t channels() const override { return channels_; }
     std::uint32_t sample_rate() const override { return sample_rate_; }
     std::uint32_t frames() const override { return frames_; }
+    bool graph_client() const override { return graph_client_; }
+
+    // RtAudio reports no JACK shutdown: it prints a line and closes the
+    // client on a thread of its own, which may never finish. A running
+    // client the server no longer calls is the sign, or a closed stream.
+    std::optional<std::string> lost() const override {
+        if (!host_->isStreamOpen()) return "the audio system closed \"" + client_name_ + "\"";
+        if (server_silent_for(kServerGone)) return "the JACK server stopped serving \"" + client_name_ + "\"";
+        return std::nullopt;
+    }
 
 private:
+    bool server_silent_for(std::chrono::steady_clock::duration quiet) const {
+        return graph_client_ && started_ && host_->isStreamOpen() && target_->since_last_block() >= quiet;
+    }
+
     // The device's thread. Nothing may leave here as an exception: a failing
     // block is silence and a queued text.
     static int on_block(void* output, void* input, unsigned int frames, double, RtAudioStreamStatus,
                         void* user) noexcept {
-        auto* stream = static_cast<SystemAudioStream*>(user);
+        auto* target = static_cast<BlockTarget*>(user);
+        target->note_block();
         try {
-            if (stream->output_) stream->output_(output, frames);
-            if (stream->input_) stream->input_(input, frames);
+            if (target->abandoned.load(std::memory_order_relaxed)) {
+                if (output != nullptr) std::memset(output, 0, frames * target->frame_bytes);
+                return 0;
+            }
+            if (target->output) target->output(output, frames);
+            if (target->input) target->input(input, frames);
         } catch (...) {
-            if (output != nullptr) std::memset(output, 0, frames * stream->frame_bytes_);
+            if (output != nullptr) std::memset(output, 0, frames * target->frame_bytes);
             queue_audio_device_error("the audio callback failed");
         }
         return 0;
     }
 
     std::unique_ptr<RtAudio> host_;
-    OutputCallback output_;
-    InputCallback input_;
+    std::unique_ptr<BlockTarget> target_;
     std::uint32_t channels_ = 0;
-    std::size_t frame_bytes_ = 0;
     std::uint32_t sample_rate_ = 0;
     std::uint32_t frames_ = 0;
+    bool graph_client_ = false;
+    bool started_ = false;
+    std::string client_name_;
 };
 
 class SystemAudioDevices final : public AudioDeviceLayer {

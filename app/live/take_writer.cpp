@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace velmora {
@@ -18,6 +19,15 @@ constexpr auto kDrainInterval = std::chrono::milliseconds(5);
 constexpr std::size_t kDrainFrames = 4096;
 
 std::string sndfile_error(SNDFILE* sound) { return sf_strerror(sound); }
+
+// The whole frames a reader of the file finds; none when it cannot be read.
+std::optional<std::uint64_t> readable_frames(const std::filesystem::path& path) {
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &info);
+    if (sound == nullptr) return std::nullopt;
+    sf_close(sound);
+    return info.frames > 0 ? static_cast<std::uint64_t>(info.frames) : 0;
+}
 
 }  // namespace
 
@@ -65,6 +75,7 @@ void AudioTakeWriter::drain() {
         if (written != frames) {
             write_error_ = sndfile_error(sound_);
             if (write_error_.empty() || write_error_ == "No Error.") write_error_ = "Could not write the recording";
+            failed_.store(true, std::memory_order_release);
         }
     }
 }
@@ -86,19 +97,28 @@ Result<FinishedTake> AudioTakeWriter::finish() {
     thread_.request_stop();
     if (thread_.joinable()) thread_.join();
 
-    std::string error = write_error_;
     const int closed = sf_close(sound_);
     sound_ = nullptr;
-    if (error.empty() && closed != 0) error = sf_error_number(closed);
+    std::string error;
+    if (closed != 0) error = sf_error_number(closed);
     // A write the disk could not take shows at the latest here.
     if (::fsync(file_.fd.get()) != 0 && error.empty()) error = std::strerror(errno);
     if (file_.fd.close() != 0 && error.empty()) error = std::strerror(errno);
-    if (!error.empty()) return fail(std::move(error));
 
     FinishedTake take;
     take.path = file_.path;
     take.file_name = file_.name;
     take.frames = frames_written();
+    if (!write_error_.empty()) {
+        // A cut take is what a reader of its file finds, the part the disk
+        // took; the rest of completing it may have failed for the same reason.
+        const std::optional<std::uint64_t> readable = readable_frames(file_.path);
+        if (!readable) return fail(write_error_);
+        take.frames = std::min(take.frames, *readable);
+        take.write_error = write_error_;
+    } else if (!error.empty()) {
+        return fail(std::move(error));
+    }
     take.channels = capture_->channels;
     take.sample_rate = sample_rate_;
     take.lost_frames = capture_->lost_frames.load(std::memory_order_relaxed);

@@ -28,6 +28,9 @@ struct FinishedTake {
     std::uint32_t channels = 1;
     std::uint32_t sample_rate = 1;
     std::uint64_t lost_frames = 0;  // input the writer fell too far behind to keep
+    // Why the file could take no more (a full disk); empty for a whole take.
+    // The file then holds what was written before, with a header that says so.
+    std::string write_error;
 };
 
 class AudioTakeWriter {
@@ -45,11 +48,14 @@ public:
     const std::filesystem::path& path() const { return file_.path; }
     // Frames in the file so far.
     std::uint64_t frames_written() const { return frames_written_.load(std::memory_order_relaxed); }
+    // A write failed: the file takes nothing more of this take.
+    bool failed() const { return failed_.load(std::memory_order_acquire); }
 
     // Stops the thread once the ring is drained and completes the file; an
-    // empty take's file is removed. Errors: the text of the first write that
-    // failed, or of completing the file (the file keeps what was written).
-    // Only the first call finishes; later ones fail.
+    // empty take's file is removed. After a failed write the take is what the
+    // file holds, with the write's text. Errors: the text of completing a
+    // whole take, or of a cut one whose file cannot be read back. Only the
+    // first call finishes; later ones fail.
     Result<FinishedTake> finish();
 
 private:
@@ -66,6 +72,7 @@ private:
     std::vector<float> buffer_;  // the thread's, whole frames
     std::string write_error_;    // the thread's until it is joined
     std::atomic<std::uint64_t> frames_written_{0};
+    std::atomic<bool> failed_{false};
     bool finished_ = false;
     std::jthread thread_;  // last: it stops before the rest goes
 };

@@ -27,6 +27,17 @@ void wait_for_callbacks(const std::atomic<std::size_t>& running) {
     }
 }
 
+// The meters show what sounds: after a stop, nothing. No block meters any
+// more (a graph client kept open plays silence without the engine), so
+// they would otherwise hold the last block's levels.
+void silence_meters(DawApp& app) {
+    app.engine->output_peak.store(0.0f, std::memory_order_relaxed);
+    app.engine->meter_slots.with([](std::vector<TrackMeterSlot>& slots) {
+        for (TrackMeterSlot& slot : slots) silence_meter_slot(slot);
+    });
+    app.master_meter_level = 0.0f;
+}
+
 // The shared part of stop and pause; `reset` returns the position to 0.
 void halt(DawApp& app, bool reset, bool notes_off) {
     // Its inputs are about to close: the recording ends first, with
@@ -48,6 +59,7 @@ void halt(DawApp& app, bool reset, bool notes_off) {
     wait_for_callbacks(engine.callbacks_running);
     if (notes_off) app.send_all_notes_off();
     engine.test_tone_on.store(false, std::memory_order_relaxed);
+    silence_meters(app);
     if (reset) engine.playhead_samples.store(0, std::memory_order_relaxed);
     clear_live_midi_queues(app.track_runtimes);
     if (reset) {

@@ -65,4 +65,12 @@ void meter_track_task(TrackMeterSlot& slot, TrackRuntime& runtime, bool instrume
     slot.activity_right = std::max(kActivityDecay * slot.activity_right, state.activity_right.load());
 }
 
+void silence_meter_slot(TrackMeterSlot& slot) {
+    std::fill(slot.effect_in.begin(), slot.effect_in.end(), 0.0f);
+    std::fill(slot.effect_out.begin(), slot.effect_out.end(), 0.0f);
+    slot.pairs.fill(0.0f);
+    slot.activity_left = 0.0f;
+    slot.activity_right = 0.0f;
+}
+
 }  // namespace velmora

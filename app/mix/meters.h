@@ -24,6 +24,10 @@ struct TrackMeterSlot {
     float activity_right = 0.0f;
 };
 
+// Nothing sounds any more (playback stopped): every level of the slot to 0,
+// its layout kept.
+void silence_meter_slot(TrackMeterSlot& slot);
+
 // Updates the slot from one block of the track: `instrument_*` are the
 // track's entries of MixState. Only tries the track's locks; a busy lock
 // leaves that part of the slot to decay or as it was.

@@ -38,6 +38,7 @@ DawApp::~DawApp() {
     close_track_editors();
     // The output callback must be done with every instance before any unloads.
     stop_playback();
+    live_output.reset();
     unload_all_plugins();
     startup_sound.reset();
 }

@@ -24,6 +24,7 @@
 #include "app/core/timed_cache.h"
 #include "app/live/device_connection.h"
 #include "app/live/effect_chain.h"
+#include "app/live/live_output.h"
 #include "app/live/take_writer.h"
 #include "app/media/clip_analysis_worker.h"
 #include "app/media/clip_audio_path.h"
@@ -203,6 +204,12 @@ struct DawApp {
     std::optional<std::chrono::steady_clock::time_point> resume_at;
     // Toolkit time of the last playhead reading while playing.
     std::optional<double> playhead_stamp;
+    // The output stream: open while playing; a graph client (JACK) opens at
+    // the first play and stays open, playing silence, until the program
+    // ends, its device changes or the device loses it.
+    std::unique_ptr<LiveOutput> live_output;
+    // While playing: the play's hold on live_output. Releasing it silences
+    // the output, and closes it unless it is a graph client.
     std::unique_ptr<DeviceConnection> output_stream;
     std::unique_ptr<DeviceConnection> input_stream;
     // The file the input stream's audio streams into while recording audio.
@@ -404,9 +411,11 @@ struct DawApp {
     // Rebuilds the track's live effect chain when it no longer matches its
     // effect list; the number of effects that did not load.
     std::size_t fit_live_effect_chain(std::size_t track_index, std::size_t channels);
-    // The frame's live steps: a larger buffer the output asked for, a due
-    // deferred resume, the track live MIDI plays, the transport, and the
-    // errors the audio threads queued.
+    // The frame's live steps: an output device that was lost (playback and
+    // recording stop, "Audio device lost: " and why in the status), a take
+    // the disk refused (its recording ends), a larger buffer the output
+    // asked for, a due deferred resume, the track live MIDI plays, the
+    // transport, and the errors the audio threads queued.
     void update_live_playback(double toolkit_time);
     // Publishes the tempo, lets the cursor follow the playhead (wrapping at
     // the loop end) and publishes the loop range.
@@ -432,7 +441,8 @@ struct DawApp {
     Result<void> start_recording();
     // Commits what was captured (each kind even when another failed) and
     // stops playback that the recording started; fails with why the take
-    // file could not be finished.
+    // file could not be finished. A take the disk cut short is kept, and the
+    // status says so.
     Result<void> stop_recording();
     // The R key: stops or starts, a failure in the status.
     void toggle_recording();
@@ -454,8 +464,10 @@ struct DawApp {
     // the current beat (keys still held and open takes end there).
     RecordedMaterial take_recorded_material();
     // Completes the take file and adds its "Recording" clip to the track
-    // when it still exists; nothing without a take. Errors: the writer's text.
-    Result<void> finish_audio_recording(std::size_t track, float start_beat);
+    // when it still exists; nothing without a take. A take the disk cut short
+    // becomes a clip of what was written; the result is then why (empty for
+    // a whole take). Errors: the writer's text.
+    Result<std::string> finish_audio_recording(std::size_t track, float start_beat);
     // The notes, automation and takes of each kind the recording captured,
     // committed to the project; each commit marks it changed.
     void commit_recorded_material(RecordedMaterial material);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +84,32 @@ protected:
             for (std::size_t i = 0; i < samples.size(); i += channels) left.push_back(samples[i]);
         }
         return left;
+    }
+
+    // As the Play button does: a stop leaves the arrangement silent.
+    Result<void> play() {
+        app->set_song_playing(true);
+        return app->start_playback(true);
+    }
+
+    // Playback, sounding the note, on a new stream of the fake layer: a
+    // graph client or not.
+    void play_on_new_stream(bool graph) {
+        app->live_output.reset();
+        devices->graph_clients = graph;
+        devices->streams.clear();
+        ASSERT_TRUE(play().ok());
+        EXPECT_GT(steady_level(), 0.4f);
+    }
+
+    // The note's level where it has sounded for a while (0: silent).
+    float steady_level() {
+        const std::vector<float> left = pull_left(200);
+        if (left.size() < kSteady + 2400) {
+            ADD_FAILURE() << "only " << left.size() << " frames played";
+            return 0.0f;
+        }
+        return testing::peak_level(std::span(left).subspan(kSteady, 2400));
     }
 
     std::shared_ptr<FakeAudioDevices> devices = std::make_shared<FakeAudioDevices>();
@@ -273,6 +301,171 @@ TEST_F(PlaybackStart, NewInstancesGetTheTracksStoredSound) {
     ASSERT_EQ(process_shared_instrument(*app->track_runtimes[1].instrument, out, 2, std::span(&note, 1)),
               ProcessStatus::Ok);
     EXPECT_NEAR(testing::peak_level(out), 0.2506f, 0.005f);
+}
+
+// A graph client (a JACK client) is the program's place in the graph: it
+// opens at the first play and stays, playing silence, until the next; any
+// other stream closes at every pause and stop.
+TEST_F(PlaybackStart, AGraphClientStaysOpenAndSilentBetweenPlaysAnyOtherStreamCloses) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32)};
+    use_synth();
+    for (const bool graph : {true, false}) {
+        SCOPED_TRACE(graph ? "graph client" : "device stream");
+        play_on_new_stream(graph);
+        const std::shared_ptr<FakeStream> first = devices->streams.at(0);
+
+        app->pause_playback();
+
+        EXPECT_EQ(first->closed.load(), !graph);
+        if (graph) {
+            // Silence, and no engine work: the playhead stays where it paused.
+            const std::uint64_t paused_at = app->engine->playhead_samples.load();
+            const std::vector<float> left = pull_left(4);
+            ASSERT_EQ(left.size(), 4 * first->request.frames);
+            EXPECT_EQ(testing::peak_level(left), 0.0f);
+            EXPECT_EQ(app->engine->playhead_samples.load(), paused_at);
+        }
+
+        ASSERT_TRUE(play().ok());
+        EXPECT_EQ(devices->streams.size(), graph ? 1u : 2u);
+        EXPECT_GT(steady_level(), 0.4f);
+
+        app->stop_playback();
+        EXPECT_EQ(devices->streams.back()->closed.load(), !graph);
+        EXPECT_EQ(app->live_output != nullptr, graph);
+    }
+    devices->graph_clients = false;
+}
+
+TEST_F(PlaybackStart, AKeptGraphClientGivesWayWhenAnotherDeviceIsChosen) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32), fake_device("Desk", DeviceSampleFormat::Float32)};
+    devices->graph_clients = true;
+    use_synth();
+    ASSERT_TRUE(play().ok());
+    app->stop_playback();
+    app->settings.output_device = "Desk";
+
+    ASSERT_TRUE(play().ok());
+
+    ASSERT_EQ(devices->streams.size(), 2u);
+    EXPECT_TRUE(devices->streams[0]->closed);
+    EXPECT_EQ(devices->streams[1]->request.device_name, "Desk");
+    EXPECT_GT(steady_level(), 0.4f);
+}
+
+// The device ends the stream on its own (a JACK server that went away): the
+// next frame stops playback, keeps the position, says why, and lets the
+// stream go, so the next play opens a new one and sounds.
+TEST_F(PlaybackStart, ALostDeviceStopsPlaybackAndTheNextPlayOpensANewStream) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32)};
+    use_synth();
+    for (const bool graph : {true, false}) {
+        SCOPED_TRACE(graph ? "graph client" : "device stream");
+        play_on_new_stream(graph);
+        app->master_meter_level = 0.6f;
+        const std::uint64_t position = app->engine->playhead_samples.load();
+        devices->streams[0]->lose("the server went away");
+
+        app->update_live_playback(1.0);
+
+        EXPECT_FALSE(app->playing);
+        EXPECT_EQ(app->status_text, "Audio device lost: the server went away");
+        EXPECT_EQ(app->engine->playhead_samples.load(), position);
+        EXPECT_EQ(app->live_output, nullptr);
+        EXPECT_TRUE(devices->streams[0]->closed);
+        EXPECT_EQ(app->master_meter_level, 0.0f);
+
+        ASSERT_TRUE(play().ok());
+        ASSERT_EQ(devices->streams.size(), 2u);
+        EXPECT_GT(steady_level(), 0.4f);
+        app->stop_playback();
+    }
+    devices->graph_clients = false;
+}
+
+TEST_F(PlaybackStart, AKeptGraphClientLostWhileStoppedGoesQuietly) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32)};
+    devices->graph_clients = true;
+    use_synth();
+    ASSERT_TRUE(play().ok());
+    app->stop_playback();
+    app->status_text = "Ready";
+    devices->streams[0]->lose("the server went away");
+
+    app->update_live_playback(1.0);
+
+    EXPECT_EQ(app->live_output, nullptr);
+    EXPECT_TRUE(devices->streams[0]->closed);
+    EXPECT_EQ(app->status_text, "Ready");
+    ASSERT_TRUE(play().ok());
+    EXPECT_EQ(devices->streams.size(), 2u);
+}
+
+// After a pause or a stop nothing sounds, and the meters say so at once
+// instead of holding the last block's levels.
+TEST_F(PlaybackStart, PauseAndStopDropTheMetersToSilence) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32)};
+    use_synth();
+    for (const bool graph : {true, false}) {
+        for (const bool pause : {true, false}) {
+            SCOPED_TRACE(std::string(graph ? "graph client, " : "device stream, ") + (pause ? "pause" : "stop"));
+            play_on_new_stream(graph);
+            ASSERT_GT(app->engine->output_peak.load(), 0.4f);
+            app->update_master_meter();
+            ASSERT_GT(app->master_meter_level, 0.4f);
+            {
+                auto slots = app->engine->meter_slots.lock();
+                ASSERT_FALSE(slots->empty());
+                (*slots)[0].pairs[0] = 0.5f;
+                (*slots)[0].activity_left = 0.5f;
+            }
+
+            if (pause) {
+                app->pause_playback();
+            } else {
+                app->stop_playback();
+            }
+
+            EXPECT_EQ(app->engine->output_peak.load(), 0.0f);
+            EXPECT_EQ(app->master_meter_level, 0.0f);
+            auto slots = app->engine->meter_slots.lock();
+            EXPECT_EQ((*slots)[0].pairs[0], 0.0f);
+            EXPECT_EQ((*slots)[0].activity_left, 0.0f);
+        }
+    }
+    devices->graph_clients = false;
+}
+
+// A larger buffer asked for by overruns waits for the next start of a device
+// stream; a graph client's block length is the graph's, which no stop
+// changes, so nothing is said or kept for it.
+TEST_F(PlaybackStart, OnlyAStreamAStopReopensTellsOfAPendingLargerBuffer) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32)};
+    use_synth();
+    for (const bool graph : {true, false}) {
+        SCOPED_TRACE(graph ? "graph client" : "device stream");
+        app->pending_buffer_size.reset();
+        play_on_new_stream(graph);
+        app->status_text = "Ready";
+        app->engine->requested_buffer_frames = 1024;
+        app->engine->buffer_increase_requested = true;
+
+        app->update_live_playback(1.0);
+
+        EXPECT_FALSE(app->engine->buffer_increase_requested.load());
+        if (graph) {
+            EXPECT_EQ(app->status_text, "Ready");
+            EXPECT_FALSE(app->buffer_change_pending);
+            EXPECT_FALSE(app->pending_buffer_size.has_value());
+        } else {
+            EXPECT_EQ(app->status_text, "Audio buffer increase pending (stop to apply)");
+            EXPECT_TRUE(app->buffer_change_pending);
+            EXPECT_EQ(app->pending_buffer_size, 1024u);
+        }
+        app->stop_playback();
+        app->buffer_change_pending = false;
+    }
+    devices->graph_clients = false;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "render/sound_file.h"
 #include "support/empty_project.h"
 #include "support/fake_audio_devices.h"
+#include "render/file_size_limit.h"
 #include "support/sandboxed_app.h"
 #include "support/wait_until.h"
 
@@ -61,6 +62,14 @@ protected:
 
     std::shared_ptr<FakeAudioDevices> devices = std::make_shared<FakeAudioDevices>();
 };
+
+// Float blocks of the mono test device, as its input stream hands them over.
+std::vector<std::uint8_t> mono_block(std::size_t frames, float value) {
+    const std::vector<float> samples(frames, value);
+    std::vector<std::uint8_t> bytes(samples.size() * sizeof(float));
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
 
 TEST_F(RecordingCommandsTest, EveryRecordingOfNotesMakesAMidiRecClipTheEnginePlays) {
     app.create_midi_record_clip(1, 8.0f, {note(8.0f, 0.5f)});
@@ -232,7 +241,7 @@ TEST_F(RecordingCommandsTest, AnAudioTakeStreamsTheInputIntoItsFileAndBecomesARe
 
     const RecordedMaterial material = app.take_recorded_material();
     app.input_stream.reset();
-    const Result<void> finished = app.finish_audio_recording(material.recording.track, material.recording.start_beat);
+    const Result<std::string> finished = app.finish_audio_recording(material.recording.track, material.recording.start_beat);
 
     ASSERT_TRUE(finished.ok()) << finished.error();
     EXPECT_FALSE(app.audio_take);
@@ -363,6 +372,70 @@ TEST_F(RecordingCommandsTest, ATakeFileThatCannotBeMadeFailsTheStartAndClosesThe
     EXPECT_FALSE(input().started);
     EXPECT_FALSE(app.input_stream);
     EXPECT_FALSE(app.audio_take);
+}
+
+// The disk fills up while an audio take records: the next frame ends the
+// recording (and the playback it started), the part of the take the file
+// holds becomes its clip, and the status says why it is short.
+TEST_F(RecordingCommandsTest, ATakeTheDiskCutsShortEndsTheRecordingAndBecomesAClip) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32, 1, 48000)};
+    app.record_audio = true;
+    ASSERT_TRUE(app.start_recording().ok());
+    ASSERT_TRUE(app.audio_take);
+    FakeStream& microphone = input();
+    {
+        const testing::ScopedFileSizeLimit full_disk(64 * 1024);
+        for (int block = 0; block < 8; ++block) ASSERT_TRUE(microphone.push_block(mono_block(4800, 0.25f)));
+        ASSERT_TRUE(testing::wait_until([&] { return app.audio_take->failed(); }));
+    }
+    ASSERT_TRUE(app.recording);
+
+    app.update_live_playback(1.0);
+
+    EXPECT_FALSE(app.recording);
+    EXPECT_FALSE(app.playing);
+    EXPECT_EQ(app.status_text.rfind("Recording stopped, take cut short: ", 0), 0u) << app.status_text;
+    EXPECT_GT(app.status_text.size(), std::string("Recording stopped, take cut short: ").size());
+    ASSERT_EQ(app.project.tracks[0].clips.size(), 1u);
+    const Clip& clip = app.project.tracks[0].clips[0];
+    EXPECT_EQ(clip.name, "Recording");
+    ASSERT_TRUE(clip.audio_path.has_value());
+    const std::optional<testing::SoundFile> sound = testing::read_sound_file(temp / "song" / *clip.audio_path);
+    ASSERT_TRUE(sound.has_value());
+    EXPECT_GT(sound->frames, 3 * 4800);
+    EXPECT_LT(sound->frames, 4 * 4800);
+    // 120 bpm: two beats a second.
+    EXPECT_FLOAT_EQ(clip.length_beats, static_cast<float>(sound->frames) / 48000.0f * 2.0f);
+    EXPECT_EQ(app.selected_clip, clip.id);
+}
+
+// The output device goes away while recording (a JACK server stopped): the
+// recording ends with its take as a clip, playback stops, the status says
+// the device was lost, and the next play opens the device anew.
+TEST_F(RecordingCommandsTest, ALostOutputDeviceEndsTheRecordingAndKeepsItsTake) {
+    devices->devices = {fake_device("Card", DeviceSampleFormat::Float32, 1, 48000)};
+    app.record_audio = true;
+    ASSERT_TRUE(app.start_recording().ok());
+    const std::shared_ptr<FakeStream> output = devices->streams.at(0);
+    ASSERT_TRUE(output->output);
+    FakeStream& microphone = input();
+    ASSERT_TRUE(microphone.push_block(mono_block(24000, 0.25f)));
+    ASSERT_TRUE(testing::wait_until([&] { return app.audio_take->frames_written() == 24000; }));
+    output->lose("the server went away");
+
+    app.update_live_playback(1.0);
+
+    EXPECT_FALSE(app.recording);
+    EXPECT_FALSE(app.playing);
+    EXPECT_EQ(app.status_text, "Audio device lost: the server went away");
+    EXPECT_TRUE(output->closed);
+    EXPECT_TRUE(microphone.closed);
+    ASSERT_EQ(app.project.tracks[0].clips.size(), 1u);
+    EXPECT_FLOAT_EQ(app.project.tracks[0].clips[0].length_beats, 1.0f);
+    ASSERT_TRUE(app.start_playback(false).ok());
+    EXPECT_EQ(devices->streams.size(), 3u);
+    EXPECT_TRUE(app.playing);
+    app.stop_playback();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numeric>
+#include <span>
 #include <vector>
 
 #include "app/live/input_capture.h"
@@ -17,6 +18,7 @@
 #include "app/live/take_writer.h"
 #include "app/media/audio_decode.h"
 #include "render/sound_file.h"
+#include "render/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "support/wait_until.h"
 
@@ -184,6 +186,34 @@ TEST_F(TakeWriterTest, ATakeLeftUnfinishedIsCompletedWhenTheWriterGoes) {
     const std::optional<testing::SoundFile> sound = testing::read_sound_file(take_path());
     ASSERT_TRUE(sound.has_value());
     EXPECT_EQ(sound->samples, ramp(2 * 100));
+}
+
+// The disk fills up in the middle of the take: the writer says so at once,
+// and the finished take is the part the file holds, readable as it is.
+TEST_F(TakeWriterTest, ATakeTheDiskCutsShortKeepsWhatTheFileHolds) {
+    auto input = capture(1);
+    auto writer = start_writer(input, 48000);
+    ASSERT_TRUE(writer);
+    const std::vector<float> samples = ramp(8 * 4800);
+    {
+        // Room for the header and about 3.4 of the 8 blocks.
+        const testing::ScopedFileSizeLimit full_disk(64 * 1024);
+        for (std::size_t block = 0; block < 8; ++block) {
+            ASSERT_TRUE(input->ring.push(std::span(samples).subspan(block * 4800, 4800)));
+        }
+        ASSERT_TRUE(testing::wait_until([&] { return writer->failed(); }));
+    }
+
+    const Result<FinishedTake> finished = writer->finish();
+
+    ASSERT_TRUE(finished.ok()) << finished.error();
+    EXPECT_FALSE(finished->write_error.empty());
+    const std::optional<testing::SoundFile> sound = testing::read_sound_file(take_path());
+    ASSERT_TRUE(sound.has_value());
+    EXPECT_GT(finished->frames, 3u * 4800);
+    EXPECT_LT(finished->frames, 4u * 4800);
+    EXPECT_EQ(static_cast<std::uint64_t>(sound->frames), finished->frames);
+    EXPECT_EQ(sound->samples, std::vector<float>(samples.begin(), samples.begin() + sound->frames));
 }
 
 TEST(InputCapture, ConvertsEachDeviceFormatToFloat) {

@@ -8,7 +8,8 @@ namespace {
 
 class FakeAudioStream final : public AudioStream {
 public:
-    explicit FakeAudioStream(std::shared_ptr<FakeStream> stream) : stream_(std::move(stream)) {}
+    FakeAudioStream(std::shared_ptr<FakeStream> stream, bool graph_client)
+        : stream_(std::move(stream)), graph_client_(graph_client) {}
     // Like a device: no callback runs once the stream is released, and the
     // callback (with all it holds) goes with it.
     ~FakeAudioStream() override {
@@ -25,12 +26,18 @@ public:
     std::uint32_t channels() const override { return stream_->request.channels; }
     std::uint32_t sample_rate() const override { return stream_->request.sample_rate; }
     std::uint32_t frames() const override { return stream_->request.frames; }
+    bool graph_client() const override { return graph_client_; }
+    std::optional<std::string> lost() const override {
+        if (!stream_->was_lost.load(std::memory_order_acquire)) return std::nullopt;
+        return stream_->lost_reason;
+    }
 
 private:
     std::shared_ptr<FakeStream> stream_;
+    bool graph_client_ = false;
 };
 
-bool runs(const FakeStream& stream) { return stream.started && !stream.closed; }
+bool runs(const FakeStream& stream) { return stream.started && !stream.closed && !stream.was_lost; }
 
 std::size_t block_bytes(const AudioStreamRequest& request) {
     return std::size_t{request.frames} * request.channels * sample_bytes(request.format);
@@ -65,6 +72,12 @@ bool FakeStream::push_block(std::span<const std::uint8_t> samples) {
     const std::size_t frame_bytes = std::size_t{request.channels} * sample_bytes(request.format);
     input_callback(samples.data(), frame_bytes == 0 ? 0 : samples.size() / frame_bytes);
     return true;
+}
+
+void FakeStream::lose(std::string reason) {
+    std::lock_guard block(running);
+    lost_reason = std::move(reason);
+    was_lost.store(true, std::memory_order_release);
 }
 
 Result<std::vector<AudioDeviceInfo>> FakeAudioDevices::output_devices() { return devices_with(devices, true); }
@@ -113,7 +126,7 @@ Result<std::unique_ptr<AudioStream>> FakeAudioDevices::open(const AudioStreamReq
     stream->output_callback = std::move(output_callback);
     stream->input_callback = std::move(input_callback);
     streams.push_back(stream);
-    return std::unique_ptr<AudioStream>(std::make_unique<FakeAudioStream>(std::move(stream)));
+    return std::unique_ptr<AudioStream>(std::make_unique<FakeAudioStream>(std::move(stream), graph_clients));
 }
 
 AudioDeviceInfo fake_device(std::string name, DeviceSampleFormat format, std::uint32_t channels,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "app/live/audio_device_layer.h"
@@ -33,6 +34,11 @@ struct FakeStream {
     // Hands one block of interleaved input samples to the input callback,
     // under the same condition; false when it was not called.
     bool push_block(std::span<const std::uint8_t> samples);
+    // The device ends the stream on its own, as a JACK server that goes away
+    // does: no block runs any more, and the stream tells why it was lost.
+    void lose(std::string reason);
+    std::atomic<bool> was_lost{false};
+    std::string lost_reason;  // written before was_lost is raised
 
     // Held while a block runs and while the stream is released.
     std::mutex running;
@@ -47,6 +53,8 @@ public:
     std::vector<AudioDeviceInfo> devices;
     // Every stream opened, in order.
     std::vector<std::shared_ptr<FakeStream>> streams;
+    // The streams are clients of a shared graph, as JACK's are.
+    bool graph_clients = false;
 
     Result<std::vector<AudioDeviceInfo>> output_devices() override;
     Result<std::vector<AudioDeviceInfo>> input_devices() override;

@@ -1,20 +1,26 @@
 // Playback on the test JACK server (48000 Hz): a held note of the test synth
 // reaches a listening client at its pitch and level, also when the settings
-// ask for 44100 Hz; pause keeps the position, stop returns to the start, and
-// the stream's client comes and goes with playback.
+// ask for 44100 Hz; pause keeps the position, stop returns to the start; the
+// stream's client opens at the first play and stays, with the connections
+// made to it, silent between plays; a server that goes away stops playback.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "app/live/audio_device_layer.h"
+#include "app/live/system_audio_devices.h"
 #include "live/instrument_fixture.h"
 #include "support/jack_test_client.h"
 #include "support/project_fixture.h"
 #include "support/signal_measure.h"
+#include "support/temp_folder.h"
 #include "support/wait_until.h"
 
 namespace velmora {
@@ -60,6 +66,9 @@ protected:
         heard.engine_rate = app->engine_sample_rate();
         EXPECT_TRUE(listener->wait_for_captured_frames(kServerRate * 3 / 2));
         app->stop_playback();
+        // The listener leaves with this call: the next hearing opens a new
+        // client on the next one.
+        app->live_output.reset();
         const std::vector<float> left = listener->captured()[0];
         const std::size_t onset = testing::first_sound(left);
         if (onset + kSettle + kMeasured <= left.size()) {
@@ -92,20 +101,129 @@ TEST_F(PlaybackOnJack, PauseKeepsThePositionStopReturnsToTheStart) {
 
     app->pause_playback();
     EXPECT_FALSE(app->playing);
-    EXPECT_FALSE(listener->client_exists(kOutputClientName));
     const std::uint64_t paused_at = app->engine->playhead_samples.load();
     EXPECT_GT(paused_at, kServerRate / 2);
 
     app->set_song_playing(true);
     ASSERT_TRUE(app->start_playback(false).ok());
-    EXPECT_TRUE(listener->client_exists(kOutputClientName));
     ASSERT_TRUE(testing::wait_until([&] { return app->engine->playhead_samples.load() > paused_at; }));
 
     app->stop_playback();
     EXPECT_FALSE(app->playing);
-    EXPECT_FALSE(listener->client_exists(kOutputClientName));
     EXPECT_EQ(app->engine->playhead_samples.load(), 0u);
     EXPECT_EQ(app->cursor_beat, 0.0f);
+}
+
+// The output client is the program's place in the graph: a pause neither
+// removes it nor the connections a user made to it in a patchbay; it plays
+// silence, and the next play sounds within a few blocks.
+TEST_F(PlaybackOnJack, TheOutputClientAndItsConnectionsOutlivePauseAndStop) {
+    // The note from a 32nd beat (750 frames at 120 bpm), so the time to
+    // sound is nearly all start.
+    constexpr std::size_t kNoteFrame = 750;
+    Track track = app->project.tracks.at(0);
+    track.clips = {testing::ProjectFixture::midi_clip(1, 0.0f, 64.0f, {new_piano_roll_note(1.0f / 32, 64.0f, 69, 127)})};
+    use_tracks({track});
+    auto listener = testing::open_test_client("velmora-test-listener", {.audio_inputs = 2});
+    ASSERT_NE(listener, nullptr);
+    app->settings.output_device = listener->name();
+    ASSERT_TRUE(app->start_playback(true).ok());
+    const LiveOutput* client = app->live_output.get();
+    // A patchbay connects the output to a second listener.
+    auto patched = testing::open_test_client("velmora-test-patched", {.audio_inputs = 2});
+    ASSERT_NE(patched, nullptr);
+    ASSERT_TRUE(patched->connect_from(kOutputClientName).ok());
+    const std::string patched_port = patched->ports_of(patched->name(), 0).at(0);
+    ASSERT_EQ(patched->connections_of(patched_port).size(), 1u);
+    ASSERT_TRUE(patched->wait_for_captured_frames(kServerRate / 4));
+
+    for (const bool pause : {true, false}) {
+        SCOPED_TRACE(pause ? "pause" : "stop");
+        if (pause) {
+            app->pause_playback();
+        } else {
+            app->stop_playback();
+        }
+        EXPECT_TRUE(listener->client_exists(kOutputClientName));
+        EXPECT_EQ(patched->connections_of(patched_port).size(), 1u);
+        patched->restart_capture();
+        ASSERT_TRUE(patched->wait_for_captured_frames(kServerRate / 10));
+        EXPECT_EQ(testing::peak_level(patched->captured()[0]), 0.0f);
+
+        patched->restart_capture();
+        app->set_song_playing(true);
+        ASSERT_TRUE(app->start_playback(true).ok());
+        EXPECT_EQ(app->live_output.get(), client);
+        ASSERT_TRUE(patched->wait_for_captured_frames(kServerRate / 4));
+        // Reopening the client took 280 ms and more; a kept one sounds within
+        // a few blocks. Thirty-two (170 ms) leave room for a busy machine.
+        const std::vector<float> heard = patched->captured()[0];
+        EXPECT_LT(testing::first_sound(heard), kNoteFrame + 32u * 256u);
+        EXPECT_GT(testing::peak_level(heard), 0.1f);
+    }
+}
+
+// A JACK server of the test's own, with a name no other test uses, that it
+// can stop and start again while Velmora plays on it.
+class OwnJackServer {
+public:
+    explicit OwnJackServer(const std::string& role)
+        : name_("velmora-" + role + "-" + std::to_string(::getpid())), env_("JACK_DEFAULT_SERVER", name_) {}
+    ~OwnJackServer() { stop(); }
+    OwnJackServer(const OwnJackServer&) = delete;
+    OwnJackServer& operator=(const OwnJackServer&) = delete;
+
+    bool start() { return run("start"); }
+    bool stop() { return run("stop"); }
+
+private:
+    // exec: the script's parent is this process, which its watcher follows.
+    bool run(const char* action) {
+        const std::string command = std::string("exec ") + VELMORA_SOURCE_DIR + "/tests/support/jack_server.sh " +
+                                    action + " " + name_ + " " + state_.path().string() + " >/dev/null";
+        return std::system(command.c_str()) == 0;
+    }
+
+    std::string name_;
+    testing::TempFolder state_;
+    testing::ScopedEnv env_;
+};
+
+// The server goes away while an audio recording runs on it: playback and
+// recording stop, the take becomes a clip, the status says why; the next
+// play starts on the server that comes up.
+TEST_F(PlaybackOnJack, AServerThatGoesAwayStopsPlaybackAndTheNextPlayStartsAgain) {
+    OwnJackServer server("lost");
+    ASSERT_TRUE(server.start());
+    app->audio_devices = make_system_audio_devices({.api = AudioHostApi::Jack});
+    app->project_path = (temp_ / "song").string();
+    app->record_audio = true;
+    ASSERT_TRUE(app->start_playback(true).ok());
+    ASSERT_TRUE(app->start_recording().ok());
+    ASSERT_TRUE(testing::wait_until([&] { return app->audio_take->frames_written() > kServerRate / 4; }));
+
+    ASSERT_TRUE(server.stop());
+    EXPECT_TRUE(testing::wait_until([&] {
+        app->update_live_playback(1.0);
+        return !app->playing;
+    }));
+
+    EXPECT_FALSE(app->recording);
+    EXPECT_EQ(app->status_text.rfind("Audio device lost: ", 0), 0u) << app->status_text;
+    EXPECT_EQ(app->live_output, nullptr);
+    ASSERT_FALSE(app->project.tracks[0].clips.empty());
+    EXPECT_EQ(app->project.tracks[0].clips.back().name, "Recording");
+    EXPECT_GT(app->project.tracks[0].clips.back().length_beats, 0.4f);
+    // Another server comes up (a server killed under a name may leave it
+    // taken for a while).
+    OwnJackServer next_server("back");
+    ASSERT_TRUE(next_server.start());
+    // The device lists are read at most once a second.
+    ASSERT_TRUE(testing::wait_until([&] { return app->start_playback(false).ok(); }));
+    const std::uint64_t restarted_at = app->engine->playhead_samples.load();
+    EXPECT_TRUE(testing::wait_until([&] { return app->engine->playhead_samples.load() > restarted_at + kServerRate / 4; }));
+    app->stop_playback();
+    app->live_output.reset();
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ constexpr std::uint64_t kRecordedFrames = 24000;
 
 struct RecordingRun {
     Result<void> opened = fail("not opened");
-    Result<void> finished = fail("not finished");
+    Result<std::string> finished = fail("not finished");
     std::optional<Clip> clip;
     std::optional<testing::SoundFile> sound;
     std::size_t xruns = 0;
