@@ -195,13 +195,27 @@ TEST_F(MenuClickWindowTest, AClickShowsTheMenuWithoutFurtherInputAndASecondClick
         const auto on_screen = [&](ImVec2 at) { return ImVec2(origin.x + at.x, origin.y + at.y); };
         // An empty stretch of the menu row, right of the titles.
         const ImVec2 away = on_screen(ImVec2(row.Min.x + 700.0f, row.GetCenter().y));
-        // Long enough for any frames the input brings; the window then sleeps.
-        constexpr auto kSettled = 700ms;
+        // Until the window has drawn no frame for a while: it sleeps, and its
+        // last frame is what stays on the screen.
+        const auto wait_until_asleep = [&] {
+            const auto give_up_at = std::chrono::steady_clock::now() + 10s;
+            int frames = locked([&] { return state.frames; });
+            auto quiet_since = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - quiet_since < 400ms &&
+                   std::chrono::steady_clock::now() < give_up_at) {
+                std::this_thread::sleep_for(20ms);
+                const int now = locked([&] { return state.frames; });
+                if (now != frames) {
+                    frames = now;
+                    quiet_since = std::chrono::steady_clock::now();
+                }
+            }
+        };
         for (std::size_t t = 0; t < titles.size() && titles.size() == kMenuTitles.size(); ++t) {
             for (const ClickTiming& timing : kClickTimings) {
                 Outcome outcome{t, &timing};
                 user_pointer.move_to(away);
-                std::this_thread::sleep_for(kSettled);
+                wait_until_asleep();
                 if (timing.after_wake_frame) {
                     // The window sleeps: the next frame is the one the
                     // pointer's arrival wakes.
@@ -209,10 +223,10 @@ TEST_F(MenuClickWindowTest, AClickShowsTheMenuWithoutFurtherInputAndASecondClick
                     user_pointer.move_to(on_screen(titles[t].at));
                 } else {
                     user_pointer.move_to(on_screen(titles[t].at));
-                    std::this_thread::sleep_for(kSettled);
+                    wait_until_asleep();
                     user_pointer.click();
                 }
-                std::this_thread::sleep_for(kSettled);
+                wait_until_asleep();
                 outcome.clicked = locked([&] {
                     const bool clicked = !state.click_after_frame.has_value();
                     state.click_after_frame.reset();
@@ -220,7 +234,7 @@ TEST_F(MenuClickWindowTest, AClickShowsTheMenuWithoutFurtherInputAndASecondClick
                 });
                 outcome.shown_after_open = locked([&] { return state.shown_menu; });
                 user_pointer.click();
-                std::this_thread::sleep_for(kSettled);
+                wait_until_asleep();
                 outcome.shown_after_close = locked([&] { return state.shown_menu; });
                 outcomes.push_back(outcome);
             }
