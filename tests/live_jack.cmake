@@ -31,7 +31,7 @@ function(velmora_jack_test_binary name folder)
   target_compile_definitions(${name} PRIVATE VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES FIXTURES_REQUIRED velmora_jack RESOURCE_LOCK velmora_jack LABELS live_jack
-                                  ENVIRONMENT JACK_DEFAULT_SERVER=${VELMORA_JACK_SERVER})
+                                  ENVIRONMENT JACK_DEFAULT_SERVER=${VELMORA_JACK_SERVER} ${VELMORA_TEST_LEAK_PROPERTIES})
 endfunction()
 
 velmora_jack_test_binary(velmora_live_jack_tests live/jack)

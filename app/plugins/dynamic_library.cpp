@@ -6,9 +6,23 @@
 
 namespace velmora {
 
+namespace {
+
+// RTLD_LOCAL keeps one plug-in's symbols from resolving another's.
+#if defined(VELMORA_KEEP_PLUGIN_MODULES)
+// The leak checker runs at exit, long after plug-ins were closed. A module
+// that stays mapped keeps its code named in the stacks of the blocks it
+// allocated, so a plug-in's own leaks can be told from the host's, and keeps
+// its globals, whose blocks are then still reachable.
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+#else
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
+#endif
+
+}  // namespace
+
 Result<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path& path) {
-    // RTLD_LOCAL keeps one plug-in's symbols from resolving another's.
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(path.c_str(), kOpenFlags);
     if (!handle) return fail(last_error());
     return DynamicLibrary(handle);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/shell/build_type.h"
 #include "app/shell/bundled_synths.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/dialog_widgets_view.h"
@@ -54,7 +55,7 @@ void draw_about_window(DawApp& app) {
         space(6.0f);
         ImGui::Separator();
         text("Version: 0.1.0");
-        text("Build: debug");
+        text("Build: " + std::string(this_build_type_label()));
         text("Engine: velmora-app");
         ImGui::Separator();
         draw_synth_sections();

@@ -15,14 +15,20 @@
 #include "app/shell/descriptor_wake.h"
 #include "app/shell/theme_view.h"
 #include "app/shell/main_frame_view.h"
+#include "app/shell/toolkit_settle_view.h"
 #include "app/shell/window_report.h"
 
 namespace velmora {
 namespace {
 
-// Frames drawn after the window woke, before it waits again: a popup or an
-// auto-sized panel opened by the input takes its size in the next frame.
+// Frames drawn after the window woke or saw input, before it waits again: a
+// popup or an auto-sized panel opened by the input takes its size in the
+// next frame.
 constexpr int kSettleFrames = 2;
+// Beyond those, frames for windows the toolkit still shapes (a menu opened
+// in the last settle frame shows only in the frame after). Bounded, so that
+// a window that never settles cannot keep an idle window drawing.
+constexpr int kShapingFrames = 8;
 
 struct ContextRequest {
     int major;
@@ -157,6 +163,7 @@ void wait_for_input(const DawApp& app) {
 void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& options) {
     const bool scripted = options.hooks_draw_continuously && (options.before_frame || options.after_frame);
     int settle_frames = kSettleFrames;
+    int shaping_frames = kShapingFrames;
     for (;;) {
         const auto frame_start = std::chrono::steady_clock::now();
         if (glfwWindowShouldClose(window)) {
@@ -167,6 +174,11 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
         ImGui_ImplGlfw_NewFrame();
         if (options.before_frame) options.before_frame(window, app);
         ImGui::NewFrame();
+        // Input read by the last frame's poll starts the settling again.
+        if (toolkit_saw_input()) {
+            settle_frames = kSettleFrames;
+            shaping_frames = kShapingFrames;
+        }
         FrameRequests requests = update_frame(app, read_window_report(window));
         // A plug-in editor draws with an OpenGL context of its own and may
         // leave none current: the window's goes back before it draws.
@@ -176,12 +188,15 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
         carry_out(window, requests);
         if (options.after_frame && options.after_frame(window, app)) glfwSetWindowShouldClose(window, GLFW_TRUE);
         if (requests.close) return;
-        if (scripted || requests.repaint || app.repaint_countdown > 0 || settle_frames > 0) {
-            --settle_frames;
+        const bool shaping = shaping_frames > 0 && toolkit_windows_settling();
+        if (scripted || requests.repaint || app.repaint_countdown > 0 || settle_frames > 0 || shaping) {
+            if (settle_frames > 0) --settle_frames;
+            if (shaping) --shaping_frames;
             glfwPollEvents();
         } else {
             wait_for_input(app);
             settle_frames = kSettleFrames;
+            shaping_frames = kShapingFrames;
         }
     }
 }

@@ -14,6 +14,11 @@ namespace {
 // Far above any screen-sized picture; a larger file is refused unread.
 constexpr std::uint64_t kMaxWallpaperFileBytes = std::uint64_t{512} << 20;
 
+// A PNG's size says nothing of its decoded size: a few kilobytes of file can
+// describe gigabytes of pixels. 8192 x 8192 (256 MB once decoded) is more
+// than four times the pixels of the largest common screens.
+constexpr std::uint64_t kMaxWallpaperPixels = std::uint64_t{8192} * 8192;
+
 constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -63,6 +68,11 @@ Result<RgbaPicture> decode_png_picture(std::span<const std::uint8_t> bytes, int 
         return fail("The picture is " + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels; the largest this display takes is " + std::to_string(max_size) + " x " +
                     std::to_string(max_size));
+    }
+    if (std::uint64_t(width) * std::uint64_t(height) > kMaxWallpaperPixels) {
+        return fail("The picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels; a wallpaper may have at most " + std::to_string(kMaxWallpaperPixels) +
+                    " pixels (8192 x 8192)");
     }
     std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4));
     if (!pixels) return fail(std::string("The picture could not be decoded: ") + stbi_failure_reason());

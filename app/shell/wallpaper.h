@@ -24,8 +24,8 @@ std::uint8_t wallpaper_alpha(float opacity);
 Rgba8 wallpaper_tint(float opacity);
 
 // A PNG file's picture, premultiplied. Its size is read from the header
-// first, so a picture wider or higher than max_size is refused before it is
-// decoded.
+// first, so a picture wider or higher than max_size, or of more pixels than
+// 8192 x 8192, is refused before it is decoded.
 Result<RgbaPicture> decode_png_picture(std::span<const std::uint8_t> bytes, int max_size);
 Result<RgbaPicture> read_png_picture(const std::filesystem::path& path, int max_size);
 

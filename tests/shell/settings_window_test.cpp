@@ -17,6 +17,7 @@
 #include "app/project/settings_file.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/settings_window_view.h"
+#include "support/bilevel_png.h"
 #include "support/fake_audio_devices.h"
 #include "support/headless_imgui.h"
 #include "support/imgui_items.h"
@@ -300,6 +301,22 @@ TEST_F(SettingsWindow, WallpaperIsChosenClearedOrLeftAlone) {
     EXPECT_EQ(app->status_text, "Wallpaper cleared");
     EXPECT_EQ(wallpaper_file_caption(app->settings.wallpaper_path), "None");
     EXPECT_EQ(wallpaper_file_caption("  "), "None");
+}
+
+// 16384 x 16384 in a file of some 150 KB: decoded, a gigabyte of pixels.
+TEST_F(SettingsWindow, AWallpaperOfTooManyPixelsIsRefusedWithItsSize) {
+    show_tab("Theme");
+    const fs::path huge = temp.path() / "huge.png";
+    const std::vector<std::uint8_t> bytes = testing::black_bilevel_png(16384, 16384);
+    ASSERT_LT(bytes.size(), 1u << 20);
+    std::ofstream(huge, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    picker->queue(huge.string());
+    press({"Choose PNG"});
+    EXPECT_EQ(app->settings.wallpaper_path, huge.string());
+    EXPECT_EQ(app->status_text,
+              "The picture is 16384 x 16384 pixels; a wallpaper may have at most 67108864 pixels (8192 x 8192)");
+    EXPECT_FALSE(app->wallpaper_texture.has_value());
 }
 
 TEST_F(SettingsWindow, ThemeChangedWithoutSavingIsSavedByTheNextSettingsWrite) {

@@ -13,12 +13,14 @@
 
 #include "app/shell/daw_app.h"
 #include "app/shell/wallpaper.h"
+#include "support/bilevel_png.h"
 #include "support/sandboxed_app.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::black_bilevel_png;
 
 // A width × height PNG of one straight-alpha colour.
 void write_png(const fs::path& path, int width, int height, Rgba8 straight) {
@@ -89,6 +91,14 @@ TEST(Wallpaper, RefusesWhatIsNotAUsablePng) {
         {"wider than a texture", file_bytes(big), 32, "The picture is 40 x 8 pixels"},
         {"header only, too large", header_only, 32, "The picture is 40 x 8 pixels"},
         {"header only", header_only, 64, "The picture could not be decoded"},
+        // A 150 KB file that decodes to a gigabyte: refused by its header,
+        // even where a texture could be that large.
+        {"more pixels than a wallpaper takes", black_bilevel_png(16384, 16384), 16384,
+         "The picture is 16384 x 16384 pixels; a wallpaper may have at most 67108864 pixels"},
+        {"one row more than a wallpaper takes", black_bilevel_png(8192, 8193, false), 16384,
+         "The picture is 8192 x 8193 pixels; a wallpaper may have at most"},
+        {"the most pixels a wallpaper takes", black_bilevel_png(8192, 8192, false), 16384,
+         "The picture could not be decoded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +186,18 @@ TEST_F(WallpaperTexture, APictureLargerThanTheStoreTakesIsRefused) {
     const Result<void> loaded = app.load_wallpaper_texture();
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error().rfind("The picture is 9 x 3 pixels", 0), 0u) << loaded.error();
+}
+
+TEST(Wallpaper, ABilevelPngDecodesToOpaqueBlack) {
+    // The refusals above read pictures of this kind: a small one decodes.
+    const Result<RgbaPicture> picture = decode_png_picture(black_bilevel_png(9, 2), 16);
+    ASSERT_TRUE(picture.ok()) << picture.error();
+    EXPECT_EQ(picture->width, 9);
+    EXPECT_EQ(picture->height, 2);
+    for (std::size_t i = 0; i < picture->pixels.size(); i += 4) {
+        ASSERT_EQ((std::vector<std::uint8_t>(picture->pixels.begin() + i, picture->pixels.begin() + i + 4)),
+                  (std::vector<std::uint8_t>{0, 0, 0, 255}));
+    }
 }
 
 TEST_F(WallpaperTexture, AMissingFileNamesTheFile) {

@@ -12,6 +12,7 @@
 
 #include "app/plugins/vst3/vst3_editor.h"
 #include "app/plugins/vst3/vst3_instance.h"
+#include "shell/xvfb/gl_driver.h"
 #include "support/temp_folder.h"
 #include "vst3_view/parent_window.h"
 
@@ -54,6 +55,9 @@ protected:
             fit_vst3_view_to_child(view_, static_cast<std::uint32_t>(request->width),
                                    static_cast<std::uint32_t>(request->height));
         }
+        // The editor's OpenGL driver, loaded with its context, is unloaded
+        // when the editor closes its display.
+        testing::keep_gl_driver_loaded();
         std::this_thread::sleep_for(std::chrono::milliseconds(8));
     }
 

@@ -18,6 +18,7 @@
 #include "app/shell/plugin_editor_view.h"
 #include "app/shell/plugin_editor_window.h"
 #include "live/instrument_fixture.h"
+#include "shell/xvfb/gl_driver.h"
 #include "support/effect_slots.h"
 #include "support/headless_imgui.h"
 #include "support/x11_observer.h"
@@ -68,6 +69,9 @@ protected:
             app->service_plugin_editors();
             manage_plugin_windows(*app, requests);
         });
+        // The editors' OpenGL driver, loaded with their first context, is
+        // unloaded when they close their display.
+        testing::keep_gl_driver_loaded();
         std::this_thread::sleep_for(std::chrono::milliseconds(8));
         return requests;
     }
