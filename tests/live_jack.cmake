@@ -29,8 +29,11 @@ function(velmora_jack_test_binary name folder)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE velmora_live_test_support ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # A time limit: when a JACK server dies under two of RtAudio's clients at
+  # once, libjack can deadlock inside their closes (see the device-loss test);
+  # a run caught there fails and is tried again instead of holding CI.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES FIXTURES_REQUIRED velmora_jack RESOURCE_LOCK velmora_jack LABELS live_jack
+                       PROPERTIES FIXTURES_REQUIRED velmora_jack RESOURCE_LOCK velmora_jack LABELS live_jack TIMEOUT 180
                                   ENVIRONMENT JACK_DEFAULT_SERVER=${VELMORA_JACK_SERVER} ${VELMORA_TEST_LEAK_PROPERTIES})
 endfunction()
 

@@ -168,7 +168,7 @@ TEST_F(PlaybackOnJack, TheOutputClientAndItsConnectionsOutlivePauseAndStop) {
 class OwnJackServer {
 public:
     explicit OwnJackServer(const std::string& role)
-        : name_("velmora-" + role + "-" + std::to_string(::getpid())), env_("JACK_DEFAULT_SERVER", name_) {}
+        : name_(name_for(role)), env_("JACK_DEFAULT_SERVER", name_) {}
     ~OwnJackServer() { stop(); }
     OwnJackServer(const OwnJackServer&) = delete;
     OwnJackServer& operator=(const OwnJackServer&) = delete;
@@ -177,6 +177,14 @@ public:
     bool stop() { return run("stop"); }
 
 private:
+    // Named after the build's own server: JACK keeps a few server slots per
+    // user and frees a dead server's slot only for a server of the same name,
+    // so a name per process would fill them after a few killed runs.
+    static std::string name_for(const std::string& role) {
+        const char* base = std::getenv("JACK_DEFAULT_SERVER");
+        return std::string(base != nullptr ? base : "velmora") + "-" + role;
+    }
+
     // exec: the script's parent is this process, which its watcher follows.
     bool run(const char* action) {
         const std::string command = std::string("exec ") + VELMORA_SOURCE_DIR + "/tests/support/jack_server.sh " +
