@@ -237,7 +237,8 @@ std::uint64_t chunk_frames_of(const RenderJob& job) {
         const bool plugin_instrument = track.instrument_path && *track.instrument_path != kQuillSynthPath;
         samples_per_frame += kRenderChannels + (plugin_instrument ? kMaxInstrumentChannels : 0);
     }
-    const std::size_t frames = std::min(kFramesPerChunk, kSamplesPerChunk / std::max<std::size_t>(samples_per_frame, 1));
+    const std::size_t most = render_has_helper_threads() ? kFramesPerChunk : kFramesPerChunkOnOneThread;
+    const std::size_t frames = std::min(most, kSamplesPerChunk / std::max<std::size_t>(samples_per_frame, 1));
     return std::uint64_t{std::max<std::size_t>(frames / block_frames, 1)} * block_frames;
 }
 

@@ -99,15 +99,14 @@ OfflineRender prepare_offline_render(const RenderJob& job, std::vector<TrackRunt
 // keep together (their outputs, and the outputs of plug-in instruments kept
 // apart for the sidechain): 8 MB, so the chunks a render holds at once stay
 // within a few tens of MB however many tracks a project has. A chunk holds
-// as many whole blocks as fit, at least one. Short chunks keep what the
-// tracks write in the processor's cache until the mix reads it; as each
-// track goes on to its next chunk without waiting for the others, a short
-// chunk costs the threads no waiting.
-inline constexpr std::size_t kFramesPerChunk = 4096;
+// as many whole blocks as fit, at least one. With a single thread nothing is
+// handed on, and smaller chunks stay in the processor's cache.
+inline constexpr std::size_t kFramesPerChunk = 16384;
+inline constexpr std::size_t kFramesPerChunkOnOneThread = 4096;
 inline constexpr std::size_t kSamplesPerChunk = std::size_t{1} << 21;
 
-// The frames of every chunk of the job but the last; the chunks never change
-// the rendered samples.
+// The frames of every chunk of the job but the last, for the threads the
+// calling thread may use; the chunks never change the rendered samples.
 std::uint64_t chunk_frames_of(const RenderJob& job);
 
 // Lays out in `chunk` the blocks of the chunk that starts `frames_done`

@@ -1,5 +1,6 @@
 #include "app/render/render_stream.h"
 
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include <array>
@@ -11,9 +12,9 @@ namespace velmora {
 
 namespace {
 
-// Chunks in flight: the one being mixed and written, and those the track
-// runs render ahead of it.
-constexpr std::size_t kChunksInFlight = 4;
+// Chunks in flight: the one being written, the one being mixed, and those
+// the track runs render ahead of them.
+constexpr std::size_t kChunksInFlight = 5;
 
 // Hands the chunk's finished blocks to the sink in order; stops at the
 // sink's first error.
@@ -120,15 +121,22 @@ Result<std::uint64_t> render_stream(const RenderJob& job, std::atomic<std::uint6
     // result does not depend on the pool.
     ChunkRing ring(render, chunk_frames);
     std::uint64_t laid_out = 0;
-    for (std::uint64_t index = 0; index < chunks; ++index) {
-        // The slot of chunk `index` - 1 is free again once it is written.
-        for (; laid_out < chunks && laid_out < index + kChunksInFlight; ++laid_out) ring.lay_out(laid_out);
-        ring.wait_for_tracks(index);
-        RenderChunk& chunk = ring.chunk(index);
-        mix_chunk(render, chunk);
-        if (Result<void> written = write_chunk(chunk, done_frames, progress_base, sink); !written) {
-            return fail(written.error());
-        }
+    // Step k mixes chunk k while this thread, where the sink expects its
+    // calls, writes chunk k - 1.
+    for (std::uint64_t index = 0; index < chunks + 1; ++index) {
+        // Chunks up to `index` - 2 are written: their slots are free again.
+        for (; laid_out < chunks && laid_out + 1 < index + kChunksInFlight; ++laid_out) ring.lay_out(laid_out);
+        if (index < chunks) ring.wait_for_tracks(index);
+        Result<void> written;
+        // Isolated, so that this thread, while it waits for the mix, takes
+        // none of the track runs, which would hold up the chunks behind.
+        tbb::this_task_arena::isolate([&] {
+            tbb::task_group mixing;
+            if (index < chunks) mixing.run([&] { mix_chunk(render, ring.chunk(index)); });
+            if (index >= 1) written = write_chunk(ring.chunk(index - 1), done_frames, progress_base, sink);
+            mixing.wait();
+        });
+        if (!written) return fail(written.error());
     }
     done_frames.store(progress_base + total, std::memory_order_relaxed);
     return total;
