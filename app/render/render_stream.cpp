@@ -12,9 +12,11 @@ namespace velmora {
 
 namespace {
 
-// Chunks in flight: the one being written, the one being mixed, and those
-// the track runs render ahead of them.
-constexpr std::size_t kChunksInFlight = 5;
+// Chunks in flight: the one being written, the one being mixed, and the one
+// the track runs render meanwhile. More would let the tracks run further
+// ahead, but what they write would then leave the processor's cache before
+// the mix reads it.
+constexpr std::size_t kChunksInFlight = 3;
 
 // Hands the chunk's finished blocks to the sink in order; stops at the
 // sink's first error.
@@ -120,12 +122,15 @@ Result<std::uint64_t> render_stream(const RenderJob& job, std::atomic<std::uint6
     // chunks in order and the mix of a chunk waits for all its runs, so the
     // result does not depend on the pool.
     ChunkRing ring(render, chunk_frames);
+    // With a single thread the tracks render only the chunk to be mixed next,
+    // so it is still in the cache when the mix reads it.
+    const std::uint64_t in_flight = render_has_helper_threads() ? kChunksInFlight : kChunksInFlight - 1;
     std::uint64_t laid_out = 0;
     // Step k mixes chunk k while this thread, where the sink expects its
     // calls, writes chunk k - 1.
     for (std::uint64_t index = 0; index < chunks + 1; ++index) {
         // Chunks up to `index` - 2 are written: their slots are free again.
-        for (; laid_out < chunks && laid_out + 1 < index + kChunksInFlight; ++laid_out) ring.lay_out(laid_out);
+        for (; laid_out < chunks && laid_out + 1 < index + in_flight; ++laid_out) ring.lay_out(laid_out);
         if (index < chunks) ring.wait_for_tracks(index);
         Result<void> written;
         // Isolated, so that this thread, while it waits for the mix, takes
