@@ -91,11 +91,12 @@ std::size_t steps_before_end(const VoiceRead& read, std::uint64_t first, std::si
     return steps_before(read, first, count, read.end);
 }
 
-// Compiled for the baseline instruction set and for AVX2, which doubles the
-// vectors' width; the program picks one when it loads. Both do the same
-// operations in the same order (no fused multiply-add), so their output is
-// the same to the last bit.
-[[gnu::target_clones("avx2", "default")]] void add_voice_frames(const VoiceRead& read, const VoiceOutput& output,
+// Compiled for the baseline instruction set, for AVX2, which doubles the
+// vectors' width, and for AVX-512, which doubles it again; the program picks
+// one when it loads. All do the same operations in the same order (the file
+// is built without fused multiply-adds), so their output is the same to the
+// last bit.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void add_voice_frames(const VoiceRead& read, const VoiceOutput& output,
                                                                std::size_t frame, const float* levels, float amplitude,
                                                                std::uint64_t first, std::size_t count) {
     std::size_t done = 0;

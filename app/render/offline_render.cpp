@@ -202,8 +202,8 @@ void gather_signals(RenderChunk& chunk, std::size_t index) {
     }
 }
 
-// Lays out the chunk's blocks and gives every track room for them; the room
-// stays for the next chunks.
+}  // namespace
+
 void lay_out_chunk(OfflineRender& render, RenderChunk& chunk, std::uint64_t frames_done) {
     const std::size_t block_frames = block_frames_of(render.job);
     const std::uint64_t total = render.range.total_frames;
@@ -220,14 +220,15 @@ void lay_out_chunk(OfflineRender& render, RenderChunk& chunk, std::uint64_t fram
         std::vector<RenderedBlock>& held = chunk.tracks[i];
         if (held.size() >= count) continue;
         held.resize(count);
-        const std::size_t instrument_room = render.tracks[i].instrument_samples.size();
+        // Read from what never changes: the track itself may be rendering an
+        // earlier chunk meanwhile.
+        const std::size_t instrument_room =
+            render.tracks[i].prepared.instrument ? block_frames * kMaxInstrumentChannels : 0;
         for (RenderedBlock& block : held) block.instrument_samples.resize(instrument_room, 0.0f);
     }
     if (chunk.signals.size() < count) chunk.signals.resize(count);
     if (chunk.mixes.size() < count) chunk.mixes.resize(count);
 }
-
-}  // namespace
 
 std::uint64_t chunk_frames_of(const RenderJob& job) {
     const std::size_t block_frames = block_frames_of(job);
@@ -236,26 +237,29 @@ std::uint64_t chunk_frames_of(const RenderJob& job) {
         const bool plugin_instrument = track.instrument_path && *track.instrument_path != kQuillSynthPath;
         samples_per_frame += kRenderChannels + (plugin_instrument ? kMaxInstrumentChannels : 0);
     }
-    const bool one_thread =
-        std::min<std::size_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
-                              static_cast<std::size_t>(tbb::this_task_arena::max_concurrency())) <= 1;
-    const std::size_t most = one_thread ? kFramesPerChunkOnOneThread : kFramesPerChunk;
+    const std::size_t most = render_has_helper_threads() ? kFramesPerChunk : kFramesPerChunkOnOneThread;
     const std::size_t frames = std::min(most, kSamplesPerChunk / std::max<std::size_t>(samples_per_frame, 1));
     return std::uint64_t{std::max<std::size_t>(frames / block_frames, 1)} * block_frames;
 }
 
-void render_chunk_tracks(OfflineRender& render, RenderChunk& chunk, std::uint64_t frames_done) {
-    lay_out_chunk(render, chunk, frames_done);
+std::size_t track_runs(const OfflineRender& render) {
+    return render.tracks_in_parallel ? render.tracks.size() : 1;
+}
+
+void render_chunk_run(OfflineRender& render, RenderChunk& chunk, std::size_t run) {
     const std::vector<BlockContext>& blocks = chunk.blocks;
     if (render.tracks_in_parallel) {
-        for_each_in_parallel(render.tracks.size(), [&](std::size_t i) {
-            for (std::size_t b = 0; b < blocks.size(); ++b) render_held(render, i, chunk.tracks[i][b], blocks[b]);
-        });
+        for (std::size_t b = 0; b < blocks.size(); ++b) render_held(render, run, chunk.tracks[run][b], blocks[b]);
         return;
     }
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         for (std::size_t i = 0; i < render.tracks.size(); ++i) render_held(render, i, chunk.tracks[i][b], blocks[b]);
     }
+}
+
+bool render_has_helper_threads() {
+    return std::min<std::size_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
+                                 static_cast<std::size_t>(tbb::this_task_arena::max_concurrency())) > 1;
 }
 
 void mix_chunk(OfflineRender& render, RenderChunk& chunk) {

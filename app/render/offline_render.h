@@ -109,11 +109,24 @@ inline constexpr std::size_t kSamplesPerChunk = std::size_t{1} << 21;
 // calling thread may use; the chunks never change the rendered samples.
 std::uint64_t chunk_frames_of(const RenderJob& job);
 
-// The first step of the chunk that starts `frames_done` frames into the
-// range (a multiple of chunk_frames_of): lays out its blocks in `chunk` and
-// renders every track's blocks. Chunks take this step in the order of the
-// range.
-void render_chunk_tracks(OfflineRender& render, RenderChunk& chunk, std::uint64_t frames_done);
+// Lays out in `chunk` the blocks of the chunk that starts `frames_done`
+// frames into the range (a multiple of chunk_frames_of) and gives every
+// track room for them; the room stays for later chunks. Reads nothing a
+// track's rendering changes, so it may run while tracks render other chunks.
+void lay_out_chunk(OfflineRender& render, RenderChunk& chunk, std::uint64_t frames_done);
+
+// The tracks of a chunk render in runs that may run in parallel: one run per
+// track, or a single run of every track block by block when two tracks share
+// a sampler's voices.
+std::size_t track_runs(const OfflineRender& render);
+
+// The first step of a laid-out chunk: renders the blocks of one run. Each
+// run takes this step for the chunks in the order of the range; two runs may
+// be at different chunks.
+void render_chunk_run(OfflineRender& render, RenderChunk& chunk, std::size_t run);
+
+// Whether the calling thread may hand work to other threads of the pool.
+bool render_has_helper_threads();
 
 // The second step of a chunk whose tracks are rendered: the sidechain stage,
 // the mixdown of each block and the master bus, leaving the finished blocks

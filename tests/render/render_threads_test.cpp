@@ -1,7 +1,8 @@
 // A render runs the tracks of each block in parallel on the shared thread
 // pool and sums them in track order afterwards: the file is the same, byte
-// for byte, with one thread or with every core (which also render in runs
-// of blocks of different lengths).
+// for byte, with one thread or with every core (which render in runs of
+// blocks of different lengths, each track as far ahead of the others as the
+// chunks in flight allow).
 
 #include <gtest/gtest.h>
 
