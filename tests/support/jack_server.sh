@@ -37,11 +37,22 @@ stop_server() {
     rm -f "$pid_file"
 }
 
+# JACK keeps its servers in a registry of eight slots in /dev/shm and frees
+# the slot of a server killed outright only for a later server of the same
+# name, so killed runs could fill it ("Too many servers already active").
+# While no JACK server runs at all nothing uses it: clear what is left.
+clear_stale_registry() {
+    if ! pgrep -x jackd >/dev/null 2>&1 && ! pgrep -x jackdbus >/dev/null 2>&1; then
+        rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_sem.* /dev/shm/jack_db-* 2>/dev/null || true
+    fi
+}
+
 case "$action" in
 start)
     mkdir -p "$state"
     # A server left by a run that was killed outright.
     stop_server
+    clear_stale_registry
     # Its output goes to a file: a server holding CTest's pipe would keep
     # CTest waiting for this step to end.
     jackd -n "$name" --no-realtime -d dummy -r 48000 -p 256 </dev/null >"$state/jackd.log" 2>&1 &
