@@ -53,7 +53,7 @@
 #include "app/arranger/file_drop_jobs.h"
 #include "app/shell/central_view_kind.h"
 #include "app/shell/demo_project.h"
-#include "app/shell/engine_sync_scope.h"
+#include "app/engine_sync/engine_sync_scope.h"
 #include "app/shell/file_picker.h"
 #include "app/shell/main_frame_layout.h"
 #include "app/shell/plugin_picker.h"

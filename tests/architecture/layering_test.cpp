@@ -19,19 +19,19 @@ namespace fs = std::filesystem;
 
 // Layers, lowest first. A file of a layer includes files of its own layer
 // and of the layers its row names; siblings on one level (media and
-// plugins, render and live) do not include each other.
-//   core     result and error types, logging, the lock wrapper
-//   model    records and their JSON form, MIDI files, General MIDI tables
-//   media    audio decoding, the WAV reader, durations and caches
-//   plugins  the instance interface and the VST3 and CLAP hosts
-//   mix      the per-track pipeline, voices, clips, master bus, meters
-//   render   render jobs, sinks, the render thread, the command-line render
-//   live     engine handles of the running project, transport, devices
-//   project  project folders, settings, templates, MIDI import, undo
-//   app      the application object: shell/, every *_commands file and
-//            the view folders' state records and geometry, which it holds
-//   views    what draws (*_view and *_panel files)
-//   entry    the program's start (main.cpp, shell/entry): opens the window
+// plugins, render and live) do not include each other. Every file in a
+// folder belongs to the folder's layer, whatever its name.
+//   core         result and error types, logging, the lock wrapper
+//   model        records and their JSON form, MIDI files, General MIDI tables
+//   media        audio decoding, the WAV reader, durations and caches
+//   plugins      the instance interface and the VST3 and CLAP hosts
+//   mix          the per-track pipeline, voices, clips, master bus, meters
+//   render       render jobs, sinks, the render thread
+//   live         engine handles of the running project, transport, devices
+//   project      project folders, settings, templates, MIDI import, undo
+//   application  the application object, its feature records, their
+//                commands and their views (one folder per feature)
+//   entry        the program's start (main.cpp, the only file at app/'s root)
 const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"core", {}},
     {"model", {"core"}},
@@ -41,17 +41,34 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"render", {"core", "model", "media", "plugins", "mix"}},
     {"live", {"core", "model", "media", "plugins", "mix"}},
     {"project", {"core", "model", "media", "plugins", "mix", "render", "live"}},
-    {"app", {"core", "model", "media", "plugins", "mix", "render", "live", "project"}},
-    {"views", {"core", "model", "media", "plugins", "mix", "render", "live", "project", "app"}},
-    {"entry", {"core", "model", "media", "plugins", "mix", "render", "live", "project", "app", "views"}},
+    {"application", {"core", "model", "media", "plugins", "mix", "render", "live", "project"}},
+    {"entry", {"core", "model", "media", "plugins", "mix", "render", "live", "project", "application"}},
 };
 
 // The layer of each folder under app/ (a subfolder takes its parent's).
 const std::map<std::string, std::string> kFolderLayer = {
-    {"core", "core"},       {"model", "model"},     {"media", "media"},         {"plugins", "plugins"},
-    {"mix", "mix"},         {"render", "render"},   {"live", "live"},           {"project", "project"},
-    {"shell", "app"},       {"arranger", "app"},    {"editor", "app"},          {"panels", "app"},
-    {"performance", "app"}, {"quillsynth", "app"},
+    {"core", "core"},
+    {"model", "model"},
+    {"media", "media"},
+    {"plugins", "plugins"},
+    {"mix", "mix"},
+    {"render", "render"},
+    {"live", "live"},
+    {"project", "project"},
+    // The application: the object itself, the frame and its dialogs (shell),
+    // then one folder per feature.
+    {"shell", "application"},
+    {"transport", "application"},         // play, pause, record, MIDI input, devices
+    {"engine_sync", "application"},       // what the engine learns after an edit
+    {"live_plugins", "application"},      // the tracks' live instruments and effects
+    {"project_commands", "application"},  // new, open, save, autosave, undo, MIDI files
+    {"clip_audio", "application"},        // clips' files: paths, lengths, durations
+    {"export", "application"},            // the Export Audio window and its renders
+    {"arranger", "application"},
+    {"editor", "application"},
+    {"panels", "application"},
+    {"performance", "application"},
+    {"quillsynth", "application"},
 };
 
 const fs::path kAppRoot = fs::path(VELMORA_SOURCE_DIR) / "app";
@@ -61,15 +78,11 @@ bool ends_with(const std::string& text, const std::string& suffix) {
 }
 
 bool is_drawing_file(const std::string& stem) { return ends_with(stem, "_view") || ends_with(stem, "_panel"); }
-bool is_command_file(const std::string& stem) { return ends_with(stem, "_commands"); }
 
 // The layer of a file given by its path below app/; empty for a folder the
 // table does not know.
 std::string layer_of(const fs::path& relative) {
-    const std::string stem = relative.stem().string();
-    if (relative == fs::path("main.cpp") || relative.parent_path() / stem == fs::path("shell/entry")) return "entry";
-    if (is_drawing_file(stem)) return "views";
-    if (is_command_file(stem)) return "app";
+    if (!relative.has_parent_path()) return "entry";
     const auto found = kFolderLayer.find(relative.begin()->string());
     return found == kFolderLayer.end() ? std::string() : found->second;
 }
@@ -139,16 +152,14 @@ TEST(Layering, OnlyDrawingFilesIncludeTheToolkit) {
     }
 }
 
-// Application-object methods live in files that say so by their name, so
-// that a file's layer is plain from its name and folder alone.
-TEST(Layering, ApplicationMethodsLiveInCommandOrDrawingFiles) {
+// The engine folders hold no piece of the application object, so that they
+// build and run without it (the command-line render, the engine tests).
+TEST(Layering, ApplicationMethodsLiveInApplicationFolders) {
     const std::regex method_definition(R"re(\bDawApp::~?[A-Za-z_]+\s*\()re");
     for (const SourceFile& file : app_sources()) {
-        if (file.relative == fs::path("shell/daw_app.cpp")) continue;
         if (!std::regex_search(file.text, method_definition)) continue;
-        const std::string stem = file.relative.stem().string();
-        EXPECT_TRUE(is_command_file(stem) || is_drawing_file(stem))
-            << "app/" << file.relative.string() << " defines DawApp methods: name it *_commands.cpp or *_view.cpp";
+        EXPECT_EQ(layer_of(file.relative), "application")
+            << "app/" << file.relative.string() << " defines DawApp methods outside the application's folders";
     }
 }
 

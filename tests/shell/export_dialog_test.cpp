@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/shell/daw_app.h"
-#include "app/shell/export_dialog_view.h"
+#include "app/export/export_dialog_view.h"
 #include "app/shell/main_frame_view.h"
 #include "render/sound_file.h"
 #include "support/clip_fixtures.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/shell/daw_app.h"
-#include "app/shell/transport_bar.h"
+#include "app/transport/transport_bar.h"
 #include "support/clip_fixtures.h"
 #include "support/empty_project.h"
 #include "support/fake_audio_devices.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/transport_bar_view.h"
+#include "app/transport/transport_bar_view.h"
 #include "support/headless_imgui.h"
 #include "support/sandboxed_app.h"
 

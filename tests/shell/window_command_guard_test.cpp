@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 #include "app/shell/daw_app.h"
-#include "app/shell/export_dialog_view.h"
+#include "app/export/export_dialog_view.h"
 #include "app/shell/main_frame_view.h"
 #include "support/empty_project.h"
 #include "support/headless_imgui.h"

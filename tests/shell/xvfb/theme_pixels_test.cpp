@@ -17,7 +17,7 @@
 
 #include "app/shell/daw_app.h"
 #include "app/shell/theme_view.h"
-#include "app/shell/transport_bar_view.h"
+#include "app/transport/transport_bar_view.h"
 #include "app/shell/wallpaper.h"
 #include "support/temp_folder.h"
 #include "shell/xvfb/gl_harness.h"

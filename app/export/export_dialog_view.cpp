@@ -1,4 +1,4 @@
-#include "app/shell/export_dialog_view.h"
+#include "app/export/export_dialog_view.h"
 
 #include <imgui.h>
 

@@ -1,4 +1,4 @@
-#include "app/shell/transport_bar_view.h"
+#include "app/transport/transport_bar_view.h"
 
 #include <imgui.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/shell/daw_app.h"
-#include "app/shell/transport_bar.h"
+#include "app/transport/transport_bar.h"
 
 namespace velmora {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/shell/daw_app.h"
-#include "app/shell/transport_bar.h"
+#include "app/transport/transport_bar.h"
 
 namespace velmora {
 
