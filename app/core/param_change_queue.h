@@ -13,7 +13,7 @@
 //
 // Order: changes come out in the order they were pushed (for pushes from
 // different threads at the same moment, in some order the queue picked).
-// Nothing is merged while the ordered part has room.
+// Nothing is merged unless the ordered part fills up.
 //
 // Full: when the ordered part has no free cell, a change goes to a fixed
 // table with one slot per parameter id that holds only the latest value.
