@@ -56,12 +56,13 @@ TEST(ClapInstance, QueuedValuesArePlainClampedAndOnlyForListedIds) {
         {7, 0.5, std::nullopt},  // not listed
         {0xFFFFFFFFu, 0.5, std::nullopt},  // CLAP's invalid id
     };
-    std::vector<ClapInstance::PendingChange> expected;
+    std::vector<ParamChange> expected;
     for (const auto& c : cases) {
         gain->set_param(c.id, c.value);
         if (c.queued) expected.push_back({c.id, *c.queued});
     }
-    const auto& queued = gain->pending_param_changes();
+    std::vector<ParamChange> queued;
+    gain->queued_param_changes().drain([&](const ParamChange& change) { queued.push_back(change); });
     ASSERT_EQ(queued.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(queued[i].id, expected[i].id);

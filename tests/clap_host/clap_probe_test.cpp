@@ -146,7 +146,7 @@ TEST(ClapProbe, HostRequestsAreCarriedOutWhenServiced) {
     instance.set_param(10, 1.0);
     instance.host_requests().flush_requested = true;
     instance.service_host_requests();
-    EXPECT_TRUE(instance.pending_param_changes().empty());
+    EXPECT_EQ(instance.queued_param_changes().drain([](const ParamChange&) {}), 0u);
     EXPECT_NE(log.text().find("params.flush"), std::string::npos);
     EXPECT_NE(log.text().find("params=10:2"), std::string::npos) << log.text();
 

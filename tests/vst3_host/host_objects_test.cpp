@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "app/plugins/vst3/com_object.h"
-#include "app/plugins/vst3/edit_queue.h"
 #include "app/plugins/vst3/host_objects.h"
 #include "travesty/audio_processor.h"
 #include "travesty/events.h"
@@ -350,7 +349,7 @@ TEST(Vst3HostParameterChanges, PluginOutputTakesPointsIntoItsRoom) {
 
 class Vst3HostComponentHandlerTest : public ::testing::Test {
 protected:
-    std::shared_ptr<EditQueue> pending = std::make_shared<EditQueue>();
+    std::shared_ptr<ParamChangeQueue> pending = std::make_shared<ParamChangeQueue>();
     std::shared_ptr<LastEditCell> last = std::make_shared<LastEditCell>();
     ComPtr<HostComponentHandler> handler = make_com<HostComponentHandler>(pending, last);
 
@@ -405,65 +404,6 @@ TEST_F(Vst3HostComponentHandlerTest, SharedEditsOutliveTheHandler) {
     handler.reset();  // the plug-in let go of the handler; the instance still drains
     EXPECT_EQ(drained(), (std::vector<ParamEdit>{{4, 0.4}}));
     EXPECT_EQ(last_edit(), (ParamEdit{4, 0.4}));
-}
-
-// ---- EditQueue ----
-
-TEST(Vst3EditQueue, CapacityIsAPowerOfTwo) {
-    EXPECT_EQ(EditQueue().capacity(), 16384u);
-    EXPECT_EQ(EditQueue(1000).capacity(), 1024u);
-    EXPECT_EQ(EditQueue(1).capacity(), 2u);
-}
-
-TEST(Vst3EditQueue, RefusesOnlyWhenFullAndReusesDrainedCells) {
-    EditQueue queue(8);
-    for (int lap = 0; lap < 3; ++lap) {
-        for (ParamID i = 0; i < 8; ++i) ASSERT_TRUE(queue.push(i, lap)) << lap << ' ' << i;
-        EXPECT_FALSE(queue.push(99, 0.0));
-        std::vector<ParamEdit> out;
-        EXPECT_EQ(queue.drain([&](const ParamEdit& edit) { out.push_back(edit); }), 8u);
-        ASSERT_EQ(out.size(), 8u);
-        for (ParamID i = 0; i < 8; ++i) EXPECT_EQ(out[i], (ParamEdit{i, static_cast<double>(lap)}));
-    }
-    ParamEdit edit;
-    EXPECT_FALSE(queue.pop(edit));
-}
-
-// Producers on many threads push numbered edits while one consumer drains:
-// every edit arrives exactly once, and each producer's edits in its order.
-TEST(Vst3EditQueue, ManyProducersOneConsumerLoseNothing) {
-    constexpr int kProducers = 8;
-    constexpr int kEditsEach = 20000;
-    for (const std::size_t capacity : {std::size_t{64}, EditQueue::kDefaultCapacity}) {
-        EditQueue queue(capacity);
-        std::atomic<bool> go{false};
-        std::vector<std::thread> producers;
-        for (int p = 0; p < kProducers; ++p) {
-            producers.emplace_back([&, p] {
-                while (!go.load()) std::this_thread::yield();
-                for (int n = 0; n < kEditsEach; ++n) {
-                    while (!queue.push(static_cast<ParamID>(p), n)) std::this_thread::yield();  // full: retry
-                }
-            });
-        }
-        std::vector<int> next(kProducers, 0);
-        bool in_order = true;
-        int received = 0;
-        go = true;
-        while (received < kProducers * kEditsEach) {
-            queue.drain([&](const ParamEdit& edit) {
-                const auto p = static_cast<std::size_t>(edit.id);
-                if (p >= next.size() || edit.value != next[p]) in_order = false;
-                if (p < next.size()) ++next[p];
-                ++received;
-            });
-        }
-        for (auto& producer : producers) producer.join();
-        ParamEdit extra;
-        EXPECT_FALSE(queue.pop(extra)) << capacity;
-        EXPECT_TRUE(in_order) << capacity;
-        EXPECT_EQ(next, std::vector<int>(kProducers, kEditsEach)) << capacity;
-    }
 }
 
 // ---- HostApplication ----

@@ -35,6 +35,9 @@ public:
     static constexpr std::size_t kReservedParamValues = kBlockEventRoom;
     static constexpr std::size_t kReservedEvents = kReservedParamValues + kBlockEventRoom;
     ClapEventList() { events_.reserve(kReservedEvents); }
+    // Room for `count` queued values besides a block's events, so that a
+    // block taking the most a change queue hands out does not allocate.
+    void reserve_param_values(std::size_t count) { events_.reserve(count + kBlockEventRoom); }
     ClapEventList(const ClapEventList&) = delete;
     ClapEventList& operator=(const ClapEventList&) = delete;
 

@@ -172,7 +172,9 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
     instance->read_param_ranges();
     std::fprintf(stderr, "CLAP load ok: id=%s module=%s in_ch=%zu out_ch=%zu\n", id_text.c_str(), binary->c_str(),
                  input_channels, output_channels);
-    instance->pending_param_changes_.reserve(ClapEventList::kReservedParamValues);
+    instance->param_changes_ = std::make_unique<ParamChangeQueue>(ClapEventList::kReservedParamValues,
+                                                                  2 * instance->param_ranges_.size());
+    instance->events_.reserve_param_values(instance->param_changes_->most_per_drain());
     return instance;
 }
 
@@ -270,7 +272,7 @@ void ClapInstance::set_param(std::uint32_t id, double normalized) {
     const ParamRange* range = range_of(id);
     if (!range) return;
     const double value = std::clamp(normalized, 0.0, 1.0);
-    pending_param_changes_.push_back({id, range->min + value * (range->max - range->min)});
+    param_changes_->push(id, range->min + value * (range->max - range->min));
 }
 
 // ---- state ----
@@ -287,7 +289,7 @@ Result<void> ClapInstance::load_state_bytes(const std::vector<std::uint8_t>& byt
     if (!state_ext_ || !state_ext_->load) return {};
     // Changes queued before the state would otherwise be sent after it, at
     // the next block, and undo part of it.
-    pending_param_changes_.clear();
+    param_changes_->discard();
     ByteReader reader{&bytes};
     const clap_istream_t stream{&reader, read_bytes};
     if (!state_ext_->load(plugin_, &stream)) return other("Failed to load plugin state");

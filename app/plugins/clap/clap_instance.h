@@ -22,6 +22,7 @@
 #include "app/plugins/clap/clap_module.h"
 #include "app/plugins/clap/clap_ports.h"
 #include "app/plugins/plugin_param_info.h"
+#include "app/core/param_change_queue.h"
 #include "app/core/result.h"
 
 namespace velmora {
@@ -97,11 +98,9 @@ public:
     bool take_gui_show_request();
     bool take_gui_hide_request();
 
-    struct PendingChange {
-        clap_id id;
-        double value;  // in the parameter's own range
-    };
-    const std::vector<PendingChange>& pending_param_changes() const { return pending_param_changes_; }
+    // The changes set_param queued for the next block, each in its
+    // parameter's own range.
+    ParamChangeQueue& queued_param_changes() { return *param_changes_; }
 
     // ---- the editor GUI (see clap_gui.h) ----
 
@@ -120,7 +119,8 @@ private:
     };
     const ParamRange* range_of(clap_id id) const;
     void read_param_ranges();
-    // Empties the change queue into the event list, as time-0 value events.
+    // Empties the change queue into the event list, as time-0 value events,
+    // in queueing order.
     void take_pending_changes_as_events();
 
     // The steps of the plug-in's life, each from the one state it leaves.
@@ -147,7 +147,9 @@ private:
     std::atomic<ClapLife> life_{ClapLife::Inactive};
     std::string last_error_;
     std::string id_;
-    std::vector<PendingChange> pending_param_changes_;
+    // Made at load, with a latest-value slot for every parameter the
+    // plug-in lists (set_param queues no other id).
+    std::unique_ptr<ParamChangeQueue> param_changes_;
     std::vector<ParamRange> param_ranges_;  // sorted by id
     const clap_plugin_params_t* params_ext_ = nullptr;
     const clap_plugin_state_t* state_ext_ = nullptr;

@@ -11,8 +11,7 @@ namespace velmora {
 
 void ClapInstance::take_pending_changes_as_events() {
     events_.clear();
-    for (const PendingChange& change : pending_param_changes_) events_.push(clap_param_event(change.id, change.value));
-    pending_param_changes_.clear();
+    param_changes_->drain([&](const ParamChange& change) { events_.push(clap_param_event(change.id, change.value)); });
 }
 
 ProcessStatus ClapInstance::process_instrument(std::span<float> output, std::size_t channels,

@@ -16,17 +16,22 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "app/plugins/midi_event.h"
 #include "app/plugins/vst3/abi.h"
 #include "app/plugins/vst3/com_object.h"
-#include "app/plugins/vst3/edit_queue.h"
+#include "app/core/param_change_queue.h"
 
 namespace velmora::vst3 {
 
 inline constexpr const char* kHostName = "Velmora";
+
+// A parameter edit: its id and normalised value.
+using ParamEdit = ParamChange;
+static_assert(std::is_same_v<decltype(ParamEdit::id), ParamID> && std::is_same_v<decltype(ParamEdit::value), ParamValue>);
 
 // A value behind a flag that is only ever tried: taking it never waits and
 // fails at once while another thread has it. For state that the processing
@@ -170,7 +175,7 @@ private:
 // thread) and the last-edit cell (read by the user interface).
 class HostComponentHandler final : public ComObject<IComponentHandler> {
 public:
-    HostComponentHandler(std::shared_ptr<EditQueue> pending_edits, std::shared_ptr<LastEditCell> last_edit)
+    HostComponentHandler(std::shared_ptr<ParamChangeQueue> pending_edits, std::shared_ptr<LastEditCell> last_edit)
         : pending_edits_(std::move(pending_edits)), last_edit_(std::move(last_edit)) {}
 
     tresult beginEdit(ParamID id) override;
@@ -179,7 +184,7 @@ public:
     tresult restartComponent(std::int32_t flags) override;
 
 private:
-    std::shared_ptr<EditQueue> pending_edits_;
+    std::shared_ptr<ParamChangeQueue> pending_edits_;
     std::shared_ptr<LastEditCell> last_edit_;
 };
 

@@ -242,7 +242,7 @@ struct Vst3Loader {
     }
 
     void install_handler() {
-        instance.pending_edits_ = std::make_shared<EditQueue>();
+        instance.pending_edits_ = std::make_shared<ParamChangeQueue>();
         instance.last_edit_ = std::make_shared<LastEditCell>();
         if (!instance.edit_controller_) return;
         auto handler = make_com<HostComponentHandler>(instance.pending_edits_, instance.last_edit_);
@@ -405,7 +405,7 @@ Result<std::unique_ptr<Vst3Instance>> Vst3Instance::load(std::string_view path, 
     instance->input_changes_->make_queues(instance->parameters_.size() + kResetControllerEdits);
     instance->input_.prepare(instance->input_channels_, max_block);
     instance->output_.prepare(instance->output_channels_, max_block);
-    instance->block_edits_.reserve(EditQueue::kDefaultCapacity);
+    instance->block_edits_.reserve(instance->pending_edits_->most_per_drain());
     instance->block_events_.reserve(HostEventList::kReservedEvents);
     loader.module.factory.reset();
     hand_over_module();
@@ -520,7 +520,7 @@ void Vst3Instance::set_state_now(const std::optional<StateBlob>& component, cons
     if (component && !component->empty()) {
         // Edits queued before the state would otherwise reach the processor
         // after it, at the next block, and undo part of it.
-        pending_edits_->drain([](const ParamEdit&) {});
+        pending_edits_->discard();
         auto stream = make_com<MemoryStream>(*component);
         component_->setState(stream.get());
         if (edit_controller_) {

@@ -91,7 +91,7 @@ private:
     vst3::ComPtr<vst3::HostEventList> event_list_;
     vst3::ComPtr<vst3::HostParameterChanges> input_changes_;  // refilled every block
     vst3::ComPtr<vst3::HostParameterChanges> output_changes_;  // the plug-in's reports, discarded
-    std::shared_ptr<vst3::EditQueue> pending_edits_;
+    std::shared_ptr<ParamChangeQueue> pending_edits_;
     std::shared_ptr<vst3::LastEditCell> last_edit_;
     std::atomic<std::size_t> block_param_change_count_{0};
     std::vector<PluginParamInfo> parameters_;
