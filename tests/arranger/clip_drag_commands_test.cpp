@@ -80,6 +80,36 @@ TEST_F(ClipDrags, MovingAMidiClipToAnotherTrackTakesItsNotesAlong) {
     EXPECT_EQ(engine_spans(0), (std::vector<std::pair<float, float>>{{0, 1}, {2, 1}}));
 }
 
+// The pointer rests or moves along a row for many frames: the clip changes
+// track once when the pointer reaches another row and otherwise keeps its
+// place among its track's clips.
+TEST_F(ClipDrags, AClipMovesToAnotherTrackOnceAndKeepsItsPlaceWhileItStays) {
+    use_tracks({track_of({audio(1, 0, 4, "/music/a.wav"), audio(3, 8, 4, "/music/c.wav")}),
+                track_of({audio(2, 8, 4, "/music/b.wav"), audio(4, 16, 4, "/music/d.wav")})});
+
+    begin(ClipDragMode::Move, 1.0f, 1, 0);
+    hold_at(1.0f, 0);
+    hold_at(2.0f, 0);
+    EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{1, 3}));
+    EXPECT_FLOAT_EQ(clip_with(1)->start_beats, 1.0f);
+
+    hold_at(2.0f, 1);
+    EXPECT_EQ(clip_ids(1), (std::vector<std::uint64_t>{2, 4, 1}));
+    hold_at(1.0f, 1);
+    hold_at(1.0f, 1);
+    EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{3}));
+    EXPECT_EQ(clip_ids(1), (std::vector<std::uint64_t>{2, 4, 1}));
+    EXPECT_FLOAT_EQ(clip_with(1)->start_beats, 0.0f);
+
+    // A save between frames: resting frames find nothing new to save.
+    app.mark_clean();
+    hold_at(1.0f, 1);
+    EXPECT_FALSE(app.dirty);
+    release_at(1.0f, 1);
+    EXPECT_EQ(clip_ids(1), (std::vector<std::uint64_t>{2, 4, 1}));
+    EXPECT_FALSE(app.dirty);
+}
+
 TEST_F(ClipDrags, MovesLandOnThePointerOrTheGridNeverBeforeZeroAndBelowTheRowsOnTheFirstTrack) {
     struct Case {
         const char* what;
