@@ -227,6 +227,36 @@ TEST_F(ClipDrags, AGroupMoveShiftsEachMembersNotesByItsOwnMove) {
     EXPECT_EQ(clip_ids(1), (std::vector<std::uint64_t>{2}));
 }
 
+// A track command between two frames of a drag moves the dragged clips'
+// tracks: group members stay on their own tracks, and a single clip goes on
+// following the pointer from where its track went.
+TEST_F(ClipDrags, ATrackMovedDuringADragKeepsItsClips) {
+    use_tracks({track_of({audio(1, 0, 4, "/music/a.wav")}), track_of({audio(2, 8, 4, "/music/b.wav")}),
+                track_of({})});
+    app.selected_clips = {1, 2};
+    begin(ClipDragMode::Move, 9.0f, 2, 1, /*shift=*/true);
+    const std::uint64_t copy_a = (*app.arranger_view.clip_drag->group)[0].clip_id;
+    const std::uint64_t copy_b = (*app.arranger_view.clip_drag->group)[1].clip_id;
+    hold_at(10.0f, 1);
+    app.move_track(0, 2);  // the first track, copy_a's, goes last
+    lay_out();
+    hold_at(11.0f, 1);
+    release_at(11.0f, 1);
+    EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{2, copy_b}));
+    EXPECT_EQ(clip_ids(2), (std::vector<std::uint64_t>{1, copy_a}));
+    EXPECT_FLOAT_EQ(clip_with(copy_a)->start_beats, 2.0f);
+    EXPECT_FLOAT_EQ(clip_with(copy_b)->start_beats, 10.0f);
+
+    begin(ClipDragMode::Move, 9.0f, 2, 0);
+    hold_at(9.0f, 0);
+    app.move_track(0, 1);
+    lay_out();
+    hold_at(13.0f, 2);
+    release_at(13.0f, 2);
+    EXPECT_EQ(clip_ids(2), (std::vector<std::uint64_t>{1, copy_a, 2}));
+    EXPECT_FLOAT_EQ(clip_with(2)->start_beats, 12.0f);
+}
+
 TEST_F(ClipDrags, ShiftDragOfOneClipMovesALinkedCopyAndUndoRemovesIt) {
     use_tracks({track_of({midi(1, 0, 4, {note(0, 1)})})});
     begin(ClipDragMode::Move, 1.0f, 1, 0, /*shift=*/true);
