@@ -72,8 +72,7 @@ void DawApp::restore_undo_snapshot(UndoSnapshot snapshot) {
     const std::optional<std::size_t> editor_track =
         plugin_editor_window ? std::optional(plugin_editor_window->target.track()) : std::nullopt;
     const auto key_at = [&](std::optional<std::size_t> index) -> std::optional<std::uint64_t> {
-        if (!index || *index >= track_runtimes.size()) return std::nullopt;
-        return track_runtimes[*index].key;
+        return index ? track_key(*index) : std::nullopt;
     };
     const std::optional<std::uint64_t> editor_key = key_at(editor_track);
 

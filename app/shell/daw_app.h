@@ -266,7 +266,8 @@ struct DawApp {
     std::vector<TrackSnapshot> undo_share_base;
     // The same for the clips' launch settings.
     LaunchSettingsPart undo_share_launch_settings;
-    // The selection, project name, tracks and tempo as they are now.
+    // The selection, project name, tracks, tempo and launch settings as they
+    // are now.
     UndoSnapshot capture_undo_snapshot();
     // Records the state before an edit: the oldest entry goes at the limit,
     // the redo stack empties, the project counts as changed.
