@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "app/mix/track_runtime.h"
+
 namespace velmora {
 
 namespace {
@@ -32,16 +34,38 @@ float track_row_top(std::size_t track, const ArrangerFrame& frame, const Arrange
     return frame.row_top(rows.row_of_track(track));
 }
 
-CanvasRect slice_line_rect(const SliceDrag& slice, const ArrangerFrame& frame, const ArrangerRows& rows) {
-    const std::size_t lo = std::min(slice.first_track, slice.last_track);
-    const std::size_t hi = std::max(slice.first_track, slice.last_track);
-    const float x = frame.beat_x(slice.beat);
+// The tracks a slice runs across, as they stand in this frame.
+struct SliceTracks {
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+CanvasRect slice_line_rect(SliceTracks tracks, float beat, const ArrangerFrame& frame, const ArrangerRows& rows) {
+    const std::size_t lo = std::min(tracks.first, tracks.last);
+    const std::size_t hi = std::max(tracks.first, tracks.last);
+    const float x = frame.beat_x(beat);
     return {x - 1.5f, std::max(track_row_top(lo, frame, rows), frame.canvas.y0 + kRulerHeight), x + 1.5f,
             track_row_top(hi, frame, rows) + kRowHeight};
 }
 
-void start_canvas_drags(ArrangerViewState& view, CanvasPoint at, const ArrangerKeys& keys, const ArrangerFrame& frame,
-                        const ArrangerRows& rows, std::size_t track_count) {
+// The key of the track at the index; none past the last track.
+std::optional<std::uint64_t> key_of_track(std::span<const std::uint64_t> keys, std::size_t track,
+                                          std::size_t track_count) {
+    if (track >= keys.size() || track >= track_count) return std::nullopt;
+    return keys[track];
+}
+
+// Where the track a drag holds stands now; none when it is gone.
+std::optional<std::size_t> held_track(std::span<const std::uint64_t> keys, std::uint64_t key,
+                                      std::size_t track_count) {
+    const std::optional<std::size_t> track = track_index_with_key(keys, key);
+    if (!track || *track >= track_count) return std::nullopt;
+    return track;
+}
+
+void start_canvas_drags(ArrangerViewState& view, CanvasPoint at, const CanvasToolInput& in,
+                        const ArrangerFrame& frame, const ArrangerRows& rows, std::size_t track_count) {
+    const ArrangerKeys& keys = in.keys;
     if (view.arranger_tool == ArrangerTool::SelectBox || keys.b_held || keys.ctrl) {
         view.box_select_origin = at;
         view.box_select_additive = keys.shift || keys.ctrl;
@@ -49,21 +73,26 @@ void start_canvas_drags(ArrangerViewState& view, CanvasPoint at, const ArrangerK
     const std::optional<std::size_t> track = track_index_at_y(at.y, frame, rows);
     if (view.arranger_tool == ArrangerTool::DrawMidi) {
         const std::size_t last = track_count == 0 ? 0 : track_count - 1;
-        view.draw_clip_drag = DrawClipDrag{std::min(track.value_or(0), last), at, pointer_beat(at.x, frame)};
+        if (const auto key = key_of_track(in.track_keys, std::min(track.value_or(0), last), track_count)) {
+            view.draw_clip_drag = DrawClipDrag{*key, at, pointer_beat(at.x, frame)};
+        }
     }
     if (view.arranger_tool == ArrangerTool::Slice && track) {
-        view.slice_drag = SliceDrag{*track, *track, snap_beat_to_bar(pointer_beat(at.x, frame), keys.shift), keys.shift};
+        if (const auto key = key_of_track(in.track_keys, *track, track_count)) {
+            view.slice_drag = SliceDrag{*key, *key, snap_beat_to_bar(pointer_beat(at.x, frame), keys.shift), keys.shift};
+        }
     }
 }
 
 // The drawn clip's span from the drag's start beat to the pointer's beat,
 // either way round, at least a quarter beat long.
-DrawClipRequest drawn_clip_span(const DrawClipDrag& drag, CanvasPoint at, const ArrangerFrame& frame) {
+DrawClipRequest drawn_clip_span(const DrawClipDrag& drag, std::size_t track, CanvasPoint at,
+                                const ArrangerFrame& frame) {
     float a = snapped(drag.start_beat, frame);
     float b = snapped(pointer_beat(at.x, frame), frame);
     if (std::fabs(b - a) < kShortestDrawnClip) b = a + kShortestDrawnClip;
     if (b < a) std::swap(a, b);
-    return {drag.track, a, std::max(b - a, kShortestDrawnClip)};
+    return {track, a, std::max(b - a, kShortestDrawnClip)};
 }
 
 }  // namespace
@@ -150,7 +179,25 @@ CanvasToolOutcome run_canvas_tools(ArrangerViewState& view, ArrangerFrameRecords
 
     if (canvas.drag_started && keys.primary_down && !records.clip_hovered) {
         const std::optional<CanvasPoint> at = in.press_origin ? in.press_origin : p;
-        if (at && frame.lanes.contains(*at)) start_canvas_drags(view, *at, keys, frame, rows, tracks.size());
+        if (at && frame.lanes.contains(*at)) start_canvas_drags(view, *at, in, frame, rows, tracks.size());
+    }
+
+    // A drag whose track was removed since the last frame ends without a
+    // result; one whose track moved follows it.
+    std::optional<std::size_t> draw_track;
+    if (view.draw_clip_drag) {
+        draw_track = held_track(in.track_keys, view.draw_clip_drag->track_key, tracks.size());
+        if (!draw_track) view.draw_clip_drag.reset();
+    }
+    std::optional<SliceTracks> slice_tracks;
+    if (view.slice_drag) {
+        const auto first = held_track(in.track_keys, view.slice_drag->first_track_key, tracks.size());
+        const auto last = held_track(in.track_keys, view.slice_drag->last_track_key, tracks.size());
+        if (first && last) {
+            slice_tracks = SliceTracks{*first, *last};
+        } else {
+            view.slice_drag.reset();
+        }
     }
 
     if (view.box_select_origin) {
@@ -168,7 +215,7 @@ CanvasToolOutcome run_canvas_tools(ArrangerViewState& view, ArrangerFrameRecords
     }
 
     if (view.draw_clip_drag && canvas.dragged && p) {
-        const float top = track_row_top(view.draw_clip_drag->track, frame, rows);
+        const float top = track_row_top(*draw_track, frame, rows);
         // The preview follows the pointer without the quarter-beat minimum.
         const float a = snapped(view.draw_clip_drag->start_beat, frame);
         const float b = snapped(pointer_beat(p->x, frame), frame);
@@ -180,26 +227,30 @@ CanvasToolOutcome run_canvas_tools(ArrangerViewState& view, ArrangerFrameRecords
         SliceDrag& slice = *view.slice_drag;
         slice.beat = snap_beat_to_bar(pointer_beat(p->x, frame), keys.shift || slice.snap_off);
         if (!keys.ctrl) {
-            slice.last_track = slice.first_track;
+            slice.last_track_key = slice.first_track_key;
+            slice_tracks->last = slice_tracks->first;
         } else if (const auto k = track_index_at_y(p->y, frame, rows)) {
-            slice.last_track = *k;
+            if (const auto key = key_of_track(in.track_keys, *k, tracks.size())) {
+                slice.last_track_key = *key;
+                slice_tracks->last = *k;
+            }
         }
     }
 
     if (view.arranger_tool == ArrangerTool::Slice) {
         if (view.slice_drag) {
-            out.overlays.slice_line = slice_line_rect(*view.slice_drag, frame, rows);
+            out.overlays.slice_line = slice_line_rect(*slice_tracks, view.slice_drag->beat, frame, rows);
         } else if (in.hover && frame.lanes.contains(*in.hover)) {
             if (const auto k = track_index_at_y(in.hover->y, frame, rows)) {
-                const SliceDrag hover{*k, *k, snap_beat_to_bar(pointer_beat(in.hover->x, frame), keys.shift), false};
-                out.overlays.slice_line = slice_line_rect(hover, frame, rows);
+                const float beat = snap_beat_to_bar(pointer_beat(in.hover->x, frame), keys.shift);
+                out.overlays.slice_line = slice_line_rect({*k, *k}, beat, frame, rows);
             }
         }
     }
 
     if (canvas.drag_stopped) {
         if (const std::optional<SliceDrag> slice = std::exchange(view.slice_drag, std::nullopt); slice && p) {
-            SliceRequest request{slice->first_track, slice->last_track,
+            SliceRequest request{slice_tracks->first, slice_tracks->last,
                                  snap_beat_to_bar(pointer_beat(p->x, frame), keys.shift || slice->snap_off)};
             if (keys.ctrl) {
                 if (const auto k = track_index_at_y(p->y, frame, rows)) request.last_track = *k;
@@ -207,7 +258,7 @@ CanvasToolOutcome run_canvas_tools(ArrangerViewState& view, ArrangerFrameRecords
             out.slice = request;
         }
         if (const std::optional<DrawClipDrag> draw = std::exchange(view.draw_clip_drag, std::nullopt); draw && p) {
-            out.draw_clip = drawn_clip_span(*draw, *p, frame);
+            out.draw_clip = drawn_clip_span(*draw, *draw_track, *p, frame);
         }
     }
     return out;

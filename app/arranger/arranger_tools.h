@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "app/arranger/arranger_frame.h"
@@ -138,6 +139,9 @@ struct CanvasToolInput {
     // The pointer anywhere, for the slice line that follows it.
     std::optional<CanvasPoint> hover;
     ArrangerKeys keys;
+    // The key of each track's handles, in track order: the running drags
+    // find their tracks through them.
+    std::span<const std::uint64_t> track_keys;
 };
 CanvasToolOutcome run_canvas_tools(ArrangerViewState& view, ArrangerFrameRecords& records, const CanvasToolInput& in,
                                    const ArrangerFrame& frame, const ArrangerRows& rows,

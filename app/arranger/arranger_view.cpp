@@ -115,6 +115,8 @@ void draw_arranger(DawApp& app) {
     tools.press_origin = app.arranger_regions.press_origin();
     tools.hover = input.pointer;
     tools.keys = input.keys;
+    const std::vector<std::uint64_t> track_keys = track_runtime_keys(app.track_runtimes);
+    tools.track_keys = track_keys;
     const CanvasToolOutcome outcome = run_canvas_tools(app.arranger_view, records, tools, f, rows, app.project.tracks);
     run_window_command(app, "Arranger tool", [&] {
         if (outcome.slice) app.slice_clips_across_tracks(*outcome.slice);

@@ -27,17 +27,19 @@ struct CanvasPoint {
     bool operator==(const CanvasPoint&) const = default;
 };
 
-// A running Draw MIDI drag.
+// A running Draw MIDI drag. Its track is held by the key of the track's
+// handles: a track removed meanwhile ends the drag, one moved takes it along.
 struct DrawClipDrag {
-    std::size_t track = 0;
+    std::uint64_t track_key = 0;
     CanvasPoint press;
     float start_beat = 0.0f;
 };
 
-// A running slice drag across the tracks from first_track to last_track.
+// A running slice drag across the tracks from the first to the last track,
+// both held by their handles' keys like the Draw MIDI drag's.
 struct SliceDrag {
-    std::size_t first_track = 0;
-    std::size_t last_track = 0;
+    std::uint64_t first_track_key = 0;
+    std::uint64_t last_track_key = 0;
     float beat = 0.0f;
     bool snap_off = false;
 };

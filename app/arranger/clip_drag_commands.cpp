@@ -38,6 +38,17 @@ std::uint64_t append_linked_copy(std::vector<Track>& tracks, ClipLocation at) {
     return copy.id;
 }
 
+// The drag holds its clips by id. Their tracks are looked up again every
+// frame: a track command during the drag (a shortcut, an undo) may have moved
+// them, and an index kept from before would name another track.
+void refresh_drag_tracks(ClipDragState& drag, const std::vector<Track>& tracks) {
+    if (const std::optional<ClipLocation> at = find_clip_location(tracks, drag.clip_id)) drag.current_track = at->track;
+    if (!drag.group) return;
+    for (ClipDragMember& member : *drag.group) {
+        if (const std::optional<ClipLocation> at = find_clip_location(tracks, member.clip_id)) member.track = at->track;
+    }
+}
+
 }  // namespace
 
 std::optional<ClipDragState> DawApp::begin_clip_drag(ClipDragMode mode, std::optional<CanvasPoint> position,
@@ -97,6 +108,7 @@ std::optional<ClipDragState> DawApp::begin_clip_drag(ClipDragMode mode, std::opt
 void DawApp::update_clip_drag(const ClipDragPointer& pointer, const ArrangerFrame& frame, const ArrangerRows& rows) {
     if (!arranger_view.clip_drag) return;
     ClipDragState& drag = *arranger_view.clip_drag;
+    refresh_drag_tracks(drag, project.tracks);
 
     if (pointer.primary_down && pointer.position) {
         if (!drag.snapshot_taken) {

@@ -77,7 +77,8 @@ std::optional<Clip> DawApp::take_clip(std::uint64_t clip_id) {
 
 void DawApp::move_clip_to_track(std::uint64_t clip_id, std::size_t track, float beat) {
     edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
-        return move_clip_in(edited.tracks, clip_id, track, beat).has_value();
+        const std::optional<ClipMove> moved = move_clip_in(edited.tracks, clip_id, track, beat);
+        return moved && moved->changed;
     });
 }
 
@@ -135,7 +136,9 @@ std::string DawApp::unique_clip_name(std::size_t track, std::string_view base, s
 std::uint64_t DawApp::next_link_id() const { return next_link_id_of(project.tracks); }
 
 void DawApp::begin_clip_rename(std::size_t track, std::uint64_t clip_id) {
-    rename_clip_target = std::pair{track, clip_id};
+    // A track that does not exist leaves nothing for the dialog to rename.
+    rename_clip_target.reset();
+    if (const std::optional<std::uint64_t> key = track_key(track)) rename_clip_target = RenameClipTarget{*key, clip_id};
     rename_clip_text = "Clip";
     if (track < project.tracks.size()) {
         for (const Clip& clip : project.tracks[track].clips) {

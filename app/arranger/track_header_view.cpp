@@ -16,15 +16,21 @@ void handle_track_headers(DawApp& app, const ArrangerFrame& frame, const Arrange
                           std::optional<CanvasPoint> pointer, ArrangerInputRecords& records) {
     for (std::size_t t = 0; t < app.project.tracks.size(); ++t) {
         if (track_header_input(app, frame, rows, t, pointer, records)) {
-            app.track_menu_track = t;
+            app.track_menu_track_key = app.track_key(t);
             ImGui::OpenPopup(kTrackMenuPopup);
         }
     }
     if (ImGui::BeginPopup(kTrackMenuPopup)) {
-        if (app.track_menu_track) draw_track_header_menu(*app.track_menu_track, records);
+        // A track command since the menu opened may have moved its track or
+        // removed it: the menu acts on that track, or closes with it.
+        if (const std::optional<std::size_t> track = app.track_menu_track()) {
+            draw_track_header_menu(*track, records);
+        } else {
+            ImGui::CloseCurrentPopup();
+        }
         ImGui::EndPopup();
     } else {
-        app.track_menu_track.reset();
+        app.track_menu_track_key.reset();
     }
 }
 

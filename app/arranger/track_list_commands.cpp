@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/live/performance_slot_sync.h"
 #include "app/model/clip_ids.h"
 #include "app/model/note_flattening.h"
 #include "app/shell/daw_app.h"
@@ -37,6 +38,10 @@ std::optional<TrackRuntime> change_track_list(DawApp& app, const TrackListChange
         return true;
     });
     std::optional<TrackRuntime> removed = apply_track_list_change(app.track_runtimes, change, std::move(inserted_runtime));
+    // Clips launched from the performance view go on playing on their tracks.
+    app.engine->performance_slots->with([&](std::vector<SharedPerformanceSlot>& slots) {
+        remap_performance_slots(slots, change, app.engine->retired);
+    });
     app.remap_track_references(change);
     return removed;
 }

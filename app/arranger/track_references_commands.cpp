@@ -61,10 +61,11 @@ void DawApp::remap_track_references(const TrackListChange& change) {
     track_drag_source = remap_track_index(track_drag_source, change);
     expanded_tracks = remap_track_indices(expanded_tracks, change);
     selected_automation_lane = remap_track_of(selected_automation_lane, change);
-    if (rename_clip_target) {
-        const std::optional<std::size_t> track = remap_track_index(rename_clip_target->first, change);
-        rename_clip_target = track ? std::optional(std::pair{*track, rename_clip_target->second}) : std::nullopt;
-        if (!rename_clip_target) show_rename_clip = false;
+    // The rename dialog holds its track's key, which follows the track; the
+    // dialog closes with a removed track.
+    if (rename_clip_target && !track_with_key(rename_clip_target->track_key)) {
+        rename_clip_target.reset();
+        show_rename_clip = false;
     }
 
     remap_plugin_editor([&](const PluginEditorTarget& target) { return remap_track_index(target, change); });

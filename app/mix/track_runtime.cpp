@@ -51,6 +51,19 @@ std::uint64_t fresh_track_runtime_key() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+std::vector<std::uint64_t> track_runtime_keys(const std::vector<TrackRuntime>& runtimes) {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(runtimes.size());
+    for (const TrackRuntime& runtime : runtimes) keys.push_back(runtime.key);
+    return keys;
+}
+
+std::optional<std::size_t> track_index_with_key(std::span<const std::uint64_t> keys, std::uint64_t key) {
+    const auto found = std::find(keys.begin(), keys.end(), key);
+    if (found == keys.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - keys.begin());
+}
+
 TrackRuntime new_track_runtime(const Track& track) {
     TrackRuntime runtime;
     TrackEngineState& state = *runtime.state;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,16 @@ struct TrackRuntime {
     std::optional<EffectChainKey> short_effect_chain;
     std::shared_ptr<TrackEngineState> state = std::make_shared<TrackEngineState>();
 };
+
+// Each handle's key, in track order.
+std::vector<std::uint64_t> track_runtime_keys(const std::vector<TrackRuntime>& runtimes);
+
+// Where the track whose handles have the key stands in `keys` (one per track,
+// in track order); none when no track has it any more. Whatever holds a track
+// across frames or commands holds its key and finds the track through here,
+// so a track added, removed or moved meanwhile cannot put another track in
+// its place.
+std::optional<std::size_t> track_index_with_key(std::span<const std::uint64_t> keys, std::uint64_t key);
 
 TrackRuntime new_track_runtime(const Track& track);
 // Shares every handle with its source.

@@ -16,17 +16,25 @@ std::optional<Clip> take_clip_in(std::vector<Track>& tracks, std::uint64_t clip_
     return taken;
 }
 
-std::optional<std::size_t> move_clip_in(std::vector<Track>& tracks, std::uint64_t clip_id, std::size_t track,
-                                        float beat) {
+std::optional<ClipMove> move_clip_in(std::vector<Track>& tracks, std::uint64_t clip_id, std::size_t track,
+                                     float beat) {
     const std::optional<ClipLocation> at = find_clip_location(tracks, clip_id);
     if (!at) return std::nullopt;
-    std::optional<Clip> clip = take_clip_in(tracks, clip_id);
     // A track held the clip, so there is a last track.
     const std::size_t target = std::min(track, tracks.size() - 1);
+    const float start = std::fmax(beat, 0.0f);
+    if (target == at->track) {
+        Clip& clip = tracks[target].clips[at->clip];
+        const bool changed = clip.start_beats != start || clip.track != target;
+        clip.start_beats = start;
+        clip.track = target;
+        return ClipMove{at->track, changed};
+    }
+    std::optional<Clip> clip = take_clip_in(tracks, clip_id);
     clip->track = target;
-    clip->start_beats = std::fmax(beat, 0.0f);
+    clip->start_beats = start;
     tracks[target].clips.push_back(std::move(*clip));
-    return at->track;
+    return ClipMove{at->track, true};
 }
 
 std::optional<std::size_t> crop_clip_notes_in(std::vector<Track>& tracks, std::uint64_t clip_id, float window_start,

@@ -17,11 +17,21 @@ namespace velmora {
 // none when no track holds it.
 std::optional<Clip> take_clip_in(std::vector<Track>& tracks, std::uint64_t clip_id);
 
-// Takes the clip out and appends it to track `track` (clamped to the last
-// track) at `beat` (not before 0). The clip's old track, or none when no
-// track holds it.
-std::optional<std::size_t> move_clip_in(std::vector<Track>& tracks, std::uint64_t clip_id, std::size_t track,
-                                        float beat);
+// What a move did: the track that held the clip, and whether the clip's
+// track or start changed at all.
+struct ClipMove {
+    std::size_t from_track = 0;
+    bool changed = false;
+    bool operator==(const ClipMove&) const = default;
+};
+
+// Puts the clip on track `track` (clamped to the last track) at `beat` (not
+// before 0). A clip that changes track is appended to its new track's list;
+// one that stays keeps its place in the list, so a drag that passes over the
+// clip's own track every frame does not reorder it. None when no track holds
+// the clip.
+std::optional<ClipMove> move_clip_in(std::vector<Track>& tracks, std::uint64_t clip_id, std::size_t track,
+                                     float beat);
 
 // Keeps what lies inside [window_start, window_start + window_length) of each
 // of the clip's notes, dropping notes outside it and pieces of no length.

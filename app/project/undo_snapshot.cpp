@@ -104,6 +104,11 @@ std::vector<TrackSnapshot> snapshot_tracks(std::vector<Track>& tracks, const std
     return snapshots;
 }
 
+LaunchSettingsPart snapshot_launch_settings(const std::map<std::uint64_t, PerformanceClipSettings>& settings,
+                                            const LaunchSettingsPart& previous) {
+    return share_if_equal(settings, &previous);
+}
+
 Track track_from_snapshot(const TrackSnapshot& snapshot) {
     Track track = *snapshot.settings;
     track.clips.reserve(snapshot.clips.size());

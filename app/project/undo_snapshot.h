@@ -1,6 +1,6 @@
 #pragma once
 // One entry of the edit history: the tracks with the selection, the project
-// name and the tempo at the moment before an edit.
+// name, the tempo and the clips' launch settings at the moment before an edit.
 //
 // Entries share what did not change: each track is kept as immutable parts
 // (its clips one by one, its notes, its automation lanes, its plug-in state
@@ -10,11 +10,14 @@
 // the edits changed.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/model/performance_settings.h"
+#include "app/model/project.h"
 #include "app/model/track.h"
 
 namespace velmora {
@@ -36,12 +39,20 @@ struct TrackSnapshot {
     std::shared_ptr<const std::vector<std::uint8_t>> plugin_state_controller;
 };
 
+// The clips' launch settings by clip id, shared like a track's parts.
+using LaunchSettingsPart = std::shared_ptr<const std::map<std::uint64_t, PerformanceClipSettings>>;
+
 struct UndoSnapshot {
     std::optional<std::uint64_t> selected_clip;
     std::optional<std::size_t> selected_track;
     std::string project_name;
     std::vector<TrackSnapshot> tracks;
     float tempo_bpm = 120.0f;
+    // What the performance view keeps in the project. An edit of the clips
+    // (a slice, a delete) changes these together with the tracks, so undo
+    // brings both back. Null stands for no settings.
+    LaunchSettingsPart performance_clip_settings;
+    float performance_launch_quantize_beats = default_launch_quantize_beats();
 };
 
 // The track's parts, each shared with `previous` (the same track's last
@@ -53,6 +64,10 @@ TrackSnapshot snapshot_track(Track& track, std::uint64_t runtime_key, const Trac
 // end gets a fresh one).
 std::vector<TrackSnapshot> snapshot_tracks(std::vector<Track>& tracks, const std::vector<std::uint64_t>& runtime_keys,
                                            const std::vector<TrackSnapshot>& previous);
+
+// The launch settings, shared with `previous` (the last capture's) when equal.
+LaunchSettingsPart snapshot_launch_settings(const std::map<std::uint64_t, PerformanceClipSettings>& settings,
+                                            const LaunchSettingsPart& previous);
 
 // A track again, as it was when its snapshot was taken.
 Track track_from_snapshot(const TrackSnapshot& snapshot);

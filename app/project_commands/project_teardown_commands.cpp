@@ -8,6 +8,10 @@
 namespace velmora {
 
 void DawApp::reset_project_runtime() {
+    // What a running recording captured belongs to the project it was made
+    // in: it is committed there before anything of that project is torn
+    // down, and capture ends, so nothing of it reaches the next project.
+    end_recording();
     stop_clip_preview();
     resume_at.reset();
     plugin_ui_open = false;

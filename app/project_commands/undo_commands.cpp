@@ -12,13 +12,6 @@ namespace velmora {
 
 namespace {
 
-std::vector<std::uint64_t> runtime_keys(const std::vector<TrackRuntime>& runtimes) {
-    std::vector<std::uint64_t> keys;
-    keys.reserve(runtimes.size());
-    for (const TrackRuntime& runtime : runtimes) keys.push_back(runtime.key);
-    return keys;
-}
-
 std::vector<std::uint64_t> snapshot_keys(const std::vector<TrackSnapshot>& tracks) {
     std::vector<std::uint64_t> keys;
     keys.reserve(tracks.size());
@@ -44,10 +37,14 @@ UndoSnapshot DawApp::capture_undo_snapshot() {
         .selected_clip = selected_clip,
         .selected_track = selected_track,
         .project_name = project.name,
-        .tracks = snapshot_tracks(project.tracks, runtime_keys(track_runtimes), undo_share_base),
+        .tracks = snapshot_tracks(project.tracks, track_runtime_keys(track_runtimes), undo_share_base),
         .tempo_bpm = project.tempo_bpm,
+        .performance_clip_settings =
+            snapshot_launch_settings(project.performance_clip_settings, undo_share_launch_settings),
+        .performance_launch_quantize_beats = project.performance_launch_quantize_beats,
     };
     undo_share_base = snapshot.tracks;
+    undo_share_launch_settings = snapshot.performance_clip_settings;
     return snapshot;
 }
 
@@ -63,6 +60,11 @@ void DawApp::push_undo_snapshot(UndoSnapshot before) {
 void DawApp::restore_undo_snapshot(UndoSnapshot snapshot) {
     project.name = std::move(snapshot.project_name);
     project.tempo_bpm = snapshot.tempo_bpm;
+    project.performance_clip_settings =
+        snapshot.performance_clip_settings ? *snapshot.performance_clip_settings
+                                           : std::map<std::uint64_t, PerformanceClipSettings>{};
+    project.performance_launch_quantize_beats = snapshot.performance_launch_quantize_beats;
+    undo_share_launch_settings = std::move(snapshot.performance_clip_settings);
 
     std::vector<Track> restored;
     restored.reserve(snapshot.tracks.size());
@@ -70,8 +72,7 @@ void DawApp::restore_undo_snapshot(UndoSnapshot snapshot) {
     const std::optional<std::size_t> editor_track =
         plugin_editor_window ? std::optional(plugin_editor_window->target.track()) : std::nullopt;
     const auto key_at = [&](std::optional<std::size_t> index) -> std::optional<std::uint64_t> {
-        if (!index || *index >= track_runtimes.size()) return std::nullopt;
-        return track_runtimes[*index].key;
+        return index ? track_key(*index) : std::nullopt;
     };
     const std::optional<std::uint64_t> editor_key = key_at(editor_track);
 

@@ -88,6 +88,7 @@ void DawApp::clear_undo_history() {
     undo_stack.clear();
     redo_stack.clear();
     undo_share_base.clear();
+    undo_share_launch_settings.reset();
 }
 
 }  // namespace velmora

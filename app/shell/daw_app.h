@@ -175,7 +175,15 @@ struct DawApp {
     bool show_rename_clip = false;
     bool show_rename_project = false;
     std::string rename_project_text;
-    std::optional<std::pair<std::size_t, std::uint64_t>> rename_clip_target;  // (track, clip id)
+    // The clip the Rename Clip dialog renames, its track held by the track's
+    // handle key: a track moved meanwhile keeps its clip, a removed one
+    // closes the dialog.
+    struct RenameClipTarget {
+        std::uint64_t track_key = 0;
+        std::uint64_t clip_id = 0;
+        bool operator==(const RenameClipTarget&) const = default;
+    };
+    std::optional<RenameClipTarget> rename_clip_target;
     bool show_metadata = false;
     bool show_about = false;
     bool show_help = false;
@@ -256,7 +264,10 @@ struct DawApp {
     // The tracks as last captured or restored: the next capture shares every
     // part that is still equal to one of theirs.
     std::vector<TrackSnapshot> undo_share_base;
-    // The selection, project name, tracks and tempo as they are now.
+    // The same for the clips' launch settings.
+    LaunchSettingsPart undo_share_launch_settings;
+    // The selection, project name, tracks, tempo and launch settings as they
+    // are now.
     UndoSnapshot capture_undo_snapshot();
     // Records the state before an edit: the oldest entry goes at the limit,
     // the redo stack empties, the project counts as changed.
@@ -320,6 +331,12 @@ struct DawApp {
     std::shared_ptr<EngineHandles> engine = std::make_shared<EngineHandles>();
     // One engine handle per track, in track order.
     std::vector<TrackRuntime> track_runtimes;
+    // A track's handle key stays with the track whatever is added, removed or
+    // moved around it: what holds a track across frames holds this key. None
+    // past the last track.
+    std::optional<std::uint64_t> track_key(std::size_t track) const;
+    // Where the track with the key stands now; none when it is gone.
+    std::optional<std::size_t> track_with_key(std::uint64_t key) const;
 
     // ---- the application object (shell) ----
     // Every command that changes saved data comes through here, so none can
@@ -618,9 +635,11 @@ struct DawApp {
     std::optional<Clip> delete_clip(std::uint64_t clip_id);
     // Removes the clip and returns it; nothing else.
     std::optional<Clip> take_clip(std::uint64_t clip_id);
-    // Appends the clip to the track (clamped to the last one) at the beat (not
-    // before 0). The caller re-syncs both tracks' notes, and the engine's
-    // audio clips when a drag ends.
+    // Puts the clip on the track (clamped to the last one) at the beat (not
+    // before 0): appended when it changes track, in its place otherwise; the
+    // project counts as changed only when the clip really moved. The caller
+    // re-syncs both tracks' notes, and the engine's audio clips when a drag
+    // ends.
     void move_clip_to_track(std::uint64_t clip_id, std::size_t track, float beat);
     // Linked copies in place of the clips (ids found nowhere are skipped),
     // selected; the last one's track becomes the selected track.
@@ -718,8 +737,11 @@ struct DawApp {
         bool operator==(const BrowserDragPayload&) const = default;
     };
     std::optional<BrowserDragPayload> browser_drag_payload;
-    // The track whose header menu is open.
-    std::optional<std::size_t> track_menu_track;
+    // The track whose header menu is open, by its handle key.
+    std::optional<std::uint64_t> track_menu_track_key;
+    // That track where it stands now; none when the menu is closed or its
+    // track is gone, which closes the menu.
+    std::optional<std::size_t> track_menu_track() const;
     // Copies the file into the project's "audio" folder under a free name
     // and appends an audio clip playing the copy to the track at the beat
     // (not before 0), as long as the decoder delivers, selected. Errors:

@@ -15,20 +15,14 @@ constexpr const char* kTrackGone = "the track no longer exists";
 }  // namespace
 
 void DawApp::open_plugin_picker(PickerTarget::Kind kind, std::size_t track) {
-    PickerTarget target{kind, track, std::nullopt};
-    if (track < track_runtimes.size()) target.track_key = track_runtimes[track].key;
+    const PickerTarget target{kind, track, track_key(track)};
     picker_target = target;
     if (plugin_list.empty()) plugin_list = scan_plugins();
     show_plugin_picker = true;
 }
 
 std::optional<std::size_t> DawApp::picker_target_track(const PickerTarget& target) const {
-    if (target.track_key) {
-        for (std::size_t i = 0; i < track_runtimes.size() && i < project.tracks.size(); ++i) {
-            if (track_runtimes[i].key == *target.track_key) return i;
-        }
-        return std::nullopt;
-    }
+    if (target.track_key) return track_with_key(*target.track_key);
     if (target.track < project.tracks.size()) return target.track;
     return std::nullopt;
 }

@@ -23,11 +23,13 @@ void apply_clip_rename(DawApp& app) {
     if (!app.rename_clip_target) return;
     const std::string_view name = trim_white(app.rename_clip_text);
     if (name.empty()) return;
-    const auto [track, clip_id] = *app.rename_clip_target;
-    // Looked up by id: the clip may have moved or gone since the dialog opened.
+    const std::uint64_t clip_id = app.rename_clip_target->clip_id;
+    // Both looked up now: the track and the clip may have moved or gone since
+    // the dialog opened.
+    const std::optional<std::size_t> track = app.track_with_key(app.rename_clip_target->track_key);
+    if (!track) return;
     const bool renamed = app.edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
-        if (track >= edited.tracks.size()) return false;
-        for (Clip& clip : edited.tracks[track].clips) {
+        for (Clip& clip : edited.tracks[*track].clips) {
             if (clip.id != clip_id) continue;
             clip.name = std::string(name);
             return true;

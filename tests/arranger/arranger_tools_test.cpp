@@ -253,15 +253,35 @@ TEST(ArrangerClipBody, CursorShowsWhatAPressWouldDo) {
 
 // ---- canvas tools ----
 
+// Track keys that are not the indices, so a drag holding an index shows.
+std::uint64_t key_of_row(std::size_t row) { return 100 + row; }
+
 struct CanvasDrag {
     ArrangerViewState view;
     std::vector<Track> tracks;
+    std::vector<std::uint64_t> keys;
     ArrangerRows rows;
     ArrangerFrame frame;
 
     CanvasDrag(ArrangerTool tool, std::vector<Track> t, float snap = 0.0f) : tracks(std::move(t)) {
         view.arranger_tool = tool;
         view.arranger_snap = snap;
+        for (std::size_t row = 0; row < tracks.size(); ++row) keys.push_back(key_of_row(row));
+        rows = build_arranger_rows(tracks, {});
+        frame = frame_of(view, rows.rows.size());
+    }
+
+    // A track command between frames: the track at `from` goes to `to`, or
+    // away when `to` is none.
+    void track_list_changes(std::size_t from, std::optional<std::size_t> to) {
+        const Track track = tracks[from];
+        const std::uint64_t key = keys[from];
+        tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(from));
+        keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(from));
+        if (to) {
+            tracks.insert(tracks.begin() + static_cast<std::ptrdiff_t>(*to), track);
+            keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(*to), key);
+        }
         rows = build_arranger_rows(tracks, {});
         frame = frame_of(view, rows.rows.size());
     }
@@ -274,6 +294,7 @@ struct CanvasDrag {
         in.canvas.pointer = CanvasPoint{press.x + 7.0f, press.y};
         in.press_origin = press;
         in.keys = keys;
+        in.track_keys = this->keys;
         ArrangerFrameRecords own;
         return run_canvas_tools(view, records ? *records : own, in, frame, rows, tracks);
     }
@@ -283,6 +304,7 @@ struct CanvasDrag {
         in.canvas.dragged = true;
         in.canvas.pointer = p;
         in.keys = keys;
+        in.track_keys = this->keys;
         ArrangerFrameRecords records;
         return run_canvas_tools(view, records, in, frame, rows, tracks);
     }
@@ -292,6 +314,7 @@ struct CanvasDrag {
         in.canvas.drag_stopped = true;
         in.canvas.pointer = p;
         in.keys = keys;
+        in.track_keys = this->keys;
         ArrangerFrameRecords own;
         return run_canvas_tools(view, records ? *records : own, in, frame, rows, tracks);
     }
@@ -320,7 +343,7 @@ TEST(ArrangerDrawMidi, DrawsAClipOfAtLeastAQuarterBeatEitherWayRound) {
         CanvasDrag drag(ArrangerTool::DrawMidi, empty_tracks(2), c.snap);
         drag.start(at(c.from, c.row));
         ASSERT_TRUE(drag.view.draw_clip_drag) << c.what;
-        EXPECT_EQ(drag.view.draw_clip_drag->track, c.row) << c.what;
+        EXPECT_EQ(drag.view.draw_clip_drag->track_key, key_of_row(c.row)) << c.what;
         const CanvasToolOutcome running = drag.move(at(c.to, c.row));
         ASSERT_TRUE(running.overlays.draw_preview) << c.what;
         EXPECT_FLOAT_EQ(running.overlays.draw_preview->y0, 24.0f + 52.0f * c.row) << c.what;
@@ -338,7 +361,7 @@ TEST(ArrangerDrawMidi, BelowTheLastRowDrawsOnTheFirstTrackAndAnEndWithoutPointer
     CanvasDrag below(ArrangerTool::DrawMidi, empty_tracks(2));
     below.start({x_of(1.0f), 400.0f});
     ASSERT_TRUE(below.view.draw_clip_drag);
-    EXPECT_EQ(below.view.draw_clip_drag->track, 0u);
+    EXPECT_EQ(below.view.draw_clip_drag->track_key, key_of_row(0));
 
     const CanvasToolOutcome done = below.end(std::nullopt);
     EXPECT_FALSE(done.draw_clip);
@@ -394,6 +417,48 @@ TEST(ArrangerSlice, CutsAcrossTracksWithCtrlAndSnapsToBarsUnlessShiftIsHeld) {
         EXPECT_EQ(done.slice->last_track, c.expected.last_track) << c.what;
         EXPECT_NEAR(done.slice->beat, c.expected.beat, 1e-4f) << c.what;
         EXPECT_FALSE(drag.view.slice_drag) << c.what;
+    }
+}
+
+// A track command between two frames of a drag: the drag keeps its own
+// track wherever that went, and ends without a result when it went away.
+TEST(ArrangerCanvasDrags, FollowTheirTrackThroughTrackCommandsAndEndWhenItIsGone) {
+    struct Case {
+        const char* what;
+        ArrangerTool tool;
+        std::size_t from;
+        std::optional<std::size_t> to;
+        std::optional<std::size_t> track_after;  // none: the drag ended
+    };
+    const Case cases[] = {
+        {"draw: a track before it removed", ArrangerTool::DrawMidi, 0, std::nullopt, 1},
+        {"draw: its track moved to the end", ArrangerTool::DrawMidi, 2, 3, 3},
+        {"draw: its track removed", ArrangerTool::DrawMidi, 2, std::nullopt, std::nullopt},
+        {"slice: a track before it removed", ArrangerTool::Slice, 0, std::nullopt, 1},
+        {"slice: a track moved before it", ArrangerTool::Slice, 3, 0, 3},
+        {"slice: its track removed", ArrangerTool::Slice, 2, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CanvasDrag drag(c.tool, empty_tracks(4));
+        drag.start(at(8.0f, 2));
+        drag.move(at(12.0f, 2));
+        drag.track_list_changes(c.from, c.to);
+
+        // The running overlay is drawn over the track's new row.
+        const CanvasToolOutcome running = drag.move(at(12.0f, 2));
+        const std::optional<CanvasRect> overlay =
+            c.tool == ArrangerTool::DrawMidi ? running.overlays.draw_preview : running.overlays.slice_line;
+        ASSERT_EQ(overlay.has_value(), c.track_after.has_value());
+        if (overlay) EXPECT_FLOAT_EQ(overlay->y0, 24.0f + 52.0f * static_cast<float>(*c.track_after));
+        const CanvasToolOutcome done = drag.end(at(12.0f, 2));
+        const std::optional<std::size_t> track =
+            c.tool == ArrangerTool::DrawMidi ? (done.draw_clip ? std::optional(done.draw_clip->track) : std::nullopt)
+                                             : (done.slice ? std::optional(done.slice->first_track) : std::nullopt);
+        EXPECT_EQ(track, c.track_after);
+        if (done.slice) EXPECT_EQ(done.slice->last_track, *c.track_after);
+        EXPECT_FALSE(drag.view.draw_clip_drag);
+        EXPECT_FALSE(drag.view.slice_drag);
     }
 }
 

@@ -80,6 +80,36 @@ TEST_F(ClipDrags, MovingAMidiClipToAnotherTrackTakesItsNotesAlong) {
     EXPECT_EQ(engine_spans(0), (std::vector<std::pair<float, float>>{{0, 1}, {2, 1}}));
 }
 
+// The pointer rests or moves along a row for many frames: the clip changes
+// track once when the pointer reaches another row and otherwise keeps its
+// place among its track's clips.
+TEST_F(ClipDrags, AClipMovesToAnotherTrackOnceAndKeepsItsPlaceWhileItStays) {
+    use_tracks({track_of({audio(1, 0, 4, "/music/a.wav"), audio(3, 8, 4, "/music/c.wav")}),
+                track_of({audio(2, 8, 4, "/music/b.wav"), audio(4, 16, 4, "/music/d.wav")})});
+
+    begin(ClipDragMode::Move, 1.0f, 1, 0);
+    hold_at(1.0f, 0);
+    hold_at(2.0f, 0);
+    EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{1, 3}));
+    EXPECT_FLOAT_EQ(clip_with(1)->start_beats, 1.0f);
+
+    hold_at(2.0f, 1);
+    EXPECT_EQ(clip_ids(1), (std::vector<std::uint64_t>{2, 4, 1}));
+    hold_at(1.0f, 1);
+    hold_at(1.0f, 1);
+    EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{3}));
+    EXPECT_EQ(clip_ids(1), (std::vector<std::uint64_t>{2, 4, 1}));
+    EXPECT_FLOAT_EQ(clip_with(1)->start_beats, 0.0f);
+
+    // A save between frames: resting frames find nothing new to save.
+    app.mark_clean();
+    hold_at(1.0f, 1);
+    EXPECT_FALSE(app.dirty);
+    release_at(1.0f, 1);
+    EXPECT_EQ(clip_ids(1), (std::vector<std::uint64_t>{2, 4, 1}));
+    EXPECT_FALSE(app.dirty);
+}
+
 TEST_F(ClipDrags, MovesLandOnThePointerOrTheGridNeverBeforeZeroAndBelowTheRowsOnTheFirstTrack) {
     struct Case {
         const char* what;
@@ -195,6 +225,36 @@ TEST_F(ClipDrags, AGroupMoveShiftsEachMembersNotesByItsOwnMove) {
     app.undo();
     EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{1}));
     EXPECT_EQ(clip_ids(1), (std::vector<std::uint64_t>{2}));
+}
+
+// A track command between two frames of a drag moves the dragged clips'
+// tracks: group members stay on their own tracks, and a single clip goes on
+// following the pointer from where its track went.
+TEST_F(ClipDrags, ATrackMovedDuringADragKeepsItsClips) {
+    use_tracks({track_of({audio(1, 0, 4, "/music/a.wav")}), track_of({audio(2, 8, 4, "/music/b.wav")}),
+                track_of({})});
+    app.selected_clips = {1, 2};
+    begin(ClipDragMode::Move, 9.0f, 2, 1, /*shift=*/true);
+    const std::uint64_t copy_a = (*app.arranger_view.clip_drag->group)[0].clip_id;
+    const std::uint64_t copy_b = (*app.arranger_view.clip_drag->group)[1].clip_id;
+    hold_at(10.0f, 1);
+    app.move_track(0, 2);  // the first track, copy_a's, goes last
+    lay_out();
+    hold_at(11.0f, 1);
+    release_at(11.0f, 1);
+    EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{2, copy_b}));
+    EXPECT_EQ(clip_ids(2), (std::vector<std::uint64_t>{1, copy_a}));
+    EXPECT_FLOAT_EQ(clip_with(copy_a)->start_beats, 2.0f);
+    EXPECT_FLOAT_EQ(clip_with(copy_b)->start_beats, 10.0f);
+
+    begin(ClipDragMode::Move, 9.0f, 2, 0);
+    hold_at(9.0f, 0);
+    app.move_track(0, 1);
+    lay_out();
+    hold_at(13.0f, 2);
+    release_at(13.0f, 2);
+    EXPECT_EQ(clip_ids(2), (std::vector<std::uint64_t>{1, copy_a, 2}));
+    EXPECT_FLOAT_EQ(clip_with(2)->start_beats, 12.0f);
 }
 
 TEST_F(ClipDrags, ShiftDragOfOneClipMovesALinkedCopyAndUndoRemovesIt) {

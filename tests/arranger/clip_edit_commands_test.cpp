@@ -72,6 +72,22 @@ TEST_F(ClipCommands, MoveAppendsToTheTrackAndLeavesTheNotesToTheCaller) {
     EXPECT_EQ(clip_with(1)->start_beats, 0.0f);
 }
 
+// A drag moves its clip every frame: only a real move counts as a change,
+// and a clip that stays on its track keeps its place in the list.
+TEST_F(ClipCommands, MoveOnTheClipsOwnTrackChangesOnlyTheStartAndOnlyWhenItDiffers) {
+    use_tracks({testing::track_of({midi(1, 0, 4), midi(2, 8, 4)}), testing::track_of({})});
+    const ProjectState before = app.project;
+
+    app.move_clip_to_track(1, 0, 0);
+    EXPECT_FALSE(app.dirty);
+    EXPECT_EQ(app.project, before);
+
+    app.move_clip_to_track(1, 0, 2);
+    EXPECT_TRUE(app.dirty);
+    EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(clip_with(1)->start_beats, 2.0f);
+}
+
 // Every edit of an audio clip replaces the schedule the engine plays from.
 TEST_F(ClipCommands, AudioClipEditsRescheduleTheEngine) {
     struct Case {
@@ -154,11 +170,12 @@ TEST_F(ClipCommands, BeginRenameOpensTheDialogOnTheClipsName) {
 
     app.begin_clip_rename(0, 1);
     EXPECT_TRUE(app.show_rename_clip);
-    EXPECT_EQ(app.rename_clip_target, (std::optional<std::pair<std::size_t, std::uint64_t>>{{0, 1}}));
+    EXPECT_EQ(app.rename_clip_target, (DawApp::RenameClipTarget{*app.track_key(0), 1}));
     EXPECT_EQ(app.rename_clip_text, "Hook");
 
     app.begin_clip_rename(3, 1);
     EXPECT_EQ(app.rename_clip_text, "Clip");
+    EXPECT_FALSE(app.rename_clip_target);  // no track to rename a clip of
     EXPECT_FALSE(app.dirty);
 }
 

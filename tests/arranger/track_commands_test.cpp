@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/model/note_flattening.h"
+#include "app/shell/dialog_commands.h"
 #include "support/recording_plugin.h"
 #include "support/sandboxed_app.h"
 #include "support/stand_in_editor.h"
@@ -96,6 +97,9 @@ struct HeldReferences {
     std::string editor_window_track = "B";
     std::string drag_source = "C";
     std::string rename_clip_track = "D";
+    std::string menu_track = "C";
+    // The track whose clip plays from the performance view.
+    std::string launched_track = "B";
     // (from, to) by name.
     std::vector<std::pair<std::string, std::string>> routes = {{"A", "B"}, {"C", "D"}, {"D", "A"}};
 };
@@ -125,9 +129,22 @@ protected:
         testing::open_stand_in_editor(app, PluginEditorTarget::instrument(at(held.editor_window_track)));
         app.plugin_ui_open = true;
         app.track_drag_source = at(held.drag_source);
-        app.rename_clip_target = std::pair{at(held.rename_clip_track), std::uint64_t{4}};
+        app.begin_clip_rename(at(held.rename_clip_track), 4);
+        app.track_menu_track_key = app.track_key(at(held.menu_track));
         for (const auto& [from, to] : held.routes) app.project.node_routes.push_back(route(at(from), at(to)));
         app.sync_tracks_to_engine();
+        launch_clip_of(at(held.launched_track));
+    }
+
+    // The track's clip launched, as the performance view would.
+    void launch_clip_of(std::size_t track) {
+        PerformanceSlot slot;
+        slot.clip = app.project.tracks[track].clips.at(0);
+        slot.track = track;
+        app.engine->performance_slots->with([&](std::vector<SharedPerformanceSlot>& slots) {
+            slots.resize(app.project.tracks.size());
+            slots[track] = std::make_shared<const PerformanceSlot>(slot);
+        });
     }
 
     // The index the named track has now; none when it is gone.
@@ -158,9 +175,29 @@ protected:
             EXPECT_FALSE(app.plugin_ui_open);
         }
         EXPECT_EQ(app.track_drag_source, now(held.drag_source));
-        EXPECT_EQ(app.rename_clip_target,
-                  now(held.rename_clip_track) ? std::optional(std::pair{*now(held.rename_clip_track), std::uint64_t{4}})
-                                              : std::nullopt);
+        // The rename dialog still renames clip 4 of its track, or closed with it.
+        if (now(held.rename_clip_track)) {
+            EXPECT_TRUE(app.show_rename_clip);
+            app.rename_clip_text = "Renamed";
+            apply_clip_rename(app);
+            EXPECT_EQ(app.project.tracks[*now(held.rename_clip_track)].clips.at(0).name, "Renamed");
+        } else {
+            EXPECT_FALSE(app.rename_clip_target);
+            EXPECT_FALSE(app.show_rename_clip);
+        }
+        EXPECT_EQ(app.track_menu_track(), now(held.menu_track));
+        // The launched clip goes on playing on its track, wherever that went.
+        const std::vector<SharedPerformanceSlot> slots = *app.engine->performance_slots->lock();
+        ASSERT_EQ(slots.size(), app.project.tracks.size());
+        for (std::size_t t = 0; t < slots.size(); ++t) {
+            if (now(held.launched_track) != t) {
+                EXPECT_FALSE(slots[t]) << t;
+                continue;
+            }
+            ASSERT_TRUE(slots[t]);
+            EXPECT_EQ(slots[t]->clip.id, app.project.tracks[t].clips.at(0).id);
+            EXPECT_EQ(slots[t]->track, t);
+        }
         std::vector<NodeRouteLink> routes;
         for (const auto& [from, to] : held.routes) {
             if (now(from) && now(to)) routes.push_back(route(*now(from), *now(to)));

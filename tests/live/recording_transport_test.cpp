@@ -189,5 +189,36 @@ TEST_F(RecordingTransport, SpaceEndsTheRecordingAndClosingTheWindowFindsItsChang
     EXPECT_EQ(clips_named("MIDI Rec").size(), 2u);
 }
 
+// Replacing the project while recording (a template, an import, a new
+// project reached without the menu's prompt): the recording ends with the
+// project it was made in, so nothing captured there turns up in the next one,
+// whether the song was playing or the recording ran while stopped.
+TEST_F(RecordingTransport, ANewProjectEndsTheRecordingBeforeReplacingTheOldOne) {
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "playing" : "stopped");
+        testing::make_project_empty(app);
+        app.project.tracks.resize(2);
+        app.sync_tracks_to_engine();
+        if (playing) {
+            ASSERT_TRUE(app.start_recording().ok());
+        } else {
+            app.record_midi = true;
+            app.arm_recording_capture(1, 0.0f);
+            app.recording = true;
+        }
+        capture_notes(0.5f, 0.75f);
+
+        app.new_project();
+
+        EXPECT_FALSE(app.recording);
+        EXPECT_FALSE(app.playing);
+        EXPECT_FALSE(capture_armed());
+        // A stop now finds no recording whose notes it could put here.
+        app.end_recording();
+        EXPECT_TRUE(clips_named("MIDI Rec").empty());
+        EXPECT_EQ(app.project.name, "Untitled Project");
+    }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/clip_fixtures.h"
 
 namespace velmora {
@@ -37,30 +39,43 @@ TEST(TakeClip, RemovesTheClipAndLaterOnesMoveUp) {
     EXPECT_EQ(tracks, before);
 }
 
-TEST(MoveClip, AppendsToTheTargetTrackClampedToTheLastTrackAndBeatZero) {
+TEST(MoveClip, AppendsToAnotherTrackOrMovesInPlaceClampedToTheLastTrackAndBeatZero) {
     struct Case {
         const char* what;
         std::size_t track;
         float beat;
         std::size_t landed;
         float start;
+        std::vector<std::uint64_t> first_track_ids;
+        std::vector<std::uint64_t> second_track_ids;
     };
     const Case cases[] = {
-        {"to the other track", 1, 6, 1, 6},
-        {"past the last track", 9, 2, 1, 2},
-        {"before beat 0", 0, -3, 0, 0},
+        {"to the other track", 1, 6, 1, 6, {1, 3}, {4, 2}},
+        {"past the last track", 9, 2, 1, 2, {1, 3}, {4, 2}},
+        {"on its own track, before beat 0", 0, -3, 0, 0, {1, 2, 3}, {4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Track> tracks = two_tracks();
-        EXPECT_EQ(move_clip_in(tracks, 2, c.track, c.beat), std::optional<std::size_t>(0));
-        const Clip& moved = tracks[c.landed].clips.back();
-        EXPECT_EQ(moved.id, 2u);
-        EXPECT_EQ(moved.track, c.landed);
-        EXPECT_EQ(moved.start_beats, c.start);
+        EXPECT_EQ(move_clip_in(tracks, 2, c.track, c.beat), (std::optional<ClipMove>{{0, true}}));
+        EXPECT_EQ(ids(tracks[0]), c.first_track_ids);
+        EXPECT_EQ(ids(tracks[1]), c.second_track_ids);
+        const auto moved = std::find_if(tracks[c.landed].clips.begin(), tracks[c.landed].clips.end(),
+                                        [](const Clip& clip) { return clip.id == 2; });
+        ASSERT_NE(moved, tracks[c.landed].clips.end());
+        EXPECT_EQ(moved->track, c.landed);
+        EXPECT_EQ(moved->start_beats, c.start);
     }
     std::vector<Track> tracks = two_tracks();
     EXPECT_FALSE(move_clip_in(tracks, 99, 0, 0));
+    EXPECT_EQ(tracks, two_tracks());
+}
+
+// A drag calls the move every frame: where the clip already is, nothing
+// changes and the move says so.
+TEST(MoveClip, AMoveToWhereTheClipIsChangesNothing) {
+    std::vector<Track> tracks = two_tracks();
+    EXPECT_EQ(move_clip_in(tracks, 2, 0, 4), (std::optional<ClipMove>{{0, false}}));
     EXPECT_EQ(tracks, two_tracks());
 }
 

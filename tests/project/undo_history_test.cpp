@@ -58,6 +58,9 @@ TEST_F(UndoHistory, UndoAndRedoTradeTheWholeStateBack) {
     ASSERT_TRUE(move_first_clip(3.0f));
     app->project.name = "Renamed";
     app->project.tempo_bpm = 90.0f;
+    // The performance view's settings, changed by the same edit.
+    app->project.performance_clip_settings[app->project.tracks[0].clips[0].id].loop_enabled = true;
+    app->project.performance_launch_quantize_beats = 4.0f;
     app->selected_track = 4;
     app->selected_clip.reset();
     app->selected_clips = {7};
@@ -238,6 +241,7 @@ TEST_F(UndoHistory, TheEditorClosesWhenAnotherTrackTakesItsPlace) {
 // while it stayed the same.
 TEST_F(UndoHistory, EntriesShareWhatTheEditsLeftAlone) {
     app->project.tracks[5].plugin_state_component = std::vector<std::uint8_t>(1 << 20, 1);
+    app->project.performance_clip_settings[app->project.tracks[1].clips[0].id].auto_follow = true;
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(move_first_clip(1.0f));
     app->undo();
     app->undo();
@@ -245,12 +249,15 @@ TEST_F(UndoHistory, EntriesShareWhatTheEditsLeftAlone) {
 
     std::set<const void*> blobs;
     std::set<const void*> untouched_first_track_parts;
+    std::set<const void*> launch_settings;
     for (const UndoSnapshot& entry : app->undo_stack) {
         blobs.insert(entry.tracks[5].plugin_state_component.get());
         untouched_first_track_parts.insert(entry.tracks[0].settings.get());
+        launch_settings.insert(entry.performance_clip_settings.get());
     }
     EXPECT_EQ(blobs.size(), 1u);
     EXPECT_EQ(untouched_first_track_parts.size(), 1u);
+    EXPECT_EQ(launch_settings.size(), 1u);
     EXPECT_EQ(app->undo_stack.size(), 19u);
 }
 
@@ -259,6 +266,7 @@ TEST_F(UndoHistory, ClearingTheHistoryDropsEverySharedPart) {
     app->clear_undo_history();
     EXPECT_TRUE(app->undo_stack.empty());
     EXPECT_TRUE(app->undo_share_base.empty());
+    EXPECT_FALSE(app->undo_share_launch_settings);
 }
 
 }  // namespace

@@ -447,6 +447,39 @@ TEST_F(ArrangerWindowTest, TheTrackMenusMoveDownSwapsTheTrackWithTheNext) {
     run(script);
 }
 
+// A track command run while a track's menu is open (a shortcut, an undo)
+// moves the tracks under it: the menu still acts on the track it was opened
+// for, and closes when that track is gone.
+TEST_F(ArrangerWindowTest, TheTrackMenuKeepsItsTrackThroughATrackCommand) {
+    std::vector<std::string> names;
+    Script script{check([&](DawApp& app) {
+        for (const Track& track : app.project.tracks) names.push_back(track.name);
+    })};
+    append(script, click(header(2), ImGuiMouseButton_Right));
+    script.push_back(action([](DawApp& app) { app.move_track(0, app.project.tracks.size() - 1); }));
+    append(script, click_menu_item({"Delete Track"}));
+    script.push_back(check([&](DawApp& app) {
+        std::vector<std::string> expected(names.begin() + 1, names.end());
+        expected.push_back(names[0]);
+        expected.erase(expected.begin() + 1);  // the menu's track, now second
+        ASSERT_EQ(app.project.tracks.size(), expected.size());
+        for (std::size_t t = 0; t < expected.size(); ++t) EXPECT_EQ(app.project.tracks[t].name, expected[t]) << t;
+    }));
+
+    append(script, click(header(2), ImGuiMouseButton_Right));
+    script.push_back(check([](DawApp&) { EXPECT_NE(open_popup(), nullptr); }));
+    script.push_back(action([](DawApp& app) {
+        app.selected_track = 2;
+        app.remove_selected_track();
+    }));
+    script.push_back(hover(lane(40.0f, 0)));
+    script.push_back(check([&](DawApp& app) {
+        EXPECT_EQ(open_popup(), nullptr);
+        EXPECT_EQ(app.project.tracks.size(), names.size() - 2);
+    }));
+    run(script);
+}
+
 TEST_F(ArrangerWindowTest, DraggingATracksNameOntoAnotherRowMovesTheTrackThere) {
     std::vector<std::string> names;
     Script script{check([&](DawApp& app) {
