@@ -47,6 +47,7 @@ void DawApp::change_track_instrument(std::size_t track_index, const std::string&
         SharedPluginInstance old = std::move(*runtime->instrument);
         runtime->instrument.reset();
         retire_live_instance(std::move(old));
+        publish_track_list();
     }
 
     if (was_playing) {
@@ -87,6 +88,7 @@ std::optional<SharedPluginInstance> DawApp::load_track_plugin(std::size_t track_
     // the sound the track was saved with.
     adopt_instrument_values(track, *loaded);
     runtime.instrument = std::move(*loaded);
+    publish_track_list();
     return clone_shared_plugin(*runtime.instrument);
 }
 

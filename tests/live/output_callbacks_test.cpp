@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/live/output_callbacks.h"
+#include "app/mix/live_track_exchange.h"
 #include "support/hooked_effect.h"
 #include "support/lock_held_elsewhere.h"
 
@@ -100,7 +101,8 @@ protected:
     OutputCallbackEnv& start(DeviceSampleFormat format, std::size_t channels = 1, std::size_t frames = kFrames) {
         format_ = format;
         engine->load_stats = std::make_shared<AudioLoadStats>();  // as every start does
-        env.emplace(new_output_callback_env(engine, tracks, channels, kRate));
+        publish_live_tracks(*engine, tracks, frames);
+        env.emplace(new_output_callback_env(engine, channels, kRate));
         prepare_output_env(*env, frames, format);
         return *env;
     }
@@ -390,7 +392,7 @@ TEST(OutputCallbackEnv, ADeviceWithoutChannelsIsRefused) {
 // A later start replaces the engine's load counters; a stream keeps its own.
 TEST(OutputCallbackEnv, TheEnvKeepsItsOwnLoadCounters) {
     auto engine = std::make_shared<EngineHandles>();
-    OutputCallbackEnv env = new_output_callback_env(engine, {}, 2, kRate);
+    OutputCallbackEnv env = new_output_callback_env(engine, 2, kRate);
     prepare_output_env(env, 32, DeviceSampleFormat::Float32);
     engine->load_stats = std::make_shared<AudioLoadStats>();
     std::vector<float> device(64);

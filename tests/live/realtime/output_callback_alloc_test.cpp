@@ -13,6 +13,7 @@
 
 #include "app/live/output_callbacks.h"
 #include "app/live/plugin_warm_up.h"
+#include "app/mix/live_track_exchange.h"
 #include "app/plugins/clap/clap_instance.h"
 #include "app/plugins/vst3/vst3_instance.h"
 #include "support/allocator_calls.h"
@@ -126,6 +127,7 @@ public:
         : plugins_(plugins) {
         hold(engine.master_settings);
         hold(engine.master_comp_state);
+        hold(engine.live_tracks);
         hold(engine.track_mix_settings);
         hold(engine.meter_slots);
         hold(engine.midi_learn_request);
@@ -183,7 +185,8 @@ struct Device {
 void warm_up_thread_pool(const std::shared_ptr<EngineHandles>& engine, const std::vector<TrackRuntime>& tracks,
                          std::size_t frames) {
     testing::start_every_worker();
-    OutputCallbackEnv warm_up = new_output_callback_env(engine, tracks, kChannels, 48000.0f);
+    publish_live_tracks(*engine, tracks, frames);
+    OutputCallbackEnv warm_up = new_output_callback_env(engine, kChannels, 48000.0f);
     prepare_output_env(warm_up, frames, DeviceSampleFormat::Float32);
     std::vector<float> device(frames * kChannels);
     for (int i = 0; i < 8; ++i) float_output_callback(warm_up, device);
@@ -212,7 +215,8 @@ TEST(OutputCallbackRealTime, NoBlockAllocatesWhilePlayingOrWithEveryLockHeld) {
     for (const DeviceSampleFormat format :
          {DeviceSampleFormat::Float32, DeviceSampleFormat::Int16, DeviceSampleFormat::UInt16}) {
         SCOPED_TRACE(static_cast<int>(format));
-        OutputCallbackEnv env = new_output_callback_env(project.engine, project.tracks, kChannels, 48000.0f);
+        publish_live_tracks(*project.engine, project.tracks, kFrames);
+        OutputCallbackEnv env = new_output_callback_env(project.engine, kChannels, 48000.0f);
         env.safe_underruns = true;
         env.adaptive_buffer = true;
         prepare_output_env(env, kFrames, format);
@@ -243,7 +247,7 @@ TEST(OutputCallbackRealTime, NoBlockAllocatesWhilePlayingOrWithEveryLockHeld) {
         AllocatorCalls held;
         const std::uint64_t playhead = project.engine->playhead_samples.load();
         {
-            EveryLockHeld every_lock(*project.engine, env.performance_slots, env.track_runtimes, project.plugins);
+            EveryLockHeld every_lock(*project.engine, env.performance_slots, env.tracks->tracks, project.plugins);
             for (int block = 0; block < 100; ++block) held += allocator_calls_during([&] { device.run(env, format); });
         }
         EXPECT_EQ(held, AllocatorCalls{});
@@ -264,7 +268,8 @@ TEST(OutputCallbackRealTime, TheBlocksOfEveryStartAfterAStopAllocateNothing) {
         SCOPED_TRACE(start);
         // What a start does before its stream's first block.
         warm_up_plugins(project.tracks, kChannels, kFrames, 2);
-        OutputCallbackEnv env = new_output_callback_env(project.engine, project.tracks, kChannels, 48000.0f);
+        publish_live_tracks(*project.engine, project.tracks, kFrames);
+        OutputCallbackEnv env = new_output_callback_env(project.engine, kChannels, 48000.0f);
         prepare_output_env(env, kFrames, DeviceSampleFormat::Float32);
         project.engine->stop_flag = false;
         project.engine->restart_flag = true;
