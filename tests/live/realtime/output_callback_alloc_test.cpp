@@ -337,5 +337,50 @@ TEST(OutputCallbackRealTime, ASongOfManyTracksPlaysWithoutAllocatingWaitingOrLog
     play(restarted, 200);
 }
 
+// Tracks moved, removed and added while playing: the UI publishes a new
+// list between blocks (and may allocate doing so); the blocks move on to it
+// without allocating, freeing, waiting or logging, and never hold the last
+// reference to a list, so the UI releases each replaced one itself.
+TEST(OutputCallbackRealTime, ATrackListPublishedWhilePlayingIsTakenWithoutAllocating) {
+    LiveProject project;
+    EngineHandles& engine = *project.engine;
+    warm_up_thread_pool(project.engine, project.tracks, kFrames);
+    publish_live_tracks(engine, project.tracks, kFrames);
+    OutputCallbackEnv env = new_output_callback_env(project.engine, kChannels, 48000.0f);
+    prepare_output_env(env, kFrames, DeviceSampleFormat::Float32);
+    Device device;
+    for (int block = 0; block < 4; ++block) device.run(env, DeviceSampleFormat::Float32);
+
+    std::vector<TrackRuntime> reversed(project.tracks.rbegin(), project.tracks.rend());
+    std::vector<TrackRuntime> one_fewer(project.tracks.begin() + 1, project.tracks.end());
+    std::vector<TrackRuntime> one_more = project.tracks;
+    one_more.push_back(new_track_runtime(chord_track()));
+    prepare_track_playback(one_more.back(), kBlock);
+    for (const std::vector<TrackRuntime>* tracks : {&reversed, &one_fewer, &one_more, &project.tracks}) {
+        // As the UI publishes: meters and mix settings for the new list first.
+        engine.meter_slots.with([&](std::vector<TrackMeterSlot>& slots) {
+            slots.resize(std::max(slots.size(), tracks->size()));
+            for (TrackMeterSlot& slot : slots) {
+                slot.effect_in.resize(1);
+                slot.effect_out.resize(1);
+            }
+        });
+        engine.track_mix_settings.set(std::vector<TrackMixSettings>(tracks->size(), {0.8f, false, false}));
+        const LiveTrackListHandle published = publish_live_tracks(engine, *tracks, kFrames);
+
+        const RealTimeCalls calls = real_time_calls_during([&] {
+            for (int block = 0; block < 8; ++block) device.run(env, DeviceSampleFormat::Float32);
+        });
+        EXPECT_EQ(calls.allocator, AllocatorCalls{});
+        EXPECT_EQ(calls.lock_waits, 0);
+        EXPECT_EQ(calls.output, "");
+        EXPECT_EQ(env.tracks, published);
+        EXPECT_EQ(env.tracks->tracks.size(), tracks->size());
+        // Only the list in use is held; the replaced one goes on this thread.
+        engine.retired.release_unused();
+        EXPECT_EQ(engine.retired.waiting(), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace velmora
