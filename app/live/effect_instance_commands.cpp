@@ -17,8 +17,6 @@ namespace velmora {
 
 namespace {
 
-constexpr std::size_t kWarmUpPasses = 2;
-
 // The effect at `slot` names a file that is gone (or may not be loaded).
 bool effect_file_missing(const Track& track, std::size_t slot) {
     return slot < track.effects.size() && !resolve_plugin_path(track.effects[slot].path);
@@ -92,13 +90,9 @@ std::size_t DawApp::fit_live_effect_chain(std::size_t track_index, std::size_t c
     TrackRuntime& runtime = track_runtimes[track_index];
     if (!effect_chain_stale(track, runtime, channels)) return 0;
     const std::size_t failed = rebuild_effect_chain(*this, track, runtime, channels);
-    if (playing) {
-        // The new instances do their first-block work here, not in the
-        // callback that plays them from its next block on.
-        TrackRuntime effects_only;
-        effects_only.effects = runtime.effects;
-        warm_up_plugins({effects_only}, channels, std::max(live_max_block, stream_buffer_frames()), kWarmUpPasses);
-    }
+    // The new instances do their first-block work here, not in the callback
+    // that plays them from its next block on.
+    if (playing) warm_up_fresh_instances(std::nullopt, runtime.effects, channels, live_max_block);
     publish_track_list();
     return failed;
 }

@@ -24,8 +24,6 @@ namespace velmora {
 
 namespace {
 
-constexpr std::size_t kWarmUpPasses = 2;
-
 AudioStreamRequest output_request(const DawApp& app, const AudioDeviceInfo& device) {
     return {.device_name = device.name,
             .channels = device.output_channels,
