@@ -7,11 +7,16 @@ namespace velmora {
 LiveTrackListHandle publish_live_tracks(EngineHandles& engine, const std::vector<TrackRuntime>& tracks,
                                         std::size_t frames) {
     LiveTrackListHandle list = new_live_track_list(tracks, frames);
+    // Assigned into the lists the mix state reserved, which keep that room.
     MixState& mix = list->mix;
-    mix.mix_settings = engine.track_mix_settings.get();
+    engine.track_mix_settings.with([&](const std::vector<TrackMixSettings>& settings) {
+        mix.mix_settings.assign(settings.begin(), settings.end());
+    });
     mix.mix_settings.resize(tracks.size(), default_track_mix());
-    mix.routes = engine.routes.get();
-    mix.slots = engine.performance_slots->get();
+    engine.routes.with([&](const std::vector<NodeRouteLink>& routes) { mix.routes.assign(routes.begin(), routes.end()); });
+    engine.performance_slots->with([&](const std::vector<SharedPerformanceSlot>& slots) {
+        mix.slots.assign(slots.begin(), slots.end());
+    });
     mix.slots.resize(tracks.size());
     publish_handle(engine.live_tracks, list, engine.retired);
     return list;

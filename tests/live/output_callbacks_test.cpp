@@ -187,6 +187,28 @@ TEST_F(OutputCallbackTest, EachFormatLimitsAndConvertsTheMixedSamples) {
     }
 }
 
+// Tracks moved while playing: from the next block each track plays with its
+// own clips and settings, also when the UI holds the settings' lock just
+// then (the new list brings its copy of them).
+TEST_F(OutputCallbackTest, AMovedTrackListPlaysEachTrackWithItsOwnSettingsFromTheNextBlock) {
+    play_constant(0.5f);  // on the first track, at level 1
+    tracks.push_back(new_track_runtime(Track{}));
+    engine->track_mix_settings.set({{1.0f, false, false}, {0.25f, false, false}});
+    start(DeviceSampleFormat::Float32);
+    const std::vector<double> clip_at_full_level(kFrames, 0.5);
+    EXPECT_EQ(run().samples, clip_at_full_level);
+
+    // The move as the UI publishes it: settings and clips, then the list.
+    engine->track_mix_settings.set({{0.25f, false, false}, {1.0f, false, false}});
+    engine->clip_schedule.with([](std::vector<ScheduledAudioClip>& clips) { clips.at(0).track_index = 1; });
+    publish_live_tracks(*engine, {tracks[1], tracks[0]}, kFrames);
+    {
+        const testing::LockHeldElsewhere settings_busy(engine->track_mix_settings);
+        EXPECT_EQ(run().samples, clip_at_full_level);
+    }
+    EXPECT_EQ(run().samples, clip_at_full_level);
+}
+
 TEST_F(OutputCallbackTest, AStereoDeviceGetsEveryChannelOfEachFrame) {
     play_samples({0.25f, -0.75f});
     start(DeviceSampleFormat::Int16, 2);
