@@ -1,9 +1,10 @@
 #pragma once
 // What one output stream's callback owns: the handles it shares with the UI
 // thread, the track list it plays (with the mix's working memory), the
-// settings it was started with and its other working memory. Built on the UI thread before the stream starts, then
-// handed to the device layer, which passes it to every callback of the
-// stream; it is released with the stream, on the UI thread.
+// settings it was started with and its other working memory. Built on the
+// UI thread before the stream starts, then handed to the device layer, which
+// passes it to every callback of the stream; it is released with the
+// stream, on the UI thread.
 
 #include <cstddef>
 #include <memory>
