@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/engine_sync_scope.h"
 #include "live/instrument_fixture.h"
 #include "support/clip_fixtures.h"
 #include "support/jack_test_client.h"
