@@ -16,8 +16,9 @@ namespace velmora {
 
 struct LiveTrackList {
     std::vector<TrackRuntime> tracks;
-    // Belongs to the one output callback that plays the list: only it
-    // touches the memory once the list is published.
+    // Belongs to the one output callback that plays the list: once the list
+    // is published only that callback touches it, after the start that
+    // prepared it for its stream's blocks.
     MixState mix;
 };
 
