@@ -1,9 +1,11 @@
 // Pushes the project's tracks, mixer settings, meter layout, routes and loop
-// range to the engine, which never reads the project directly. Each shared
+// range to the engine, which never reads the project directly, and the
+// track handles as the list live playback and MIDI input play. Each shared
 // list is locked on its own and only while it is replaced or resized.
 
 #include <algorithm>
 
+#include "app/mix/live_track_exchange.h"
 #include "app/mix/track_room.h"
 #include "app/model/clip_location.h"
 #include "app/live/engine_tables.h"
@@ -61,10 +63,19 @@ void DawApp::sync_tracks_to_engine() {
         prepare_track_playback(runtime, block);
         runtime.state->retired.release_unused();
     }
-    engine->retired.release_unused();
     engine->audio_cache.lock()->release_unused_audio();
     sync_engine_meter_slots();
     publish_track_mix_settings();
+    // Last, so the list starts from the settings and routes just published.
+    publish_track_list();
+}
+
+void DawApp::publish_track_list() {
+    // The mix memory is made for the longest block a stream really gave
+    // (a start makes it for its own stream's blocks), never for a
+    // requested size no stream may give.
+    publish_live_tracks(*engine, track_runtimes, live_max_block);
+    engine->retired.release_unused();
 }
 
 void DawApp::sync_engine_meter_slots() {

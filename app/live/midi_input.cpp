@@ -58,21 +58,18 @@ void key_up(const MidiInputContext& context, TrackEngineState* target, std::uint
 }
 
 // True when the controller completed a pending learn request and goes no further.
-bool complete_learn_request(const MidiInputContext& context, std::size_t target_index, std::uint8_t channel,
-                            std::uint8_t controller) {
+bool complete_learn_request(const MidiInputContext& context, TrackEngineState* target, std::size_t target_index,
+                            std::uint8_t channel, std::uint8_t controller) {
     auto request = context.engine->midi_learn_request.lock();
     if (!*request || (*request)->track != target_index) return false;
-    if (target_index < context.tracks.size()) {
-        context.tracks[target_index]->cc_param_map.lock()->insert_or_assign({channel, controller},
-                                                                             (*request)->param_id);
-    }
+    if (target) target->cc_param_map.lock()->insert_or_assign({channel, controller}, (*request)->param_id);
     request->reset();
     return true;
 }
 
 void controller_moved(const MidiInputContext& context, std::size_t target_index, TrackEngineState* target,
                       std::uint8_t channel, std::uint8_t controller, std::uint8_t value) {
-    if (complete_learn_request(context, target_index, channel, controller)) return;
+    if (complete_learn_request(context, target, target_index, channel, controller)) return;
     if (!target) return;
     queue_live_event(*target, midi_control_change(channel, controller, value));
     auto learned = target->cc_param_map.lock();
@@ -87,12 +84,9 @@ void controller_moved(const MidiInputContext& context, std::size_t target_index,
 
 }  // namespace
 
-MidiInputContext new_midi_input_context(const std::vector<TrackRuntime>& runtimes,
-                                        std::shared_ptr<EngineHandles> engine, std::uint32_t sample_rate,
+MidiInputContext new_midi_input_context(std::shared_ptr<EngineHandles> engine, std::uint32_t sample_rate,
                                         std::uint8_t channel_filter) {
     MidiInputContext context;
-    context.tracks.reserve(runtimes.size());
-    for (const TrackRuntime& runtime : runtimes) context.tracks.push_back(runtime.state);
     context.engine = std::move(engine);
     context.sample_rate = static_cast<float>(std::max<std::uint32_t>(sample_rate, 1));
     context.channel_filter = channel_filter;
@@ -110,7 +104,9 @@ void on_midi_input(double /*timestamp*/, std::span<const std::uint8_t> message, 
     if (context.channel_filter != 0 && channel + 1 != context.channel_filter) return;
 
     const std::size_t target_index = context.engine->midi_target_track.load(std::memory_order_relaxed);
-    TrackEngineState* target = target_index < context.tracks.size() ? context.tracks[target_index].get() : nullptr;
+    const LiveTrackListHandle tracks = context.engine->live_tracks.get();
+    TrackEngineState* target =
+        tracks && target_index < tracks->tracks.size() ? tracks->tracks[target_index].state.get() : nullptr;
 
     if (kind == kNoteOn && second > 0) {
         key_down(context, target, channel, first, second);

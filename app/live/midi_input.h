@@ -6,7 +6,9 @@
 //
 // The handler runs on the port's connection thread, never on a real-time
 // thread: it takes the shared locks blocking, one at a time, except in the
-// order learn request, then a learn map, then the recording.
+// order learn request, then a learn map, then the recording. Its copy of the
+// track list never is the list's last holder: the UI parks replaced lists
+// until nobody else holds them.
 
 #include <cstdint>
 #include <memory>
@@ -18,17 +20,16 @@
 
 namespace velmora {
 
-// What one connection's handler owns, fixed when its port opens.
+// What one connection's handler owns, fixed when its port opens. The
+// tracks are the engine's published list, looked up per message, so tracks
+// added, removed or moved while the port is open are played at once.
 struct MidiInputContext {
-    // The tracks as they stood at opening; a later connect picks up new ones.
-    std::vector<std::shared_ptr<TrackEngineState>> tracks;
     std::shared_ptr<EngineHandles> engine;
     float sample_rate = 48000.0f;  // at least 1
     std::uint8_t channel_filter = 0;  // 0: any channel; 1..16: that channel only
 };
 
-MidiInputContext new_midi_input_context(const std::vector<TrackRuntime>& runtimes,
-                                        std::shared_ptr<EngineHandles> engine, std::uint32_t sample_rate,
+MidiInputContext new_midi_input_context(std::shared_ptr<EngineHandles> engine, std::uint32_t sample_rate,
                                         std::uint8_t channel_filter);
 
 // One incoming message; the time stamp is not used. Messages shorter than

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/mix/live_track_exchange.h"
+
 namespace velmora {
 
 Result<void> check_output_channels(std::size_t channels) {
@@ -9,14 +11,14 @@ Result<void> check_output_channels(std::size_t channels) {
     return {};
 }
 
-OutputCallbackEnv new_output_callback_env(std::shared_ptr<EngineHandles> engine,
-                                          const std::vector<TrackRuntime>& tracks, std::size_t channels,
+OutputCallbackEnv new_output_callback_env(std::shared_ptr<EngineHandles> engine, std::size_t channels,
                                           float sample_rate) {
     OutputCallbackEnv env;
     env.load_stats = engine->load_stats;
     env.performance_slots = engine->performance_slots;
+    env.tracks = engine->live_tracks.get();
+    if (!env.tracks) env.tracks = publish_live_tracks(*engine, {}, 0);
     env.engine = std::move(engine);
-    env.track_runtimes = tracks;
     env.channels = channels;
     env.sample_rate = sample_rate;
     return env;
@@ -24,7 +26,7 @@ OutputCallbackEnv new_output_callback_env(std::shared_ptr<EngineHandles> engine,
 
 void prepare_output_env(OutputCallbackEnv& env, std::size_t frames, DeviceSampleFormat format) {
     env.block_frames = frames;
-    env.mix_state = new_mix_state(env.track_runtimes.size(), frames);
+    ensure_mix_state(env.tracks->mix, env.tracks->tracks.size(), frames);
     if (format == DeviceSampleFormat::Float32) {
         env.scratch = {};
     } else {

@@ -7,6 +7,7 @@
 
 #include "app/live/stream_errors.h"
 #include "app/mix/block_mix.h"
+#include "app/mix/live_track_exchange.h"
 
 namespace velmora {
 
@@ -89,7 +90,7 @@ void render_block(OutputCallbackEnv& env, std::span<float> block) {
                      engine.loop_end_samples,
                      engine.restart_flag,
                      engine.song_playing,
-                     env.track_runtimes,
+                     env.tracks->tracks,
                      engine.track_mix_settings,
                      engine.meter_slots,
                      engine.routes,
@@ -98,7 +99,7 @@ void render_block(OutputCallbackEnv& env, std::span<float> block) {
                      engine.audio_cache,
                      env.smart_disable_plugins,
                      env.smart_suspend_tracks,
-                     env.mix_state};
+                     env.tracks->mix};
     if (!mix_output_block(block, inputs)) {
         render_test_tone(block, env.channels, env.sample_rate, engine.test_tone_freq, engine.test_tone_on);
     }
@@ -140,6 +141,9 @@ void run_output_callback(OutputCallbackEnv& env, std::span<Sample> device) {
     }
 
     const auto start = std::chrono::steady_clock::now();
+    // Tracks added, removed or moved, or given other instances, since the
+    // last block play from this one on.
+    adopt_newest_live_tracks(engine, env.tracks);
     const std::size_t piece = piece_length(env, device.size());
     float loudest = 0.0f;
     for (std::size_t offset = 0; offset < device.size(); offset += piece) {

@@ -27,4 +27,13 @@ void warm_up_plugins(const std::vector<TrackRuntime>& runtimes, std::size_t chan
     }
 }
 
+void warm_up_fresh_instances(const std::optional<SharedPluginInstance>& instrument,
+                             const std::vector<std::optional<SharedPluginInstance>>& effects, std::size_t channels,
+                             std::size_t frames) {
+    std::vector<TrackRuntime> fresh(1);
+    fresh[0].instrument = instrument;
+    fresh[0].effects = effects;
+    warm_up_plugins(fresh, channels, frames, kWarmUpPasses);
+}
+
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/live/effect_chain.h"
+#include "app/live/plugin_warm_up.h"
 #include "app/plugins/plugin_paths.h"
 #include "app/model/plugin_path_kinds.h"
 #include "app/model/track_list_change.h"
@@ -38,6 +39,7 @@ void clear_missing_effect(DawApp& app, std::size_t track_index, std::size_t slot
             if (effects[slot]) app.retire_live_instance(*effects[slot]);
             effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(slot));
         }
+        app.publish_track_list();
     }
     app.status_text = "Missing effect cleared: " + instrument_display_name(path);
 }
@@ -87,7 +89,12 @@ std::size_t DawApp::fit_live_effect_chain(std::size_t track_index, std::size_t c
     Track& track = project.tracks[track_index];
     TrackRuntime& runtime = track_runtimes[track_index];
     if (!effect_chain_stale(track, runtime, channels)) return 0;
-    return rebuild_effect_chain(*this, track, runtime, channels);
+    const std::size_t failed = rebuild_effect_chain(*this, track, runtime, channels);
+    // The new instances do their first-block work here, not in the callback
+    // that plays them from its next block on.
+    if (playing) warm_up_fresh_instances(std::nullopt, runtime.effects, channels, live_max_block);
+    publish_track_list();
+    return failed;
 }
 
 }  // namespace velmora

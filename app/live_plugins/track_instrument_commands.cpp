@@ -8,6 +8,7 @@
 
 #include "app/model/track_labels.h"
 #include "app/live/live_instances.h"
+#include "app/live/plugin_warm_up.h"
 #include "app/plugins/plugin_paths.h"
 #include "app/project/project_repairs.h"
 #include "app/model/plugin_path_kinds.h"
@@ -47,6 +48,7 @@ void DawApp::change_track_instrument(std::size_t track_index, const std::string&
         SharedPluginInstance old = std::move(*runtime->instrument);
         runtime->instrument.reset();
         retire_live_instance(std::move(old));
+        publish_track_list();
     }
 
     if (was_playing) {
@@ -87,6 +89,9 @@ std::optional<SharedPluginInstance> DawApp::load_track_plugin(std::size_t track_
     // the sound the track was saved with.
     adopt_instrument_values(track, *loaded);
     runtime.instrument = std::move(*loaded);
+    // A playing stream processes it from its next block on.
+    if (playing) warm_up_fresh_instances(runtime.instrument, {}, stream_channels, live_max_block);
+    publish_track_list();
     return clone_shared_plugin(*runtime.instrument);
 }
 

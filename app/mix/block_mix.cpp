@@ -19,6 +19,18 @@ void copy_when_free(Locked<std::vector<T>>& shared, std::vector<T>& copy) {
     if (auto locked = shared.try_lock()) copy.assign((*locked)->begin(), (*locked)->end());
 }
 
+// The same for a list with one entry per track, of which the first `tracks`
+// are copied, or as many as the copy has room for: a list published for
+// more tracks than the block plays (the UI adds one) grows nothing here.
+template <class T>
+void copy_tracks_when_free(Locked<std::vector<T>>& shared, std::vector<T>& copy, std::size_t tracks) {
+    auto locked = shared.try_lock();
+    if (!locked) return;
+    const std::vector<T>& source = **locked;
+    const std::size_t count = std::min(source.size(), std::max(tracks, copy.capacity()));
+    copy.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
 // The tracks' output buffers, held through the sidechain and the mixdown; a
 // busy one is left out of both.
 void hold_track_outputs(MixInputs& in, MixState& state) {
@@ -56,10 +68,10 @@ bool render_segment(std::span<float> output, MixInputs& in, std::uint64_t start,
     block.cache = &in.audio_cache;
     block.rendered = &rendered;
 
-    copy_when_free(in.mix_settings, state.mix_settings);
+    copy_tracks_when_free(in.mix_settings, state.mix_settings, n);
     block.any_solo = std::any_of(state.mix_settings.begin(), state.mix_settings.end(),
                                  [](const TrackMixSettings& mix) { return mix.solo; });
-    copy_when_free(in.performance_slots, state.slots);
+    copy_tracks_when_free(in.performance_slots, state.slots, n);
     ensure_mix_state(state, n, frames);
     std::fill(state.has_clips.begin(), state.has_clips.end(), 0);
     for (auto& items : state.clip_items) items.clear();

@@ -22,6 +22,7 @@
 #include "app/core/retired_handles.h"
 #include "app/core/text_queue.h"
 #include "app/media/audio_cache.h"
+#include "app/mix/live_track_list.h"
 #include "app/mix/meters.h"
 #include "app/mix/performance_slot.h"
 #include "app/mix/recording_state.h"
@@ -63,6 +64,10 @@ struct EngineHandles {
     Locked<MasterCompSettings> master_settings{default_master_comp_settings()};
     // The master compressor's running gain, carried from block to block.
     Locked<float> master_comp_state{1.0f};
+    // The tracks live playback and MIDI input play, in track order; the UI
+    // publishes a new list, never changes a published one
+    // (live_track_exchange.h).
+    Locked<LiveTrackListHandle> live_tracks;
     Locked<std::vector<TrackMixSettings>> track_mix_settings;
     Locked<std::vector<TrackMeterSlot>> meter_slots;
     // The track live MIDI plays; kNoTrack: none.
@@ -87,8 +92,9 @@ struct EngineHandles {
     // Texts of device stream errors, which may arrive on a real-time thread;
     // the UI thread takes and logs them (stream_errors.h).
     TextQueue stream_errors;
-    // The main thread's alone: launched clips and clip paths taken out of the
-    // lists above, until no block holds them (retired_handles.h).
+    // The main thread's alone: track lists, launched clips and clip paths
+    // taken out of the lists above, until no block holds them
+    // (retired_handles.h).
     RetiredHandles retired;
 
     float tempo() const { return std::bit_cast<float>(tempo_bits.load(std::memory_order_relaxed)); }

@@ -74,7 +74,6 @@ struct TrackPass {
         gather_instrument_events(event_sources(block.release_held_keys), scratch.block_events);
         if (!in.instrument) return false;
         const bool note_on = has_note_on(scratch.block_events);
-        if (live_input()) take_queued_param_changes(*in.state, in.instrument, scratch.pending_effect_changes);
         apply_automation(in.lanes, AutomationTarget::instrument(), in.instrument, block.block_beat);
         // The activity meters count what reached the plug-in.
         play_or_apply_learned_controllers(scratch.block_events, in.learned, in.instrument, scratch.played_events);
@@ -169,6 +168,10 @@ struct TrackPass {
         scratch.played_events.clear();
         scratch.block_events.clear();
 
+        // Whatever the instrument (a plug-in, the sampler or none), the
+        // queue is emptied every block: the effects' edits wait for them in
+        // the scratch list, and the queue never fills up.
+        if (live_input()) take_queued_param_changes(*in.state, in.instrument, scratch.pending_effect_changes);
         collect_note_events();
         bool note_on = play_sampler();
         note_on = play_instrument_plugin() || note_on;

@@ -26,6 +26,7 @@ void DawApp::reset_project_runtime() {
         retire_live_instance(std::move(instance));
     }
     track_runtimes.clear();
+    publish_track_list();
     audio_duration_cache.clear();
     audio_duration_order.clear();
     waveform_peaks_cache.clear();

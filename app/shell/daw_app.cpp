@@ -60,6 +60,9 @@ void DawApp::unload_all_plugins() {
     // prepared now, with the live instances.
     finish_live_retirements();
     std::vector<SharedPluginInstance> released = take_out_plugin_instances(track_runtimes);
+    // The engine's track lists hold the instances too: they let go first,
+    // so the release below is the last.
+    publish_track_list();
     for (const SharedPluginInstance& instance : released) unload_shared_plugin(instance);
     // Retired instances were prepared when they were retired.
     for (SharedPluginInstance& retired : retired_plugins) released.push_back(std::move(retired));

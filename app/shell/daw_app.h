@@ -868,6 +868,10 @@ struct DawApp {
     void sync_engine_meter_slots();
     // Level, mute and solo of every track to the engine, then reconcile_track_links.
     void publish_track_mix_settings();
+    // The track handles as they stand (instances included) become the list
+    // the output callback and MIDI input play from their next block or
+    // message on. Whatever changes `track_runtimes` calls it afterwards.
+    void publish_track_list();
     // The loop range as sample positions; 0 and 0 when no loop is set.
     void publish_loop_range();
     bool song_follows_transport() const;
@@ -965,10 +969,12 @@ struct DawApp {
     // chosen entry fills the slot; a choice or a closed window (the window's
     // open flag cleared) closes the picker.
     void apply_plugin_picker_choice(const PluginPickerChoice& choice);
-    // Appends the effect to the track's chain (the project changes). A
-    // running output keeps its chain until the next start; the live effects
-    // leave the handles and are retired.
-    void add_picked_effect(std::size_t track, const PluginEntry& entry);
+    // Appends the effect to the track's chain (the project changes). While
+    // playing, the chain is built again at once and heard from the next
+    // blocks; stopped, the live effects leave the handles and are retired,
+    // and the next start builds the chain. The number of effects that did
+    // not load.
+    std::size_t add_picked_effect(std::size_t track, const PluginEntry& entry);
     // The target's track as it stands now: found by its handle's key when it
     // had one, else by index; none when the track is gone.
     std::optional<std::size_t> picker_target_track(const PickerTarget& target) const;

@@ -27,21 +27,22 @@ std::optional<std::size_t> DawApp::picker_target_track(const PickerTarget& targe
     return std::nullopt;
 }
 
-void DawApp::add_picked_effect(std::size_t track, const PluginEntry& entry) {
+std::size_t DawApp::add_picked_effect(std::size_t track, const PluginEntry& entry) {
     edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
         edited.tracks[track].effects.push_back(EffectSlot{entry.path, entry.clap_id, false, {}, EffectListEntries{}});
         return true;
     });
-    if (track < track_runtimes.size()) {
-        // A running output holds the old chain until it stops: the instances
-        // are retired, so none is unloaded under it. The new chain is built
-        // at the next start.
-        TrackRuntime& runtime = track_runtimes[track];
-        for (std::optional<SharedPluginInstance>& effect : std::exchange(runtime.effects, {})) {
-            if (effect) retire_live_instance(std::move(*effect));
-        }
-        runtime.short_effect_chain.reset();
+    if (track >= track_runtimes.size()) return 0;
+    // The old instances are retired either way, so none is unloaded under a
+    // block that still processes it.
+    if (playing) return fit_live_effect_chain(track, stream_channels);
+    TrackRuntime& runtime = track_runtimes[track];
+    for (std::optional<SharedPluginInstance>& effect : std::exchange(runtime.effects, {})) {
+        if (effect) retire_live_instance(std::move(*effect));
     }
+    runtime.short_effect_chain.reset();
+    publish_track_list();
+    return 0;
 }
 
 void DawApp::apply_plugin_picker_choice(const PluginPickerChoice& choice) {
@@ -57,8 +58,8 @@ void DawApp::apply_plugin_picker_choice(const PluginPickerChoice& choice) {
         if (!track) {
             status_text = std::string(effect ? "Add effect failed: " : "Change instrument failed: ") + kTrackGone;
         } else if (effect) {
-            add_picked_effect(*track, *choice.chosen);
-            status_text = playing ? "Effect added; it will activate after stop/play" : "Effect added";
+            const bool loaded = add_picked_effect(*track, *choice.chosen) == 0;
+            status_text = loaded ? "Effect added" : "FX host error: unable to load";
             activate_selected_track(true);
         } else {
             change_track_instrument(*track, choice.chosen->path, choice.chosen->clap_id);

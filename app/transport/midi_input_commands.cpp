@@ -30,7 +30,7 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 Result<std::unique_ptr<DeviceConnection>> DawApp::open_midi_input(const MidiDeviceConfig& config) {
     auto context = std::make_shared<const MidiInputContext>(
-        new_midi_input_context(track_runtimes, engine, engine_sample_rate(), config.midi_channel));
+        new_midi_input_context(engine, engine_sample_rate(), config.midi_channel));
     return open_midi_source(config.input_port, [context](double timestamp, std::span<const std::uint8_t> message) {
         on_midi_input(timestamp, message, *context);
     });

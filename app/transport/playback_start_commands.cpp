@@ -24,8 +24,6 @@ namespace velmora {
 
 namespace {
 
-constexpr std::size_t kWarmUpPasses = 2;
-
 AudioStreamRequest output_request(const DawApp& app, const AudioDeviceInfo& device) {
     return {.device_name = device.name,
             .channels = device.output_channels,
@@ -167,8 +165,9 @@ Result<void> DawApp::start_playback(bool from_start) {
     // must not all sound at once in the first block.
     clear_live_midi_queues(track_runtimes);
 
-    OutputCallbackEnv env =
-        new_output_callback_env(engine, track_runtimes, channels, static_cast<float>(engine_sample_rate()));
+    // The stream starts with the tracks' instances just made.
+    publish_track_list();
+    OutputCallbackEnv env = new_output_callback_env(engine, channels, static_cast<float>(engine_sample_rate()));
     env.safe_underruns = settings.safe_underruns;
     env.smart_disable_plugins = settings.smart_disable_plugins;
     env.smart_suspend_tracks = settings.smart_suspend_tracks;

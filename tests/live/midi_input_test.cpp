@@ -10,6 +10,7 @@
 
 #include "app/live/midi_input.h"
 #include "app/live/midi_input_configs.h"
+#include "app/mix/live_track_exchange.h"
 
 namespace velmora {
 namespace {
@@ -22,7 +23,8 @@ protected:
     std::shared_ptr<EngineHandles> engine = std::make_shared<EngineHandles>();
 
     MidiInputContext context(std::uint8_t channel_filter = 0) {
-        return new_midi_input_context(runtimes, engine, kRate, channel_filter);
+        publish_live_tracks(*engine, runtimes, 0);
+        return new_midi_input_context(engine, kRate, channel_filter);
     }
     void target(std::size_t track) { engine->midi_target_track.store(track); }
     void send(const MidiInputContext& to, std::vector<std::uint8_t> message) { on_midi_input(0.0, message, to); }
@@ -199,6 +201,29 @@ TEST_F(MidiInputHandlerTest, AQueueNeverOutgrowsItsReservedRoom) {
 
     clear_live_midi_queues(runtimes);
     EXPECT_TRUE(queued(1).empty());
+}
+
+// A port stays open while tracks are added, removed and moved: its messages
+// reach the track that is at the target's place in the list published last.
+TEST_F(MidiInputHandlerTest, AnOpenPortPlaysTheTrackListPublishedSinceItOpened) {
+    const MidiInputContext to = context();
+    const TrackRuntime added = new_track_runtime(Track{});
+    // The two tracks swap places and a third comes after them.
+    publish_live_tracks(*engine, {runtimes[1], runtimes[0], added}, 0);
+
+    target(2);
+    send(to, {0x90, 60, 100});
+    EXPECT_EQ(added.state->live_midi.get(), (std::vector<MidiEvent>{midi_note_on(0, 60, 100)}));
+    target(0);
+    send(to, {0x90, 62, 100});
+    EXPECT_EQ(queued(1), (std::vector<MidiEvent>{midi_note_on(0, 62, 100)}));
+    EXPECT_TRUE(queued(0).empty());
+
+    // A learn request completes on the track now at the target's place.
+    engine->midi_learn_request.set(MidiLearnTarget{0, 9});
+    send(to, {0xB0, 7, 1});
+    EXPECT_EQ(runtimes[1].state->cc_param_map.get(), (CcParamMap{{{0, 7}, 9}}));
+    EXPECT_TRUE(runtimes[0].state->cc_param_map.get().empty());
 }
 
 TEST(MidiInputConfigs, OpensActiveDevicesElseTheOlderSinglePort) {

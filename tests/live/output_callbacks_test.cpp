@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/live/output_callbacks.h"
+#include "app/mix/live_track_exchange.h"
 #include "support/hooked_effect.h"
 #include "support/lock_held_elsewhere.h"
 
@@ -100,7 +101,8 @@ protected:
     OutputCallbackEnv& start(DeviceSampleFormat format, std::size_t channels = 1, std::size_t frames = kFrames) {
         format_ = format;
         engine->load_stats = std::make_shared<AudioLoadStats>();  // as every start does
-        env.emplace(new_output_callback_env(engine, tracks, channels, kRate));
+        publish_live_tracks(*engine, tracks, frames);
+        env.emplace(new_output_callback_env(engine, channels, kRate));
         prepare_output_env(*env, frames, format);
         return *env;
     }
@@ -183,6 +185,28 @@ TEST_F(OutputCallbackTest, EachFormatLimitsAndConvertsTheMixedSamples) {
         }
         EXPECT_EQ(peak(), 1.0f);
     }
+}
+
+// Tracks moved while playing: from the next block each track plays with its
+// own clips and settings, also when the UI holds the settings' lock just
+// then (the new list brings its copy of them).
+TEST_F(OutputCallbackTest, AMovedTrackListPlaysEachTrackWithItsOwnSettingsFromTheNextBlock) {
+    play_constant(0.5f);  // on the first track, at level 1
+    tracks.push_back(new_track_runtime(Track{}));
+    engine->track_mix_settings.set({{1.0f, false, false}, {0.25f, false, false}});
+    start(DeviceSampleFormat::Float32);
+    const std::vector<double> clip_at_full_level(kFrames, 0.5);
+    EXPECT_EQ(run().samples, clip_at_full_level);
+
+    // The move as the UI publishes it: settings and clips, then the list.
+    engine->track_mix_settings.set({{0.25f, false, false}, {1.0f, false, false}});
+    engine->clip_schedule.with([](std::vector<ScheduledAudioClip>& clips) { clips.at(0).track_index = 1; });
+    publish_live_tracks(*engine, {tracks[1], tracks[0]}, kFrames);
+    {
+        const testing::LockHeldElsewhere settings_busy(engine->track_mix_settings);
+        EXPECT_EQ(run().samples, clip_at_full_level);
+    }
+    EXPECT_EQ(run().samples, clip_at_full_level);
 }
 
 TEST_F(OutputCallbackTest, AStereoDeviceGetsEveryChannelOfEachFrame) {
@@ -390,7 +414,7 @@ TEST(OutputCallbackEnv, ADeviceWithoutChannelsIsRefused) {
 // A later start replaces the engine's load counters; a stream keeps its own.
 TEST(OutputCallbackEnv, TheEnvKeepsItsOwnLoadCounters) {
     auto engine = std::make_shared<EngineHandles>();
-    OutputCallbackEnv env = new_output_callback_env(engine, {}, 2, kRate);
+    OutputCallbackEnv env = new_output_callback_env(engine, 2, kRate);
     prepare_output_env(env, 32, DeviceSampleFormat::Float32);
     engine->load_stats = std::make_shared<AudioLoadStats>();
     std::vector<float> device(64);

@@ -17,7 +17,7 @@ namespace {
 
 TEST(StreamErrors, TheUiThreadLogsWhatTheErrorCallbacksQueued) {
     auto engine = std::make_shared<EngineHandles>();
-    OutputCallbackEnv env = new_output_callback_env(engine, {}, 2, 48000.0f);
+    OutputCallbackEnv env = new_output_callback_env(engine, 2, 48000.0f);
     std::ostringstream log;
     auto logger = log_target(kLogDawApp);
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);

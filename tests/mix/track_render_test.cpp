@@ -259,6 +259,39 @@ TEST(TrackRender, QueuedEditsReachTheirTargets) {
     EXPECT_TRUE(runtime.state->pending_param_changes.get().empty());
 }
 
+// The queue is taken every block whatever plays the notes: the effects of a
+// sampler track or of a track without an instrument get their edits too, and
+// the queue is left empty (an instrument's edit without a plug-in is dropped).
+TEST(TrackRender, QueuedEffectEditsReachTheEffectsWithoutAPluginInstrument) {
+    struct Case {
+        const char* what;
+        bool sampler;
+    };
+    for (const Case& c : {Case{"no instrument", false}, Case{"the built-in sampler", true}}) {
+        SCOPED_TRACE(c.what);
+        MixFixture mix;
+        auto [effect, test_effect] = make_shared_test_plugin<TestEffect>();
+        Track track = plain_track({new_piano_roll_note(0.0f, 1.0f, 60, 100)});
+        if (c.sampler) track.quillsynth = default_quillsynth_state();
+        TrackRuntime& runtime = mix.add_track(track);
+        runtime.effects = {effect};
+        runtime.state->pending_param_changes.with([](auto& queue) {
+            queue.push_back({AutomationTarget::instrument(), 0.25, 3});
+            queue.push_back({AutomationTarget::effect(0), 0.75, 1});
+        });
+        mix.run(8);
+        EXPECT_DOUBLE_EQ(test_effect->params.at(1), 0.75);
+        EXPECT_TRUE(runtime.state->pending_param_changes.get().empty());
+
+        // Later edits keep arriving, block after block.
+        runtime.state->pending_param_changes.with(
+            [](auto& queue) { queue.push_back({AutomationTarget::effect(0), 0.5, 1}); });
+        mix.run(8);
+        EXPECT_DOUBLE_EQ(test_effect->params.at(1), 0.5);
+        EXPECT_TRUE(runtime.state->pending_param_changes.get().empty());
+    }
+}
+
 TEST(TrackRender, AutomationIsSampledAtTheBlockStart) {
     MixFixture mix;
     auto [instrument, plugin] = make_shared_test_plugin<TestInstrument>();

@@ -213,36 +213,35 @@ TEST_F(PluginPicker, ATrackThatMovedKeepsItsSlot) {
     EXPECT_EQ(app->status_text, "Effect added");
 }
 
-TEST_F(PluginPicker, EffectAddedWhilePlayingRetiresTheRunningChainUntilTheNextStart) {
+TEST_F(PluginPicker, EffectAddedWhilePlayingIsBuiltAtOnceAndTheOldChainRetired) {
     testing::ScopedEnv probe_as_effect{"VELMORA_PROBE_KIND", "effect"};
     const std::string probe = install(VELMORA_PROBE_CLAP);
     app->project.tracks[0].effects.push_back(EffectSlot{probe, std::nullopt, false, {}, EffectListEntries{}});
     ASSERT_TRUE(app->start_playback(true).ok());
     ASSERT_EQ(app->track_runtimes[0].effects.size(), 1u);
     ASSERT_TRUE(app->track_runtimes[0].effects[0].has_value());
+    const SharedPluginInstance old_probe = *app->track_runtimes[0].effects[0];
     output_stream()->pull_block();
 
     app->open_plugin_picker(PickerTarget::Kind::Effect, 0);
     click_entry(gain_vst3);
 
-    EXPECT_EQ(app->status_text, "Effect added; it will activate after stop/play");
+    EXPECT_EQ(app->status_text, "Effect added");
     ASSERT_EQ(app->project.tracks[0].effects.size(), 2u);
-    EXPECT_TRUE(app->track_runtimes[0].effects.empty());
+    const std::vector<std::optional<SharedPluginInstance>>& chain = app->track_runtimes[0].effects;
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_TRUE(chain[0].has_value() && chain[1].has_value());
     ASSERT_EQ(app->retired_plugins.size(), 1u);
-    // The running output still processes the old chain: nothing is stopped
-    // or deactivated under it.
+    EXPECT_TRUE(same_shared_plugin(app->retired_plugins[0], old_probe));
+    // The block that was running may still process the old chain: nothing
+    // is stopped or deactivated under it; the next block plays the new one.
     output_stream()->pull_block();
     EXPECT_EQ(count_of(probe_log(), "plugin.stop_processing"), 0u);
 
     app->stop_playback();
+    // Only the retired instance; the new chain stays live.
     EXPECT_EQ(count_of(probe_log(), "plugin.stop_processing"), 1u);
     EXPECT_EQ(count_of(probe_log(), "plugin.destroy"), 0u);  // released with the application
-
-    ASSERT_TRUE(app->start_playback(true).ok());
-    const std::vector<std::optional<SharedPluginInstance>>& chain = app->track_runtimes[0].effects;
-    ASSERT_EQ(chain.size(), 2u);
-    EXPECT_TRUE(chain[0].has_value() && chain[1].has_value());
-    output_stream()->pull_block();
 }
 
 }  // namespace

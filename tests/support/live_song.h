@@ -22,6 +22,7 @@
 #include "app/live/engine_tables.h"
 #include "app/live/output_callback_env.h"
 #include "app/live/plugin_warm_up.h"
+#include "app/mix/live_track_exchange.h"
 #include "app/mix/project_clip_schedule.h"
 #include "app/plugins/clap/clap_instance.h"
 #include "app/plugins/vst3/vst3_instance.h"
@@ -233,8 +234,8 @@ inline OutputCallbackEnv start_live_song(LiveSong& song) {
     const PlaybackBlock block{shape.frames, shape.channels, song.samples_per_beat()};
     for (TrackRuntime& runtime : song.runtimes) prepare_track_playback(runtime, block);
     warm_up_plugins(song.runtimes, shape.channels, shape.frames, 2);
-    OutputCallbackEnv env =
-        new_output_callback_env(song.engine, song.runtimes, shape.channels, static_cast<float>(shape.sample_rate));
+    publish_live_tracks(*song.engine, song.runtimes, shape.frames);
+    OutputCallbackEnv env = new_output_callback_env(song.engine, shape.channels, static_cast<float>(shape.sample_rate));
     prepare_output_env(env, shape.frames, DeviceSampleFormat::Float32);
     EngineHandles& engine = *song.engine;
     engine.playhead_samples = 0;

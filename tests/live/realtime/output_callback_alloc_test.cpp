@@ -13,6 +13,7 @@
 
 #include "app/live/output_callbacks.h"
 #include "app/live/plugin_warm_up.h"
+#include "app/mix/live_track_exchange.h"
 #include "app/plugins/clap/clap_instance.h"
 #include "app/plugins/vst3/vst3_instance.h"
 #include "support/allocator_calls.h"
@@ -126,6 +127,7 @@ public:
         : plugins_(plugins) {
         hold(engine.master_settings);
         hold(engine.master_comp_state);
+        hold(engine.live_tracks);
         hold(engine.track_mix_settings);
         hold(engine.meter_slots);
         hold(engine.midi_learn_request);
@@ -183,7 +185,8 @@ struct Device {
 void warm_up_thread_pool(const std::shared_ptr<EngineHandles>& engine, const std::vector<TrackRuntime>& tracks,
                          std::size_t frames) {
     testing::start_every_worker();
-    OutputCallbackEnv warm_up = new_output_callback_env(engine, tracks, kChannels, 48000.0f);
+    publish_live_tracks(*engine, tracks, frames);
+    OutputCallbackEnv warm_up = new_output_callback_env(engine, kChannels, 48000.0f);
     prepare_output_env(warm_up, frames, DeviceSampleFormat::Float32);
     std::vector<float> device(frames * kChannels);
     for (int i = 0; i < 8; ++i) float_output_callback(warm_up, device);
@@ -212,7 +215,8 @@ TEST(OutputCallbackRealTime, NoBlockAllocatesWhilePlayingOrWithEveryLockHeld) {
     for (const DeviceSampleFormat format :
          {DeviceSampleFormat::Float32, DeviceSampleFormat::Int16, DeviceSampleFormat::UInt16}) {
         SCOPED_TRACE(static_cast<int>(format));
-        OutputCallbackEnv env = new_output_callback_env(project.engine, project.tracks, kChannels, 48000.0f);
+        publish_live_tracks(*project.engine, project.tracks, kFrames);
+        OutputCallbackEnv env = new_output_callback_env(project.engine, kChannels, 48000.0f);
         env.safe_underruns = true;
         env.adaptive_buffer = true;
         prepare_output_env(env, kFrames, format);
@@ -243,7 +247,7 @@ TEST(OutputCallbackRealTime, NoBlockAllocatesWhilePlayingOrWithEveryLockHeld) {
         AllocatorCalls held;
         const std::uint64_t playhead = project.engine->playhead_samples.load();
         {
-            EveryLockHeld every_lock(*project.engine, env.performance_slots, env.track_runtimes, project.plugins);
+            EveryLockHeld every_lock(*project.engine, env.performance_slots, env.tracks->tracks, project.plugins);
             for (int block = 0; block < 100; ++block) held += allocator_calls_during([&] { device.run(env, format); });
         }
         EXPECT_EQ(held, AllocatorCalls{});
@@ -264,7 +268,8 @@ TEST(OutputCallbackRealTime, TheBlocksOfEveryStartAfterAStopAllocateNothing) {
         SCOPED_TRACE(start);
         // What a start does before its stream's first block.
         warm_up_plugins(project.tracks, kChannels, kFrames, 2);
-        OutputCallbackEnv env = new_output_callback_env(project.engine, project.tracks, kChannels, 48000.0f);
+        publish_live_tracks(*project.engine, project.tracks, kFrames);
+        OutputCallbackEnv env = new_output_callback_env(project.engine, kChannels, 48000.0f);
         prepare_output_env(env, kFrames, DeviceSampleFormat::Float32);
         project.engine->stop_flag = false;
         project.engine->restart_flag = true;
@@ -330,6 +335,51 @@ TEST(OutputCallbackRealTime, ASongOfManyTracksPlaysWithoutAllocatingWaitingOrLog
     release_every_key(song.runtimes);
     OutputCallbackEnv restarted = testing::start_live_song(song);
     play(restarted, 200);
+}
+
+// Tracks moved, removed and added while playing: the UI publishes a new
+// list between blocks (and may allocate doing so); the blocks move on to it
+// without allocating, freeing, waiting or logging, and never hold the last
+// reference to a list, so the UI releases each replaced one itself.
+TEST(OutputCallbackRealTime, ATrackListPublishedWhilePlayingIsTakenWithoutAllocating) {
+    LiveProject project;
+    EngineHandles& engine = *project.engine;
+    warm_up_thread_pool(project.engine, project.tracks, kFrames);
+    publish_live_tracks(engine, project.tracks, kFrames);
+    OutputCallbackEnv env = new_output_callback_env(project.engine, kChannels, 48000.0f);
+    prepare_output_env(env, kFrames, DeviceSampleFormat::Float32);
+    Device device;
+    for (int block = 0; block < 4; ++block) device.run(env, DeviceSampleFormat::Float32);
+
+    std::vector<TrackRuntime> reversed(project.tracks.rbegin(), project.tracks.rend());
+    std::vector<TrackRuntime> one_fewer(project.tracks.begin() + 1, project.tracks.end());
+    std::vector<TrackRuntime> one_more = project.tracks;
+    one_more.push_back(new_track_runtime(chord_track()));
+    prepare_track_playback(one_more.back(), kBlock);
+    for (const std::vector<TrackRuntime>* tracks : {&reversed, &one_fewer, &one_more, &project.tracks}) {
+        // As the UI publishes: meters and mix settings for the new list first.
+        engine.meter_slots.with([&](std::vector<TrackMeterSlot>& slots) {
+            slots.resize(std::max(slots.size(), tracks->size()));
+            for (TrackMeterSlot& slot : slots) {
+                slot.effect_in.resize(1);
+                slot.effect_out.resize(1);
+            }
+        });
+        engine.track_mix_settings.set(std::vector<TrackMixSettings>(tracks->size(), {0.8f, false, false}));
+        const LiveTrackListHandle published = publish_live_tracks(engine, *tracks, kFrames);
+
+        const RealTimeCalls calls = real_time_calls_during([&] {
+            for (int block = 0; block < 8; ++block) device.run(env, DeviceSampleFormat::Float32);
+        });
+        EXPECT_EQ(calls.allocator, AllocatorCalls{});
+        EXPECT_EQ(calls.lock_waits, 0);
+        EXPECT_EQ(calls.output, "");
+        EXPECT_EQ(env.tracks, published);
+        EXPECT_EQ(env.tracks->tracks.size(), tracks->size());
+        // Only the list in use is held; the replaced one goes on this thread.
+        engine.retired.release_unused();
+        EXPECT_EQ(engine.retired.waiting(), 0u);
+    }
 }
 
 }  // namespace

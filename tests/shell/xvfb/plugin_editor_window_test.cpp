@@ -279,9 +279,11 @@ TEST_P(ProbeEditorFrames, ClosingCommandsEndTheEditorWhileItsWindowExists) {
 TEST_P(ProbeEditorFrames, AnEditorHoldingTheLastReferenceEndsItsViewBeforeTheInstanceGoes) {
     use_tracks({probe_track()});
     open_editor_on(0);
-    // The track lets go of its instance (its chain was rebuilt): the editor
-    // is the last holder.
+    // The track lets go of its instance (its chain was rebuilt) and, as
+    // every such change does, hands the engine its new list: the editor is
+    // the last holder.
     app->track_runtimes[0].instrument.reset();
+    app->publish_track_list();
     app->plugin_ui_open = false;
     app->close_track_editors();
     const std::size_t ended = line_of(GetParam().ended);
