@@ -14,6 +14,7 @@
 #include "support/arranger_project.h"
 #include "main_frames.h"
 #include "scratch_home.h"
+#include "app/engine_sync/engine_sync_commands.h"
 
 namespace velmora {
 namespace {
@@ -22,8 +23,8 @@ void BM_ArrangerFrame(benchmark::State& state) {
     ScratchHome home;
     auto app = std::make_unique<DawApp>();
     app->project.tracks = testing::arranger_tracks(64, 1000);
-    app->sync_tracks_to_engine();
-    app->central_view = CentralView::Arranger;
+    sync_tracks_to_engine(*app);
+    app->window.central_view = CentralView::Arranger;
     measure_main_frames(state, *app);
 }
 BENCHMARK(BM_ArrangerFrame)->Unit(benchmark::kMillisecond);

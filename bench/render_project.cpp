@@ -18,6 +18,11 @@
 
 #include "app/render/wav_writer.h"
 #include "app/shell/daw_app.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/export/render_commands.h"
+#include "app/project_commands/project_folder_load_commands.h"
+#include "app/project_commands/project_folder_save_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora::bench {
 
@@ -115,10 +120,10 @@ private:
 
 // Renders the open project into `output` with the Render command.
 Result<void> render_with_command(DawApp& app, const fs::path& output) {
-    if (Result<void> started = app.start_render(output); !started) return started;
+    if (Result<void> started = start_render(app, output); !started) return started;
     // Finer than the command line's polling, which would add its own wait.
-    while (app.render_in_progress()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::optional<Result<std::string>> finished = app.take_finished_render();
+    while (render_in_progress(app)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::optional<Result<std::string>> finished = take_finished_render(app);
     if (!finished) return fail("no render result");
     if (!*finished) return fail(finished->error());
     return {};
@@ -207,9 +212,9 @@ std::optional<fs::path> save_bench_project(const std::string& name, std::vector<
     app.project.name = name;
     app.project.tempo_bpm = kBenchBpm;
     app.project.tracks = std::move(tracks);
-    app.sync_tracks_to_engine();
+    sync_tracks_to_engine(app);
     const fs::path folder = bench_root() / name;
-    if (!app.save_project_to_folder(folder.string()).ok()) return std::nullopt;
+    if (!save_project_to_folder(app, folder.string()).ok()) return std::nullopt;
     return folder;
 }
 
@@ -229,11 +234,11 @@ void run_render_benchmark(benchmark::State& state, const std::optional<fs::path>
     std::unique_ptr<DawApp> app;
     const auto open_project = [&]() -> bool {
         app = std::make_unique<DawApp>();
-        if (!app->load_project_folder(project->string())) return false;
-        app->render_settings.export_format = ExportFormat::Wav;
-        app->render_settings.wav_bit_depth = WavBitDepth::Float32;
-        app->render_settings.render_start_beats = 0.0f;
-        app->render_settings.render_end_beats = app->project_end_beats();
+        if (!load_project_folder(*app, project->string())) return false;
+        app->export_dialog.render_settings.export_format = ExportFormat::Wav;
+        app->export_dialog.render_settings.wav_bit_depth = WavBitDepth::Float32;
+        app->export_dialog.render_settings.render_start_beats = 0.0f;
+        app->export_dialog.render_settings.render_end_beats = project_end_beats(*app);
         return true;
     };
     if (decoding == Decoding::Before) {

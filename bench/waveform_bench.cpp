@@ -17,6 +17,8 @@
 #include "support/headless_imgui.h"
 #include "main_frames.h"
 #include "scratch_home.h"
+#include "app/arranger/waveform_picture_commands.h"
+#include "app/engine_sync/engine_sync_commands.h"
 
 namespace velmora {
 namespace {
@@ -84,8 +86,8 @@ std::unique_ptr<DawApp> audio_clip_app(const std::filesystem::path& wav) {
             clip.audio_path = wav.string();
         }
     }
-    app->sync_tracks_to_engine();
-    app->central_view = CentralView::Arranger;
+    sync_tracks_to_engine(*app);
+    app->window.central_view = CentralView::Arranger;
     return app;
 }
 
@@ -105,8 +107,8 @@ void BM_PaintWaveforms1000Clips(benchmark::State& state) {
                 float y = 40.0f;
                 for (const Clip& clip : track.clips) {
                     const float x = 200.0f + clip.start_beats * 22.0f;
-                    const SharedPeakList peaks = app->clip_waveform_peaks(clip);
-                    const SharedBandList bands = app->clip_waveform_bands(clip);
+                    const SharedPeakList peaks = clip_waveform_peaks(*app, clip);
+                    const SharedBandList bands = clip_waveform_bands(*app, clip);
                     paint_clip_waveform(*app, list, {x + 6.0f, y, x + 44.0f - 6.0f, y + 22.0f}, clip.id, peaks.get(),
                                         bands.get(), clip, WaveformBeatAxis{200.0f, 22.0f});
                 }
@@ -124,7 +126,7 @@ void BM_ArrangerFrame1000AudioClips(benchmark::State& state) {
     ScratchHome folder;
     auto app = audio_clip_app(write_stereo_wav(folder.path, 4));
     measure_main_frames(state, *app);
-    state.counters["pictures"] = static_cast<double>(app->waveform_peaks_cache.pictures.size());
+    state.counters["pictures"] = static_cast<double>(app->clip_caches.waveform_peaks_cache.pictures.size());
 }
 BENCHMARK(BM_ArrangerFrame1000AudioClips)->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,8 @@
 
 #include "app/render/wav_writer.h"
 #include "app/shell/daw_app.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/project_commands/project_folder_save_commands.h"
 
 namespace velmora {
 namespace {
@@ -155,8 +157,8 @@ int make_demo(const fs::path& folder) {
     duck.kind = NodeRouteKind::AudioSidechain;
     duck.enabled = true;
     app.project.node_routes = {duck};
-    app.sync_tracks_to_engine();
-    if (auto saved = app.save_project_to_folder(folder.string()); !saved) {
+    sync_tracks_to_engine(app);
+    if (auto saved = save_project_to_folder(app, folder.string()); !saved) {
         std::fprintf(stderr, "%s\n", saved.error().c_str());
         return 1;
     }

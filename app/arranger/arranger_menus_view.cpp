@@ -11,6 +11,10 @@
 #include <string>
 
 #include "app/shell/daw_app.h"
+#include "app/arranger/arranger_menu_commands.h"
+#include "app/arranger/clip_edit_commands.h"
+#include "app/arranger/clip_merge_commands.h"
+#include "app/shell/theme_commands.h"
 
 namespace velmora {
 
@@ -21,14 +25,14 @@ constexpr float kMenuIconSize = 12.0f;
 ImU32 opaque(OpaqueColor c) { return IM_COL32(c[0], c[1], c[2], 255); }
 
 OpaqueColor menu_track_color(const DawApp& app, std::size_t track) {
-    const Rgba8 colour = app.track_color_for(track);
+    const Rgba8 colour = track_color_for(app, track);
     return {colour.r, colour.g, colour.b};
 }
 
 // The icon, rasterised for the screen's scale, tinted like its caption.
 void draw_icon(DawApp& app, ImDrawList* painter, std::string_view icon, ImVec2 min, float size, ImU32 tint) {
     const int pixels = static_cast<int>(std::ceil(size * ImGui::GetIO().DisplayFramebufferScale.x));
-    if (const std::optional<TextureId> texture = app.icon_texture(icon, std::max(pixels, 1))) {
+    if (const std::optional<TextureId> texture = icon_texture(app, icon, std::max(pixels, 1))) {
         painter->AddImage(reinterpret_cast<ImTextureID>(*texture), min, ImVec2(min.x + size, min.y + size),
                           ImVec2(0, 0), ImVec2(1, 1), tint);
     }
@@ -84,12 +88,12 @@ void draw_clip_context_menu(DawApp& app, std::uint64_t clip_id, std::size_t trac
     const bool has_link = clip->link_id.has_value();
 
     const char* clone_caption = in_selection && app.selected_clips.size() > 1 ? "Clone Selected Clips" : "Clone Clip";
-    if (menu_item(app, "clip_menu_clone", "copy.svg", clone_caption, colour)) app.clone_clips_from_menu(clip_id);
+    if (menu_item(app, "clip_menu_clone", "copy.svg", clone_caption, colour)) clone_clips_from_menu(app, clip_id);
     if (has_link && menu_item(app, "clip_menu_unique", "link-2.svg", "Make Unique", colour)) {
-        app.make_clip_unique(track, clip_id);
+        make_clip_unique(app, track, clip_id);
     }
-    ImGui::BeginDisabled(!(in_selection && app.can_merge_selected_clips()));
-    if (menu_item(app, "clip_menu_merge", "git-merge.svg", "Merge Clips", colour)) app.merge_selected_clips();
+    ImGui::BeginDisabled(!(in_selection && can_merge_selected_clips(app)));
+    if (menu_item(app, "clip_menu_merge", "git-merge.svg", "Merge Clips", colour)) merge_selected_clips(app);
     ImGui::EndDisabled();
     if (menu_item(app, "clip_menu_delete", "trash-2.svg", "Delete Clip", colour)) records.clip_delete = clip_id;
 }
@@ -114,7 +118,7 @@ void draw_loop_menu(DawApp& app, std::optional<CanvasPoint> position, float orig
         {LoopMenuItem::Clear, "loop_menu_clear", "x.svg", "Clear Loop"},
     };
     for (const Item& item : kItems) {
-        if (menu_item(app, item.id, item.icon, item.caption, colour)) app.choose_loop_menu_item(item.item, beat);
+        if (menu_item(app, item.id, item.icon, item.caption, colour)) choose_loop_menu_item(app, item.item, beat);
     }
 }
 

@@ -15,6 +15,10 @@
 #include "app/arranger/clip_waveform_view.h"
 #include "app/arranger/track_header_input.h"
 #include "app/shell/daw_app.h"
+#include "app/arranger/clip_drag_commands.h"
+#include "app/arranger/waveform_picture_commands.h"
+#include "app/clip_audio/audio_clip_lengths_commands.h"
+#include "app/shell/theme_commands.h"
 
 namespace velmora {
 
@@ -91,7 +95,7 @@ std::optional<CanvasRect> paint_clip(const DawApp& app, const ArrangerPainter& p
 
     ImDrawList* list = painter.list;
     const CanvasRect c{left, lane_cell.y0, right, lane_cell.y1};
-    const Rgba8 color = app.track_color_for(track_index);
+    const Rgba8 color = track_color_for(app, track_index);
     const bool selected = app.selected_clips.contains(clip.id);
     list->AddRectFilled(vec(left, c.y0 + kClipHeaderHeight), vec(right, c.y1), with_alpha(color, 70));
     list->AddRectFilled(vec(left, c.y0), vec(right, c.y0 + kClipHeaderHeight), with_alpha(color, selected ? 220 : 170));
@@ -105,7 +109,7 @@ std::optional<CanvasRect> paint_clip(const DawApp& app, const ArrangerPainter& p
     }
     list->AddRect(vec(left, c.y0), vec(right, c.y1), to_im_color(scale_color_rgb(color, selected ? 1.0f : 0.7f)), 0.0f, 0,
                   selected ? 2.0f : 1.0f);
-    const std::optional<float> span = app.clip_source_span_beats(clip);
+    const std::optional<float> span = clip_source_span_beats(app, clip);
     for (const double beat : repeat_mark_beats(clip.start_beats, clip.length_beats, span, visible_from, visible_to, ppb)) {
         const float mark = static_cast<float>(f.origin_x + beat * ppb);
         if (mark < left || mark > right) continue;
@@ -122,8 +126,8 @@ std::optional<CanvasRect> paint_clip(const DawApp& app, const ArrangerPainter& p
         paint_clip_note_preview(app, list, body, clip, x, ppb);
     } else {
         const CanvasRect body{left + 6.0f, c.y0 + kClipHeaderHeight + 8.0f, right - 6.0f, c.y1 - 8.0f};
-        const SharedPeakList peaks = app.clip_waveform_peaks(clip);
-        const SharedBandList bands = app.clip_waveform_bands(clip);
+        const SharedPeakList peaks = clip_waveform_peaks(app, clip);
+        const SharedBandList bands = clip_waveform_bands(app, clip);
         paint_clip_waveform(app, list, body, clip.id, peaks.get(), bands.get(), clip, WaveformBeatAxis{f.origin_x, ppb});
     }
     return c;
@@ -140,7 +144,7 @@ void paint_clip_note_preview(const DawApp& app, ImDrawList* list, const CanvasRe
     const CanvasRect visible = intersect(rect, {clip_rect.x, clip_rect.y, clip_rect.z, clip_rect.w});
     if (visible.width() <= 0.0f) return;
     const ArrangerPainter::ClipScope clip_to(list, rect);
-    for (const NoteShape& note : note_preview_shapes(clip, app.clip_source_span_beats(clip), rect, clip_x,
+    for (const NoteShape& note : note_preview_shapes(clip, clip_source_span_beats(app, clip), rect, clip_x,
                                                       pixels_per_beat, visible.x0, visible.x1)) {
         list->AddRectFilled(vec(note.rect.x0, note.rect.y0), vec(note.rect.x1, note.rect.y1), to_im_color(note.color),
                             2.0f);
@@ -177,7 +181,7 @@ ArrangerCursor draw_arranger_rows(DawApp& app, const ArrangerPainter& painter, c
             list->AddRect(vec(lane_cell.x0, lane_cell.y0), vec(lane_cell.x1, lane_cell.y1), IM_COL32(0, 0, 0, 255));
         }
         const RegionResponse row_response =
-            app.arranger_regions.add(region_id("arranger_track_row_", row.track), region, RegionSense::Click);
+            app.arranger_input.arranger_regions.add(region_id("arranger_track_row_", row.track), region, RegionSense::Click);
         if (row_response.clicked) records.track_click = row.track;
 
         // Input below may change the track's clips; paint from a copy.
@@ -195,24 +199,24 @@ ArrangerCursor draw_arranger_rows(DawApp& app, const ArrangerPainter& painter, c
             event.clip_start = clip.start_beats;
             event.left = shown->x0;
             event.right = shown->x1;
-            event.response = app.arranger_regions.add(region_id("clip_", clip.id), body, RegionSense::ClickAndDrag);
-            event.press_origin = app.arranger_regions.press_origin();
+            event.response = app.arranger_input.arranger_regions.add(region_id("clip_", clip.id), body, RegionSense::ClickAndDrag);
+            event.press_origin = app.arranger_input.arranger_regions.press_origin();
             event.pointer = input.pointer;
             const ClipBodyAction action =
                 handle_clip_body(records, event, app.arranger_view.arranger_tool, input.keys, f);
             if (action.cursor != ArrangerCursor::Arrow) cursor = action.cursor;
             if (action.open_piano_roll) {
                 app.arranger_view.piano_roll_focus_beat = action.piano_roll_focus_beat;
-                app.central_view = CentralView::PianoRoll;
+                app.window.central_view = CentralView::PianoRoll;
             }
             if (action.drag) {
-                if (auto drag = app.begin_clip_drag(action.drag->mode, action.drag->position, clip.id, row.track,
+                if (auto drag = begin_clip_drag(app, action.drag->mode, action.drag->position, clip.id, row.track,
                                                     f.origin_x, f.pixels_per_beat, input.keys.shift)) {
                     records.drag_start = std::move(drag);
                 }
             }
             if (action.open_context_menu) {
-                app.clip_menu_target = ClipRef{clip.id, row.track};
+                app.arranger_input.clip_menu_target = ClipRef{clip.id, row.track};
                 ImGui::OpenPopup(kClipMenuPopup);
             }
         }
@@ -233,7 +237,7 @@ void paint_track_headers(DawApp& app, const ArrangerPainter& painter, const Arra
         const CanvasRect h{f.canvas.x0 + 8.0f, y, f.canvas.x0 + kHeaderColumnWidth, y + kRowHeight};
         const float centre_y = y + kRowHeight * 0.5f;
         const bool selected = app.selected_track == t;
-        const Rgba8 color = app.track_color_for(t);
+        const Rgba8 color = track_color_for(app, t);
         list->AddRectFilled(vec(h.x0, h.y0), vec(h.x1, h.y1),
                             selected ? to_im_color(scale_color_rgb(color, 0.35f)) : with_alpha(color, 90));
         const bool has_lanes = !track.automation_lanes.empty();
@@ -241,7 +245,7 @@ void paint_track_headers(DawApp& app, const ArrangerPainter& painter, const Arra
             const CanvasRect button = track_expand_button(h);
             const bool expanded = app.expanded_tracks.contains(t);
             const std::optional<TextureId> icon =
-                app.icon_texture(expanded ? "chevron-down.svg" : "chevron-right.svg", kChevronPixels);
+                icon_texture(app, expanded ? "chevron-down.svg" : "chevron-right.svg", kChevronPixels);
             if (icon) {
                 list->AddImage(reinterpret_cast<ImTextureID>(*icon), vec(button.x0, button.y0), vec(button.x1, button.y1));
             }

@@ -20,12 +20,12 @@ ImVec2 vec(float x, float y) { return {x, y}; }
 float line_x(float x) { return std::round(x) + 0.5f; }
 
 bool loop_shown(const DawApp& app) {
-    return app.loop_start_beat && app.loop_end_beat && *app.loop_start_beat < *app.loop_end_beat;
+    return app.live.loop_start_beat && app.live.loop_end_beat && *app.live.loop_start_beat < *app.live.loop_end_beat;
 }
 
 void paint_loop_lines(const DawApp& app, const ArrangerPainter& painter, float width, ImU32 color) {
     const ArrangerFrame& f = painter.frame;
-    for (const float beat : {*app.loop_start_beat, *app.loop_end_beat}) {
+    for (const float beat : {*app.live.loop_start_beat, *app.live.loop_end_beat}) {
         const float x = f.beat_x(beat);
         painter.list->AddLine(vec(x, f.lanes.y0), vec(x, f.lanes.y1), color, width);
     }
@@ -62,8 +62,8 @@ void paint_arranger_underlay(const DawApp& app, const ArrangerPainter& painter) 
             }
         }
         if (loop_shown(app)) {
-            list->AddRectFilled(vec(f.beat_x(*app.loop_start_beat), f.lanes.y0),
-                                vec(f.beat_x(*app.loop_end_beat), f.lanes.y1), IM_COL32(90, 120, 220, 36));
+            list->AddRectFilled(vec(f.beat_x(*app.live.loop_start_beat), f.lanes.y0),
+                                vec(f.beat_x(*app.live.loop_end_beat), f.lanes.y1), IM_COL32(90, 120, 220, 36));
             paint_loop_lines(app, painter, 1.2f, IM_COL32(140, 180, 255, 255));
         }
     }

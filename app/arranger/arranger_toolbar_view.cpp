@@ -9,6 +9,7 @@
 #include "app/arranger/arranger_menus_view.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/window_command_guard.h"
+#include "app/performance/auto_slice_commands.h"
 
 namespace velmora {
 
@@ -108,7 +109,7 @@ void draw_arranger_tools(DawApp& app) {
     vertical_separator();
     ImGui::SameLine();
     if (ImGui::Button("Auto Performance")) {
-        run_window_command(app, "Auto Performance", [&app] { app.build_auto_performance(); });
+        run_window_command(app, "Auto Performance", [&app] { build_auto_performance(app); });
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", kAutoPerformanceHint);
 }

@@ -11,6 +11,14 @@
 #include "app/arranger/arranger_menus_view.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/window_command_guard.h"
+#include "app/arranger/arranger_menu_commands.h"
+#include "app/arranger/arranger_tool_commands.h"
+#include "app/arranger/clip_drag_commands.h"
+#include "app/arranger/file_drop_commands.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/shell/frame_update_commands.h"
+#include "app/shell/theme_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 
@@ -21,20 +29,20 @@ constexpr const char* kLoopMenuPopup = "arranger_loop_menu";
 // The menus opened on a clip or on the ruler, while they stay open.
 void draw_open_menus(DawApp& app, const ArrangerFrame& frame, ArrangerInputRecords& records) {
     if (ImGui::BeginPopup(kClipMenuPopup)) {
-        if (app.clip_menu_target) {
-            draw_clip_context_menu(app, app.clip_menu_target->clip_id, app.clip_menu_target->track, records);
+        if (app.arranger_input.clip_menu_target) {
+            draw_clip_context_menu(app, app.arranger_input.clip_menu_target->clip_id, app.arranger_input.clip_menu_target->track, records);
         }
         ImGui::EndPopup();
     } else {
-        app.clip_menu_target.reset();
+        app.arranger_input.clip_menu_target.reset();
     }
     if (ImGui::BeginPopup(kLoopMenuPopup)) {
         OpaqueColor colour{200, 200, 200};
         if (app.selected_track) {
-            const Rgba8 c = app.track_color_for(*app.selected_track);
+            const Rgba8 c = track_color_for(app, *app.selected_track);
             colour = {c.r, c.g, c.b};
         }
-        draw_loop_menu(app, app.loop_menu_position, frame.origin_x, frame.pixels_per_beat, colour);
+        draw_loop_menu(app, app.arranger_input.loop_menu_position, frame.origin_x, frame.pixels_per_beat, colour);
         ImGui::EndPopup();
     }
 }
@@ -42,9 +50,9 @@ void draw_open_menus(DawApp& app, const ArrangerFrame& frame, ArrangerInputRecor
 // What the lane rows, headers and menus collected, in the frame's order
 // around the selection changes.
 void carry_out_menu_records(DawApp& app, const ArrangerInputRecords& records) {
-    if (records.clip_delete) app.delete_clip_from_menu(*records.clip_delete);
-    if (records.track_menu_action) app.carry_out_track_menu_action(*records.track_menu_action);
-    if (records.track_move) app.move_track(records.track_move->from, records.track_move->to);
+    if (records.clip_delete) delete_clip_from_menu(app, *records.clip_delete);
+    if (records.track_menu_action) carry_out_track_menu_action(app, *records.track_menu_action);
+    if (records.track_move) move_track(app, records.track_move->from, records.track_move->to);
 }
 
 }  // namespace
@@ -67,9 +75,9 @@ void draw_arranger(DawApp& app) {
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                ImGuiButtonFlags_MouseButtonMiddle);
     const CanvasRect canvas{origin.x, origin.y, origin.x + size.x, origin.y + size.y};
-    app.arranger_canvas = canvas;
+    app.arranger_input.arranger_canvas = canvas;
 
-    app.arranger_regions.begin_frame(arranger_pointer_input());
+    app.arranger_input.arranger_regions.begin_frame(arranger_pointer_input());
     const ArrangerFrameInput input{arranger_keys(), arranger_wheel_input().pointer};
     const bool panning =
         apply_arranger_wheel(app.arranger_view, canvas, canvas.x0 + kHeaderColumnWidth, arranger_wheel_input());
@@ -86,41 +94,41 @@ void draw_arranger(DawApp& app) {
     ImDrawList* list = painter.list;
 
     const RegionResponse canvas_response =
-        app.arranger_regions.add(region_id("arranger_canvas"), canvas, RegionSense::ClickAndDrag);
+        app.arranger_input.arranger_regions.add(region_id("arranger_canvas"), canvas, RegionSense::ClickAndDrag);
     ArrangerFrameRecords records;
     ArrangerInputRecords input_records;
     {
         const ArrangerPainter::ClipScope clip(list, canvas);
         list->AddRectFilled({canvas.x0, canvas.y0}, {canvas.x1, canvas.y1}, IM_COL32(8, 9, 11, 255));
     }
-    const RegionResponse ruler = app.arranger_regions.add(region_id("arranger_timeline"), f.ruler, RegionSense::Click);
+    const RegionResponse ruler = app.arranger_input.arranger_regions.add(region_id("arranger_timeline"), f.ruler, RegionSense::Click);
     if (ruler.clicked && ruler.pointer) {
-        app.seek_to_beat(pixel_to_beat(ruler.pointer->x, f.origin_x, f.pixels_per_beat));
+        seek_to_beat(app, pixel_to_beat(ruler.pointer->x, f.origin_x, f.pixels_per_beat));
         records.ruler_clicked = true;
     }
     if (ruler.secondary_clicked) {
-        app.loop_menu_position = ruler.pointer;
+        app.arranger_input.loop_menu_position = ruler.pointer;
         ImGui::OpenPopup(kLoopMenuPopup);
     }
 
     paint_arranger_underlay(app, painter);
     run_window_command(app, "Drop", [&] {
-        app.handle_arranger_file_drops(f, rows, input.pointer, ImGui::IsMouseReleased(ImGuiMouseButton_Left));
+        handle_arranger_file_drops(app, f, rows, input.pointer, ImGui::IsMouseReleased(ImGuiMouseButton_Left));
     });
 
     ArrangerCursor cursor = draw_arranger_rows(app, painter, rows, records, input_records, input);
 
     CanvasToolInput tools;
     tools.canvas = canvas_response;
-    tools.press_origin = app.arranger_regions.press_origin();
+    tools.press_origin = app.arranger_input.arranger_regions.press_origin();
     tools.hover = input.pointer;
     tools.keys = input.keys;
     const std::vector<std::uint64_t> track_keys = track_runtime_keys(app.track_runtimes);
     tools.track_keys = track_keys;
     const CanvasToolOutcome outcome = run_canvas_tools(app.arranger_view, records, tools, f, rows, app.project.tracks);
     run_window_command(app, "Arranger tool", [&] {
-        if (outcome.slice) app.slice_clips_across_tracks(*outcome.slice);
-        if (outcome.draw_clip) app.add_drawn_midi_clip(*outcome.draw_clip);
+        if (outcome.slice) slice_clips_across_tracks(app, *outcome.slice);
+        if (outcome.draw_clip) add_drawn_midi_clip(app, *outcome.draw_clip);
     });
 
     {
@@ -134,10 +142,10 @@ void draw_arranger(DawApp& app) {
     // A header's name area selects its track unless a clip took the click.
     if (input_records.track_click && !records.track_click) records.track_click = input_records.track_click;
     run_window_command(app, "Arranger edit", [&] {
-        app.apply_automation_point_writes(input_records.automation_points);
-        app.apply_arranger_records(records);
+        apply_automation_point_writes(app, input_records.automation_points);
+        apply_arranger_records(app, records);
         carry_out_menu_records(app, input_records);
-        app.update_clip_drag(clip_drag_pointer(), f, rows);
+        update_clip_drag(app, clip_drag_pointer(), f, rows);
     });
 
     if (panning && canvas_response.hovered) cursor = ArrangerCursor::Move;

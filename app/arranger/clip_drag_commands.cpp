@@ -12,6 +12,12 @@
 #include "app/model/clip_links.h"
 #include "app/model/clip_location.h"
 #include "app/shell/daw_app.h"
+#include "app/arranger/clip_drag_commands.h"
+#include "app/arranger/clip_edit_commands.h"
+#include "app/engine_sync/track_notes_commands.h"
+#include "app/project_commands/undo_commands.h"
+#include "app/shell/edit_project.h"
+#include "app/transport/clip_schedule_commands.h"
 
 namespace velmora {
 
@@ -51,11 +57,11 @@ void refresh_drag_tracks(ClipDragState& drag, const std::vector<Track>& tracks) 
 
 }  // namespace
 
-std::optional<ClipDragState> DawApp::begin_clip_drag(ClipDragMode mode, std::optional<CanvasPoint> position,
+std::optional<ClipDragState> begin_clip_drag(DawApp& app, ClipDragMode mode, std::optional<CanvasPoint> position,
                                                      std::uint64_t clip_id, std::size_t track, float origin_x,
                                                      float pixels_per_beat, bool shift) {
     if (!position) return std::nullopt;
-    const Clip* clip = clip_in_track(project.tracks, track, clip_id);
+    const Clip* clip = clip_in_track(app.project.tracks, track, clip_id);
     if (clip == nullptr) return std::nullopt;
 
     ClipDragState drag;
@@ -67,9 +73,9 @@ std::optional<ClipDragState> DawApp::begin_clip_drag(ClipDragMode mode, std::opt
     drag.mode = mode;
     if (!shift || mode != ClipDragMode::Move) return drag;
 
-    const bool group = selected_clips.size() > 1 && selected_clips.contains(clip_id);
+    const bool group = app.selected_clips.size() > 1 && app.selected_clips.contains(clip_id);
     std::vector<ClipDragMember> members;
-    edit_project(UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState& edited) {
         if (!group) {
             const std::vector<Clip>& clips = edited.tracks[track].clips;
             const auto found = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.id == clip_id; });
@@ -77,7 +83,7 @@ std::optional<ClipDragState> DawApp::begin_clip_drag(ClipDragMode mode, std::opt
             drag.clip_id = append_linked_copy(edited.tracks, {track, index});
             return true;
         }
-        for (const std::uint64_t id : selected_clips) {
+        for (const std::uint64_t id : app.selected_clips) {
             const std::optional<ClipLocation> at = find_clip_location(edited.tracks, id);
             if (!at) continue;
             const std::uint64_t copy_id = append_linked_copy(edited.tracks, *at);
@@ -91,32 +97,32 @@ std::optional<ClipDragState> DawApp::begin_clip_drag(ClipDragMode mode, std::opt
 
     std::set<std::size_t> midi_tracks;
     if (group) {
-        selected_clips.clear();
+        app.selected_clips.clear();
         for (const ClipDragMember& member : members) {
-            selected_clips.insert(member.clip_id);
+            app.selected_clips.insert(member.clip_id);
             if (member.is_midi) midi_tracks.insert(member.track);
         }
-        selected_clip = drag.clip_id;
+        app.selected_clip = drag.clip_id;
         drag.group = std::move(members);
-    } else if (project.tracks[track].clips.back().is_midi) {
+    } else if (app.project.tracks[track].clips.back().is_midi) {
         midi_tracks.insert(track);
     }
-    for (const std::size_t t : midi_tracks) sync_track_notes(t);
+    for (const std::size_t t : midi_tracks) sync_track_notes(app, t);
     return drag;
 }
 
-void DawApp::update_clip_drag(const ClipDragPointer& pointer, const ArrangerFrame& frame, const ArrangerRows& rows) {
-    if (!arranger_view.clip_drag) return;
-    ClipDragState& drag = *arranger_view.clip_drag;
-    refresh_drag_tracks(drag, project.tracks);
+void update_clip_drag(DawApp& app, const ClipDragPointer& pointer, const ArrangerFrame& frame, const ArrangerRows& rows) {
+    if (!app.arranger_view.clip_drag) return;
+    ClipDragState& drag = *app.arranger_view.clip_drag;
+    refresh_drag_tracks(drag, app.project.tracks);
 
     if (pointer.primary_down && pointer.position) {
         if (!drag.snapshot_taken) {
-            push_undo_snapshot();
+            push_undo_snapshot(app);
             drag.snapshot_taken = true;
         }
         const std::size_t target =
-            drag_target_track(track_index_at_y(pointer.position->y, frame, rows), project.tracks.size());
+            drag_target_track(track_index_at_y(pointer.position->y, frame, rows), app.project.tracks.size());
         const float pointer_beat = (pointer.position->x - frame.origin_x) / frame.pixels_per_beat;
 
         if (drag.mode == ClipDragMode::Move) {
@@ -128,28 +134,28 @@ void DawApp::update_clip_drag(const ClipDragPointer& pointer, const ArrangerFram
                     // move by what the member itself moved.
                     const float moved_to = std::max(member.start + delta, 0.0f);
                     const float own_move = moved_to - member.start;
-                    if (member.is_midi && std::fabs(own_move) > kEpsilon) shift_clip_notes(member.clip_id, own_move);
-                    move_clip_to_track(member.clip_id, member.track, moved_to);
-                    if (member.is_midi) sync_track_notes(member.track);
+                    if (member.is_midi && std::fabs(own_move) > kEpsilon) shift_clip_notes(app, member.clip_id, own_move);
+                    move_clip_to_track(app, member.clip_id, member.track, moved_to);
+                    if (member.is_midi) sync_track_notes(app, member.track);
                     member.start = moved_to;
                 }
-            } else if (const Clip* clip = clip_in_track(project.tracks, drag.current_track, drag.clip_id)) {
+            } else if (const Clip* clip = clip_in_track(app.project.tracks, drag.current_track, drag.clip_id)) {
                 const bool midi = clip->is_midi;
                 if (midi && (std::fabs(delta) > kEpsilon || target != drag.current_track)) {
-                    shift_clip_notes(drag.clip_id, delta);
+                    shift_clip_notes(app, drag.clip_id, delta);
                 }
-                move_clip_to_track(drag.clip_id, target, start);
+                move_clip_to_track(app, drag.clip_id, target, start);
                 if (midi) {
-                    sync_track_notes(drag.current_track);
-                    if (target != drag.current_track) sync_track_notes(target);
+                    sync_track_notes(app, drag.current_track);
+                    if (target != drag.current_track) sync_track_notes(app, target);
                 }
             }
             drag.current_track = target;
             drag.start = start;
-        } else if (const std::optional<ClipLocation> at = find_clip_location(project.tracks, drag.clip_id)) {
-            const bool midi = project.tracks[at->track].clips[at->clip].is_midi;
+        } else if (const std::optional<ClipLocation> at = find_clip_location(app.project.tracks, drag.clip_id)) {
+            const bool midi = app.project.tracks[at->track].clips[at->clip].is_midi;
             const ClipDragState resize = drag;
-            edit_project(midi ? EngineSyncScope::track_notes(at->track) : EngineSyncScope::none(),
+            edit_project(app, midi ? EngineSyncScope::track_notes(at->track) : EngineSyncScope::none(),
                          [&](ProjectState& edited) {
                              Clip& clip = edited.tracks[at->track].clips[at->clip];
                              if (resize.mode == ClipDragMode::ResizeStart) {
@@ -170,21 +176,21 @@ void DawApp::update_clip_drag(const ClipDragPointer& pointer, const ArrangerFram
     }
 
     if (pointer.released || !pointer.primary_down) {
-        const ClipDragState ended = std::move(*arranger_view.clip_drag);
-        arranger_view.clip_drag.reset();
+        const ClipDragState ended = std::move(*app.arranger_view.clip_drag);
+        app.arranger_view.clip_drag.reset();
         bool audio = false;
         if (ended.group) {
             audio = std::any_of(ended.group->begin(), ended.group->end(),
                                 [](const ClipDragMember& member) { return !member.is_midi; });
         }
-        if (const Clip* clip = clip_in_track(project.tracks, ended.current_track, ended.clip_id)) {
+        if (const Clip* clip = clip_in_track(app.project.tracks, ended.current_track, ended.clip_id)) {
             if (ended.mode != ClipDragMode::Move && clip->is_midi) {
-                crop_midi_clip_notes(ended.clip_id, clip->start_beats, clip->length_beats);
+                crop_midi_clip_notes(app, ended.clip_id, clip->start_beats, clip->length_beats);
             }
             audio = audio || !clip->is_midi;
         }
         // The engine's audio schedule follows once, when the drag is over.
-        if (audio) refresh_engine_audio_clips();
+        if (audio) refresh_engine_audio_clips(app);
     }
 }
 

@@ -10,6 +10,13 @@
 #include "app/model/clip_location.h"
 #include "app/model/clip_split.h"
 #include "app/shell/daw_app.h"
+#include "app/arranger/clip_edit_commands.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/engine_sync/track_activation_commands.h"
+#include "app/engine_sync/track_notes_commands.h"
+#include "app/shell/edit_project.h"
+#include "app/shell/track_key_commands.h"
+#include "app/transport/clip_schedule_commands.h"
 
 namespace velmora {
 
@@ -30,72 +37,72 @@ EngineSyncScope notes_sync_if(bool midi, std::size_t track) {
 // or the audio it played is rescheduled.
 void after_clip_removed_or_cut(DawApp& app, std::size_t track, bool midi) {
     if (midi) {
-        app.silence_track_notes(track);
+        silence_track_notes(app, track);
     } else {
-        app.refresh_engine_audio_clips();
+        refresh_engine_audio_clips(app);
     }
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> DawApp::split_clip_at(std::uint64_t clip_id, float beat) {
-    const auto clip = clip_track_and_kind(*this, clip_id);
+std::optional<std::uint64_t> split_clip_at(DawApp& app, std::uint64_t clip_id, float beat) {
+    const auto clip = clip_track_and_kind(app, clip_id);
     if (!clip) return std::nullopt;
     const auto [track, midi] = *clip;
     std::optional<std::uint64_t> right;
-    edit_project(notes_sync_if(midi, track), [&](ProjectState& edited) {
+    edit_project(app, notes_sync_if(midi, track), [&](ProjectState& edited) {
         right = split_clip_in(edited, clip_id, beat);
         return right.has_value();
     });
     if (!right) return std::nullopt;
-    after_clip_removed_or_cut(*this, track, midi);
-    reconcile_track_links();
+    after_clip_removed_or_cut(app, track, midi);
+    reconcile_track_links(app);
     return right;
 }
 
-std::optional<Clip> DawApp::delete_clip(std::uint64_t clip_id) {
-    const auto clip = clip_track_and_kind(*this, clip_id);
+std::optional<Clip> delete_clip(DawApp& app, std::uint64_t clip_id) {
+    const auto clip = clip_track_and_kind(app, clip_id);
     if (!clip) return std::nullopt;
     const auto [track, midi] = *clip;
     std::optional<Clip> removed;
-    edit_project(notes_sync_if(midi, track), [&](ProjectState& edited) {
+    edit_project(app, notes_sync_if(midi, track), [&](ProjectState& edited) {
         removed = take_clip_in(edited.tracks, clip_id);
         return removed.has_value();
     });
-    if (removed) after_clip_removed_or_cut(*this, track, midi);
+    if (removed) after_clip_removed_or_cut(app, track, midi);
     return removed;
 }
 
-std::optional<Clip> DawApp::take_clip(std::uint64_t clip_id) {
+std::optional<Clip> take_clip(DawApp& app, std::uint64_t clip_id) {
     std::optional<Clip> removed;
-    edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
         removed = take_clip_in(edited.tracks, clip_id);
         return removed.has_value();
     });
     return removed;
 }
 
-void DawApp::move_clip_to_track(std::uint64_t clip_id, std::size_t track, float beat) {
-    edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+void move_clip_to_track(DawApp& app, std::uint64_t clip_id, std::size_t track, float beat) {
+    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
         const std::optional<ClipMove> moved = move_clip_in(edited.tracks, clip_id, track, beat);
         return moved && moved->changed;
     });
 }
 
-void DawApp::clone_clips(std::span<const std::uint64_t> clip_ids) {
+void clone_clips(DawApp& app, std::span<const std::uint64_t> clip_ids) {
     struct Copy {
         std::size_t track = 0;
         Clip clip;
     };
     std::vector<Copy> copies;
     for (const std::uint64_t id : clip_ids) {
-        if (const auto at = find_clip_location(project.tracks, id)) {
-            copies.push_back({at->track, project.tracks[at->track].clips[at->clip]});
+        if (const auto at = find_clip_location(app.project.tracks, id)) {
+            copies.push_back({at->track, app.project.tracks[at->track].clips[at->clip]});
         }
     }
     if (copies.empty()) return;
 
-    edit_project(UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState& edited) {
         for (Copy& copy : copies) {
             // Taken before the copy exists: the copied clip gets its link id
             // first when it had none.
@@ -109,56 +116,56 @@ void DawApp::clone_clips(std::span<const std::uint64_t> clip_ids) {
     });
 
     bool audio_copied = false;
-    selected_clips.clear();
+    app.selected_clips.clear();
     for (const Copy& copy : copies) {
         if (copy.clip.is_midi) {
-            sync_track_notes(copy.track);
+            sync_track_notes(app, copy.track);
         } else {
             audio_copied = true;
         }
-        selected_clips.insert(copy.clip.id);
+        app.selected_clips.insert(copy.clip.id);
     }
-    if (audio_copied) refresh_engine_audio_clips();
-    selected_clip = copies.back().clip.id;
-    selected_track = copies.back().track;
-    activate_selected_track(false);
+    if (audio_copied) refresh_engine_audio_clips(app);
+    app.selected_clip = copies.back().clip.id;
+    app.selected_track = copies.back().track;
+    activate_selected_track(app, false);
 }
 
-void DawApp::make_clip_unique(std::size_t track, std::uint64_t clip_id) {
-    edit_project(EngineSyncScope::none(),
+void make_clip_unique(DawApp& app, std::size_t track, std::uint64_t clip_id) {
+    edit_project(app, EngineSyncScope::none(),
                  [&](ProjectState& edited) { return make_clip_unique_in(edited.tracks, track, clip_id); });
 }
 
-std::string DawApp::unique_clip_name(std::size_t track, std::string_view base, std::uint64_t ignored_id) const {
-    return unique_clip_name_in(project.tracks, track, base, ignored_id);
+std::string unique_clip_name(const DawApp& app, std::size_t track, std::string_view base, std::uint64_t ignored_id) {
+    return unique_clip_name_in(app.project.tracks, track, base, ignored_id);
 }
 
-std::uint64_t DawApp::next_link_id() const { return next_link_id_of(project.tracks); }
+std::uint64_t next_link_id(const DawApp& app) { return next_link_id_of(app.project.tracks); }
 
-void DawApp::begin_clip_rename(std::size_t track, std::uint64_t clip_id) {
+void begin_clip_rename(DawApp& app, std::size_t track, std::uint64_t clip_id) {
     // A track that does not exist leaves nothing for the dialog to rename.
-    rename_clip_target.reset();
-    if (const std::optional<std::uint64_t> key = track_key(track)) rename_clip_target = RenameClipTarget{*key, clip_id};
-    rename_clip_text = "Clip";
-    if (track < project.tracks.size()) {
-        for (const Clip& clip : project.tracks[track].clips) {
+    app.rename.rename_clip_target.reset();
+    if (const std::optional<std::uint64_t> key = track_key(app, track)) app.rename.rename_clip_target = RenameClipTarget{*key, clip_id};
+    app.rename.rename_clip_text = "Clip";
+    if (track < app.project.tracks.size()) {
+        for (const Clip& clip : app.project.tracks[track].clips) {
             if (clip.id == clip_id) {
-                rename_clip_text = clip.name;
+                app.rename.rename_clip_text = clip.name;
                 break;
             }
         }
     }
-    show_rename_clip = true;
+    app.rename.show_rename_clip = true;
 }
 
-void DawApp::crop_midi_clip_notes(std::uint64_t clip_id, float window_start, float window_length) {
-    const auto clip = clip_track_and_kind(*this, clip_id);
+void crop_midi_clip_notes(DawApp& app, std::uint64_t clip_id, float window_start, float window_length) {
+    const auto clip = clip_track_and_kind(app, clip_id);
     if (!clip) return;
     const std::size_t track = clip->first;
-    edit_project(EngineSyncScope::track_notes(track), [&](ProjectState& edited) {
+    edit_project(app, EngineSyncScope::track_notes(track), [&](ProjectState& edited) {
         return crop_clip_notes_in(edited.tracks, clip_id, window_start, window_length).has_value();
     });
-    silence_track_notes(track);
+    silence_track_notes(app, track);
 }
 
 }  // namespace velmora

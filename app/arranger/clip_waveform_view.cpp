@@ -7,13 +7,14 @@
 
 #include "app/model/clip_pitch.h"
 #include "app/shell/daw_app.h"
+#include "app/clip_audio/audio_clip_lengths_commands.h"
 
 namespace velmora {
 
 ClipWaveformSpan clip_waveform_span(const DawApp& app, const Clip& clip) {
-    const float factor = effective_time_factor(clip, app.effective_clip_pitch(clip));
+    const float factor = effective_time_factor(clip, effective_clip_pitch(app, clip));
     const float length = std::max(clip.length_beats, 0.001f);
-    const float source = app.clip_audio_beats(clip).value_or(length / factor);
+    const float source = clip_audio_beats(app, clip).value_or(length / factor);
     return {.start_beats = clip.start_beats,
             .length_beats = length,
             .offset_beats = std::max(clip.audio_offset_beats, 0.0f),

@@ -15,6 +15,13 @@
 #include "app/model/media_file_kind.h"
 #include "app/model/utf8.h"
 #include "app/shell/daw_app.h"
+#include "app/arranger/clip_analysis_commands.h"
+#include "app/arranger/file_drop_commands.h"
+#include "app/clip_audio/audio_clip_paths_commands.h"
+#include "app/engine_sync/track_notes_commands.h"
+#include "app/project_commands/midi_import_commands.h"
+#include "app/shell/edit_project.h"
+#include "app/transport/clip_schedule_commands.h"
 
 namespace velmora {
 
@@ -71,9 +78,9 @@ std::string import_progress_text(const DroppedAudioFile& file, const AudioImport
 
 }  // namespace
 
-Result<DroppedAudioFile> DawApp::prepare_file_drop(std::size_t track, float beat, const fs::path& path) {
-    if (track >= project.tracks.size()) return fail("Invalid track for dropped clip");
-    Result<fs::path> folder = ensure_project_folder();
+Result<DroppedAudioFile> prepare_file_drop(DawApp& app, std::size_t track, float beat, const fs::path& path) {
+    if (track >= app.project.tracks.size()) return fail("Invalid track for dropped clip");
+    Result<fs::path> folder = ensure_project_folder(app);
     if (!folder) return fail(folder.error());
     const fs::path audio_folder = *folder / "audio";
     std::error_code error;
@@ -91,45 +98,45 @@ Result<DroppedAudioFile> DawApp::prepare_file_drop(std::size_t track, float beat
     file.request.folder = audio_folder;
     file.request.base = std::move(name->base);
     file.request.extension = std::move(name->extension);
-    file.request.max_decoded_bytes = file_drops.memory_limit_bytes != 0
-                                         ? file_drops.memory_limit_bytes
-                                         : default_import_memory_limit(engine->audio_cache.lock()->max_bytes());
+    file.request.max_decoded_bytes = app.arranger_input.file_drops.memory_limit_bytes != 0
+                                         ? app.arranger_input.file_drops.memory_limit_bytes
+                                         : default_import_memory_limit(app.engine->audio_cache.lock()->max_bytes());
     return file;
 }
 
-Result<void> DawApp::add_dropped_clip(const DroppedAudioFile& file, ImportedAudio imported) {
-    if (file.track >= project.tracks.size()) return fail("Invalid track for dropped clip");
-    const float beats = seconds_to_beats(static_cast<float>(imported.seconds), project.tempo_bpm);
-    const std::uint64_t id = next_clip_id();
-    std::vector<Clip>& clips = project.tracks[file.track].clips;
+Result<void> add_dropped_clip(DawApp& app, const DroppedAudioFile& file, ImportedAudio imported) {
+    if (file.track >= app.project.tracks.size()) return fail("Invalid track for dropped clip");
+    const float beats = seconds_to_beats(static_cast<float>(imported.seconds), app.project.tempo_bpm);
+    const std::uint64_t id = next_clip_id(app);
+    std::vector<Clip>& clips = app.project.tracks[file.track].clips;
     clips.push_back(dropped_audio_clip(id, file.track, file.beat, file.clip_name, imported.file_name, beats));
     // The audio decoded for the import is what the engine plays: the copy
     // is never decoded a second time for playback.
-    if (const auto resolved = resolve_clip_audio_path(clips.back())) {
-        engine->audio_cache.lock()->insert(audio_path_key(*resolved), std::move(imported.audio));
+    if (const auto resolved = resolve_clip_audio_path(app, clips.back())) {
+        app.engine->audio_cache.lock()->insert(audio_path_key(*resolved), std::move(imported.audio));
     }
-    request_clip_analysis(id, file.request.folder / imported.file_name);
-    selected_clip = id;
-    selected_track = file.track;
+    request_clip_analysis(app, id, file.request.folder / imported.file_name);
+    app.selected_clip = id;
+    app.selected_track = file.track;
     return {};
 }
 
-Result<void> DawApp::drop_file_on_track(std::size_t track, float beat, const fs::path& path) {
-    Result<DroppedAudioFile> file = prepare_file_drop(track, beat, path);
+Result<void> drop_file_on_track(DawApp& app, std::size_t track, float beat, const fs::path& path) {
+    Result<DroppedAudioFile> file = prepare_file_drop(app, track, beat, path);
     if (!file) return fail(file.error());
     Result<ImportedAudio> imported = import_audio_file(file->request);
     if (!imported) return fail(imported.error());
     const std::string copy = imported->file_name;
-    Result<void> added = add_dropped_clip(*file, std::move(*imported));
+    Result<void> added = add_dropped_clip(app, *file, std::move(*imported));
     if (!added) remove_unused_copy(file->request.folder, copy);
     return added;
 }
 
-std::pair<std::size_t, float> DawApp::arranger_drop_target(const ArrangerFrame& frame, const ArrangerRows& rows,
-                                                           std::optional<CanvasPoint> pointer) const {
-    const std::size_t last = project.tracks.empty() ? 0 : project.tracks.size() - 1;
-    std::size_t track = std::min(selected_track.value_or(0), last);
-    float beat = std::max(cursor_beat, 0.0f);
+std::pair<std::size_t, float> arranger_drop_target(const DawApp& app, const ArrangerFrame& frame, const ArrangerRows& rows,
+                                                           std::optional<CanvasPoint> pointer) {
+    const std::size_t last = app.project.tracks.empty() ? 0 : app.project.tracks.size() - 1;
+    std::size_t track = std::min(app.selected_track.value_or(0), last);
+    float beat = std::max(app.cursor_beat, 0.0f);
     if (pointer && frame.canvas.contains(*pointer)) {
         if (const auto under = track_index_at_y(pointer->y, frame, rows)) track = *under;
         beat = pixel_to_beat(pointer->x, frame.origin_x, frame.pixels_per_beat);
@@ -137,7 +144,7 @@ std::pair<std::size_t, float> DawApp::arranger_drop_target(const ArrangerFrame& 
     return {track, beat};
 }
 
-void DawApp::drop_files_on_track(std::span<const std::optional<std::string>> entries, std::size_t track, float beat) {
+void drop_files_on_track(DawApp& app, std::span<const std::optional<std::string>> entries, std::size_t track, float beat) {
     PendingFileDrop drop;
     bool midi_offered = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -151,30 +158,30 @@ void DawApp::drop_files_on_track(std::span<const std::optional<std::string>> ent
                 midi_offered = true;
                 // The import dialog reports what it finds; a file it cannot
                 // read simply offers nothing.
-                (void)prepare_midi_import(path, at);
+                (void)prepare_midi_import(app, path, at);
                 break;
             case MediaFileKind::Audio:
-                if (Result<DroppedAudioFile> file = prepare_file_drop(track, at, path); file) {
-                    file->job = file_drops.next_job++;
+                if (Result<DroppedAudioFile> file = prepare_file_drop(app, track, at, path); file) {
+                    file->job = app.arranger_input.file_drops.next_job++;
                     drop.files.push_back(std::move(*file));
                 } else {
-                    status_text = "Drop import failed: " + file.error();
+                    app.status_text = "Drop import failed: " + file.error();
                 }
                 break;
         }
     }
     if (drop.files.empty()) return;
-    if (!file_drops.worker) file_drops.worker = std::make_unique<AudioImportWorker>();
-    for (const DroppedAudioFile& file : drop.files) file_drops.worker->submit(AudioImportJob{file.job, file.request});
-    status_text = "Importing " + drop.files.front().dropped_path + "...";
-    file_drops.drops.push_back(std::move(drop));
+    if (!app.arranger_input.file_drops.worker) app.arranger_input.file_drops.worker = std::make_unique<AudioImportWorker>();
+    for (const DroppedAudioFile& file : drop.files) app.arranger_input.file_drops.worker->submit(AudioImportJob{file.job, file.request});
+    app.status_text = "Importing " + drop.files.front().dropped_path + "...";
+    app.arranger_input.file_drops.drops.push_back(std::move(drop));
 }
 
-void DawApp::poll_file_drops() {
-    if (!file_drops.worker) return;
-    for (AudioImportOutcome& outcome : file_drops.worker->take_results()) {
+void poll_file_drops(DawApp& app) {
+    if (!app.arranger_input.file_drops.worker) return;
+    for (AudioImportOutcome& outcome : app.arranger_input.file_drops.worker->take_results()) {
         DroppedAudioFile* waiting = nullptr;
-        for (PendingFileDrop& drop : file_drops.drops) {
+        for (PendingFileDrop& drop : app.arranger_input.file_drops.drops) {
             for (DroppedAudioFile& file : drop.files) {
                 if (file.job == outcome.id) waiting = &file;
             }
@@ -186,61 +193,61 @@ void DawApp::poll_file_drops() {
             remove_unused_copy(outcome.folder, outcome.imported->file_name);
         }
     }
-    while (!file_drops.drops.empty() && file_drops.drops.front().done()) {
-        PendingFileDrop drop = std::move(file_drops.drops.front());
-        file_drops.drops.pop_front();
-        finish_file_drop(std::move(drop));
+    while (!app.arranger_input.file_drops.drops.empty() && app.arranger_input.file_drops.drops.front().done()) {
+        PendingFileDrop drop = std::move(app.arranger_input.file_drops.drops.front());
+        app.arranger_input.file_drops.drops.pop_front();
+        finish_file_drop(app, std::move(drop));
     }
-    if (const std::optional<AudioImportProgress> progress = file_drops.worker->progress()) {
-        for (const PendingFileDrop& drop : file_drops.drops) {
+    if (const std::optional<AudioImportProgress> progress = app.arranger_input.file_drops.worker->progress()) {
+        for (const PendingFileDrop& drop : app.arranger_input.file_drops.drops) {
             for (const DroppedAudioFile& file : drop.files) {
-                if (file.job == progress->id) status_text = import_progress_text(file, *progress);
+                if (file.job == progress->id) app.status_text = import_progress_text(file, *progress);
             }
         }
     }
 }
 
-void DawApp::finish_file_drop(PendingFileDrop drop) {
+void finish_file_drop(DawApp& app, PendingFileDrop drop) {
     // One undo entry for the whole drop, kept only when a clip was added.
-    const bool added = edit_project(UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState&) {
+    const bool added = edit_project(app, UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState&) {
         bool any = false;
         for (DroppedAudioFile& file : drop.files) {
             Result<ImportedAudio>& imported = *file.outcome;
             if (!imported) {
-                status_text = "Drop import failed: " + imported.error();
+                app.status_text = "Drop import failed: " + imported.error();
                 continue;
             }
             const std::string copy = imported->file_name;
-            if (Result<void> clip = add_dropped_clip(file, std::move(*imported)); clip) {
+            if (Result<void> clip = add_dropped_clip(app, file, std::move(*imported)); clip) {
                 any = true;
-                status_text = "Added clip: " + file.dropped_path;
+                app.status_text = "Added clip: " + file.dropped_path;
             } else {
                 remove_unused_copy(file.request.folder, copy);
-                status_text = "Drop import failed: " + clip.error();
+                app.status_text = "Drop import failed: " + clip.error();
             }
         }
         return any;
     });
-    if (added) play_new_audio_clips();
+    if (added) play_new_audio_clips(app);
 }
 
-void DawApp::handle_arranger_file_drops(const ArrangerFrame& frame, const ArrangerRows& rows,
+void handle_arranger_file_drops(DawApp& app, const ArrangerFrame& frame, const ArrangerRows& rows,
                                         std::optional<CanvasPoint> pointer, bool pointer_released) {
-    if (!pending_file_drops.empty()) {
-        const std::vector<std::optional<std::string>> entries = std::exchange(pending_file_drops, {});
-        const auto [track, beat] = arranger_drop_target(frame, rows, pointer);
-        drop_files_on_track(entries, track, beat);
+    if (!app.arranger_input.pending_file_drops.empty()) {
+        const std::vector<std::optional<std::string>> entries = std::exchange(app.arranger_input.pending_file_drops, {});
+        const auto [track, beat] = arranger_drop_target(app, frame, rows, pointer);
+        drop_files_on_track(app, entries, track, beat);
     }
-    if (!pointer_released || !browser_drag_payload) return;
-    const BrowserDragPayload payload = *std::exchange(browser_drag_payload, std::nullopt);
+    if (!pointer_released || !app.browser.browser_drag_payload) return;
+    const BrowserDragPayload payload = *std::exchange(app.browser.browser_drag_payload, std::nullopt);
     // A drag released anywhere but over the timeline drops nothing.
     if (!pointer || !frame.canvas.contains(*pointer)) return;
-    const auto [track, beat] = arranger_drop_target(frame, rows, pointer);
+    const auto [track, beat] = arranger_drop_target(app, frame, rows, pointer);
     if (payload.is_midi) {
-        (void)prepare_midi_import(payload.path, beat);
+        (void)prepare_midi_import(app, payload.path, beat);
         return;
     }
-    drop_files_on_track(std::vector<std::optional<std::string>>{payload.path}, track, beat);
+    drop_files_on_track(app, std::vector<std::optional<std::string>>{payload.path}, track, beat);
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include "app/arranger/arranger_menus_view.h"
 #include "app/arranger/track_header_input.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/track_key_commands.h"
 
 namespace velmora {
 
@@ -16,21 +17,21 @@ void handle_track_headers(DawApp& app, const ArrangerFrame& frame, const Arrange
                           std::optional<CanvasPoint> pointer, ArrangerInputRecords& records) {
     for (std::size_t t = 0; t < app.project.tracks.size(); ++t) {
         if (track_header_input(app, frame, rows, t, pointer, records)) {
-            app.track_menu_track_key = app.track_key(t);
+            app.arranger_input.track_menu_track_key = track_key(app, t);
             ImGui::OpenPopup(kTrackMenuPopup);
         }
     }
     if (ImGui::BeginPopup(kTrackMenuPopup)) {
         // A track command since the menu opened may have moved its track or
         // removed it: the menu acts on that track, or closes with it.
-        if (const std::optional<std::size_t> track = app.track_menu_track()) {
+        if (const std::optional<std::size_t> track = track_menu_track(app)) {
             draw_track_header_menu(*track, records);
         } else {
             ImGui::CloseCurrentPopup();
         }
         ImGui::EndPopup();
     } else {
-        app.track_menu_track_key.reset();
+        app.arranger_input.track_menu_track_key.reset();
     }
 }
 

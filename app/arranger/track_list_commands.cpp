@@ -11,6 +11,16 @@
 #include "app/model/clip_ids.h"
 #include "app/model/note_flattening.h"
 #include "app/shell/daw_app.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/arranger/track_references_commands.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/engine_sync/track_activation_commands.h"
+#include "app/engine_sync/track_notes_commands.h"
+#include "app/live_plugins/plugin_retirement_commands.h"
+#include "app/project_commands/undo_commands.h"
+#include "app/shell/edit_project.h"
+#include "app/transport/clip_schedule_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 
@@ -33,7 +43,7 @@ std::optional<TrackRuntime> change_track_list(DawApp& app, const TrackListChange
                                               std::optional<Track> inserted = std::nullopt) {
     std::optional<TrackRuntime> inserted_runtime;
     if (inserted) inserted_runtime = new_track_runtime(*inserted);
-    app.edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
         apply_track_list_change(edited, change, std::move(inserted));
         return true;
     });
@@ -42,7 +52,7 @@ std::optional<TrackRuntime> change_track_list(DawApp& app, const TrackListChange
     app.engine->performance_slots->with([&](std::vector<SharedPerformanceSlot>& slots) {
         remap_performance_slots(slots, change, app.engine->retired);
     });
-    app.remap_track_references(change);
+    remap_track_references(app, change);
     return removed;
 }
 
@@ -51,15 +61,15 @@ std::optional<TrackRuntime> change_track_list(DawApp& app, const TrackListChange
 void retire_track_instances(DawApp& app, TrackRuntime runtime) {
     std::vector<TrackRuntime> gone;
     gone.push_back(std::move(runtime));
-    for (SharedPluginInstance& instance : take_out_plugin_instances(gone)) app.retire_live_instance(std::move(instance));
+    for (SharedPluginInstance& instance : take_out_plugin_instances(gone)) retire_live_instance(app, std::move(instance));
 }
 
 // Notes, lanes, sampler settings, mixer settings, routes, meters and the
 // clip schedule follow the new track list; MIDI input follows the selection.
 void bring_engine_in_step(DawApp& app) {
-    app.sync_tracks_to_engine();
-    app.refresh_engine_audio_clips();
-    app.publish_selected_track();
+    sync_tracks_to_engine(app);
+    refresh_engine_audio_clips(app);
+    publish_selected_track(app);
 }
 
 std::optional<std::size_t> existing_selected_track(const DawApp& app) {
@@ -77,70 +87,70 @@ void insert_copy_after(DawApp& app, std::size_t source, Track copy) {
 
 }  // namespace
 
-void DawApp::add_track() {
-    const std::size_t at = project.tracks.size();
-    change_track_list(*this, TrackListChange::inserted(at), new_empty_track(at + 1));
-    selected_track = at;
-    activate_selected_track(true);
-    bring_engine_in_step(*this);
-    status_text = "Track added";
+void add_track(DawApp& app) {
+    const std::size_t at = app.project.tracks.size();
+    change_track_list(app, TrackListChange::inserted(at), new_empty_track(at + 1));
+    app.selected_track = at;
+    activate_selected_track(app, true);
+    bring_engine_in_step(app);
+    app.status_text = "Track added";
 }
 
-void DawApp::remove_selected_track() {
-    if (!selected_track) return;
-    const std::size_t removed_index = *selected_track;
-    if (project.tracks.size() <= 1) {
-        status_text = "At least one track required";
+void remove_selected_track(DawApp& app) {
+    if (!app.selected_track) return;
+    const std::size_t removed_index = *app.selected_track;
+    if (app.project.tracks.size() <= 1) {
+        app.status_text = "At least one track required";
         return;
     }
-    if (removed_index >= project.tracks.size()) return;
+    if (removed_index >= app.project.tracks.size()) return;
     // Closes the editor window when it showed a plug-in of this track.
-    if (std::optional<TrackRuntime> runtime = change_track_list(*this, TrackListChange::removed(removed_index))) {
-        retire_track_instances(*this, std::move(*runtime));
+    if (std::optional<TrackRuntime> runtime = change_track_list(app, TrackListChange::removed(removed_index))) {
+        retire_track_instances(app, std::move(*runtime));
     }
     // The previous track, or the new first one when the first went.
-    selected_track = std::min(removed_index == 0 ? 0 : removed_index - 1, project.tracks.size() - 1);
-    bring_engine_in_step(*this);
-    status_text = "Track removed";
+    app.selected_track = std::min(removed_index == 0 ? 0 : removed_index - 1, app.project.tracks.size() - 1);
+    bring_engine_in_step(app);
+    app.status_text = "Track removed";
 }
 
-void DawApp::duplicate_selected_track() {
-    const std::optional<std::size_t> source = existing_selected_track(*this);
+void duplicate_selected_track(DawApp& app) {
+    const std::optional<std::size_t> source = existing_selected_track(app);
     if (!source) return;
-    Track copy = project.tracks[*source];
+    Track copy = app.project.tracks[*source];
     copy.name += " Copy";
     // New ids in clip order; each copy stays linked to the clip it copies.
-    std::uint64_t next_id = next_clip_id();
+    std::uint64_t next_id = next_clip_id(app);
     for (Clip& clip : copy.clips) clip.id = take_clip_id(next_id);
-    insert_copy_after(*this, *source, std::move(copy));
-    status_text = "Track duplicated";
+    insert_copy_after(app, *source, std::move(copy));
+    app.status_text = "Track duplicated";
 }
 
-void DawApp::clone_selected_track() {
-    const std::optional<std::size_t> source = existing_selected_track(*this);
+void clone_selected_track(DawApp& app) {
+    const std::optional<std::size_t> source = existing_selected_track(app);
     if (!source) return;
-    Track copy = project.tracks[*source];
+    Track copy = app.project.tracks[*source];
     copy.name += " Clone";
     copy.clips.clear();
     // Without clips it has no notes of its own to play.
     copy.midi_notes = flatten_track_notes(copy);
-    insert_copy_after(*this, *source, std::move(copy));
-    status_text = "Track cloned";
+    insert_copy_after(app, *source, std::move(copy));
+    app.status_text = "Track cloned";
 }
 
-void DawApp::begin_rename_track() {
-    const std::optional<std::size_t> track = existing_selected_track(*this);
+void begin_rename_track(DawApp& app) {
+    const std::optional<std::size_t> track = existing_selected_track(app);
     if (!track) return;
-    rename_track_text = project.tracks[*track].name;
-    show_rename_track = true;
+    app.rename.rename_track_text = app.project.tracks[*track].name;
+    app.rename.show_rename_track = true;
 }
 
-void DawApp::move_track(std::size_t from, std::size_t to) {
-    const std::size_t count = project.tracks.size();
+void move_track(DawApp& app, std::size_t from, std::size_t to) {
+    const std::size_t count = app.project.tracks.size();
     if (from == to || from >= count || to >= count) return;
-    push_undo_snapshot();
-    change_track_list(*this, TrackListChange::moved(from, to));
-    bring_engine_in_step(*this);
+    push_undo_snapshot(app);
+    change_track_list(app, TrackListChange::moved(from, to));
+    bring_engine_in_step(app);
 }
 
 }  // namespace velmora

@@ -4,6 +4,9 @@
 
 #include "app/shell/daw_app.h"
 #include "app/shell/plugin_editor_window.h"
+#include "app/arranger/track_references_commands.h"
+#include "app/shell/plugin_editor_commands.h"
+#include "app/shell/track_key_commands.h"
 
 namespace velmora {
 
@@ -36,42 +39,42 @@ void remap_recording_target(RecordingState& recording, const TrackListChange& ch
 
 }  // namespace
 
-void DawApp::remap_plugin_editor(const EditorTargetRemap& remap) {
+void remap_plugin_editor(DawApp& app, const EditorTargetRemap& remap) {
     // The open editor first: when its own plug-in went, it is closed, and
     // closing clears the explicit target too.
-    if (plugin_editor_window) {
-        if (std::optional<PluginEditorTarget> target = remap(plugin_editor_window->target)) {
-            plugin_editor_window->target = *target;
+    if (app.plugin_editors.plugin_editor_window) {
+        if (std::optional<PluginEditorTarget> target = remap(app.plugin_editors.plugin_editor_window->target)) {
+            app.plugin_editors.plugin_editor_window->target = *target;
         } else {
-            plugin_ui_open = false;
-            close_track_editors();
+            app.plugin_editors.plugin_ui_open = false;
+            close_track_editors(app);
         }
     }
-    if (plugin_editor_target) plugin_editor_target = remap(*plugin_editor_target);
+    if (app.plugin_editors.plugin_editor_target) app.plugin_editors.plugin_editor_target = remap(*app.plugin_editors.plugin_editor_target);
 }
 
-void DawApp::remap_editor_effect_slots(std::size_t track, const TrackListChange& slot_change) {
-    remap_plugin_editor(
+void remap_editor_effect_slots(DawApp& app, std::size_t track, const TrackListChange& slot_change) {
+    remap_plugin_editor(app, 
         [&](const PluginEditorTarget& target) { return remap_effect_slot(target, track, slot_change); });
 }
 
-void DawApp::remap_track_references(const TrackListChange& change) {
-    selected_track = remap_track_index(selected_track, change);
-    active_track = remap_track_index(active_track, change);
-    track_drag_source = remap_track_index(track_drag_source, change);
-    expanded_tracks = remap_track_indices(expanded_tracks, change);
-    selected_automation_lane = remap_track_of(selected_automation_lane, change);
+void remap_track_references(DawApp& app, const TrackListChange& change) {
+    app.selected_track = remap_track_index(app.selected_track, change);
+    app.active_track = remap_track_index(app.active_track, change);
+    app.arranger_input.track_drag_source = remap_track_index(app.arranger_input.track_drag_source, change);
+    app.expanded_tracks = remap_track_indices(app.expanded_tracks, change);
+    app.selected_automation_lane = remap_track_of(app.selected_automation_lane, change);
     // The rename dialog holds its track's key, which follows the track; the
     // dialog closes with a removed track.
-    if (rename_clip_target && !track_with_key(rename_clip_target->track_key)) {
-        rename_clip_target.reset();
-        show_rename_clip = false;
+    if (app.rename.rename_clip_target && !track_with_key(app, app.rename.rename_clip_target->track_key)) {
+        app.rename.rename_clip_target.reset();
+        app.rename.show_rename_clip = false;
     }
 
-    remap_plugin_editor([&](const PluginEditorTarget& target) { return remap_track_index(target, change); });
+    remap_plugin_editor(app, [&](const PluginEditorTarget& target) { return remap_track_index(target, change); });
 
     {
-        auto learn = engine->midi_learn_request.lock();
+        auto learn = app.engine->midi_learn_request.lock();
         if (*learn) {
             const std::optional<std::size_t> track = remap_track_index((*learn)->track, change);
             if (track) {
@@ -81,7 +84,7 @@ void DawApp::remap_track_references(const TrackListChange& change) {
             }
         }
     }
-    remap_recording_target(*engine->recording_state.lock(), change);
+    remap_recording_target(*app.engine->recording_state.lock(), change);
 }
 
 }  // namespace velmora

@@ -8,6 +8,8 @@
 #include "app/mix/beat_samples.h"
 #include "app/model/note_flattening.h"
 #include "app/shell/daw_app.h"
+#include "app/clip_audio/audio_clip_lengths_commands.h"
+#include "app/clip_audio/audio_duration_cache_commands.h"
 
 namespace velmora {
 
@@ -18,25 +20,25 @@ constexpr float kShortestAudioBeats = 0.001f;
 
 }  // namespace
 
-std::uint64_t DawApp::beats_to_samples(float beats, std::uint32_t sample_rate) const {
-    return velmora::beats_to_samples(beats, project.tempo_bpm, sample_rate);
+std::uint64_t beats_to_samples(const DawApp& app, float beats, std::uint32_t sample_rate) {
+    return velmora::beats_to_samples(beats, app.project.tempo_bpm, sample_rate);
 }
 
-float DawApp::effective_clip_pitch(const Clip& clip) const { return effective_clip_pitch_in(clip, project.project_key); }
+float effective_clip_pitch(const DawApp& app, const Clip& clip) { return effective_clip_pitch_in(clip, app.project.project_key); }
 
-std::optional<float> DawApp::clip_audio_beats(const Clip& clip) const {
-    if (const auto seconds = cached_audio_duration_secs(clip)) {
-        return std::fmax(seconds_to_beats(*seconds, project.tempo_bpm), kShortestAudioBeats);
+std::optional<float> clip_audio_beats(const DawApp& app, const Clip& clip) {
+    if (const auto seconds = cached_audio_duration_secs(app, clip)) {
+        return std::fmax(seconds_to_beats(*seconds, app.project.tempo_bpm), kShortestAudioBeats);
     }
     if (clip.audio_source_beats) return std::fmax(*clip.audio_source_beats, kShortestAudioBeats);
     return std::nullopt;
 }
 
-std::optional<float> DawApp::clip_source_span_beats(const Clip& clip) const {
+std::optional<float> clip_source_span_beats(const DawApp& app, const Clip& clip) {
     if (clip.is_midi) return midi_clip_loop_length(clip);
-    const auto beats = clip_audio_beats(clip);
+    const auto beats = clip_audio_beats(app, clip);
     if (!beats) return std::nullopt;
-    const float span = *beats * effective_time_factor(clip, effective_clip_pitch(clip));
+    const float span = *beats * effective_time_factor(clip, effective_clip_pitch(app, clip));
     if (!(span > 0.0f)) return std::nullopt;
     return span;
 }

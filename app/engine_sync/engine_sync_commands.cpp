@@ -14,6 +14,11 @@
 #include "app/project/project_repairs.h"
 #include "app/model/plugin_path_kinds.h"
 #include "app/shell/daw_app.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/engine_sync/track_notes_commands.h"
+#include "app/live_plugins/plugin_retirement_commands.h"
+#include "app/transport/playback_start_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 
@@ -26,99 +31,99 @@ bool plays_quillsynth(const Track& track) {
 // A block of the stream at the project's tempo, which the tracks' working
 // lists are sized for.
 PlaybackBlock stream_block(const DawApp& app) {
-    const double samples_per_beat = static_cast<double>(app.engine_sample_rate()) * 60.0 /
+    const double samples_per_beat = static_cast<double>(engine_sample_rate(app)) * 60.0 /
                                     std::max(static_cast<double>(app.project.tempo_bpm), 1.0);
-    return {std::max(app.stream_buffer_frames(), app.live_max_block), app.stream_channels, samples_per_beat};
+    return {std::max(stream_buffer_frames(app), app.live.live_max_block), app.live.stream_channels, samples_per_beat};
 }
 
 }  // namespace
 
-void DawApp::sync_tracks_to_engine() {
-    rebuild_all_track_notes();
-    for (Track& track : project.tracks) {
+void sync_tracks_to_engine(DawApp& app) {
+    rebuild_all_track_notes(app);
+    for (Track& track : app.project.tracks) {
         if (plays_quillsynth(track) && !track.quillsynth) track.quillsynth = default_quillsynth_state();
     }
-    if (track_runtimes.size() == project.tracks.size()) {
+    if (app.track_runtimes.size() == app.project.tracks.size()) {
         // Same tracks: the live plug-in instances stay where they are.
-        for (std::size_t i = 0; i < project.tracks.size(); ++i) {
-            const Track& track = project.tracks[i];
-            TrackRuntime& runtime = track_runtimes[i];
+        for (std::size_t i = 0; i < app.project.tracks.size(); ++i) {
+            const Track& track = app.project.tracks[i];
+            TrackRuntime& runtime = app.track_runtimes[i];
             set_runtime_notes(runtime, track);
             set_runtime_automation(runtime, track);
             set_runtime_effect_bypass(runtime, track);
-            apply_quillsynth_state(runtime, track, plays_quillsynth(track), engine->audio_cache);
+            apply_quillsynth_state(runtime, track, plays_quillsynth(track), app.engine->audio_cache);
         }
     } else {
         // The audio callback may still be processing the old instances, so
         // they are retired rather than released with their handles.
-        for (SharedPluginInstance& instance : take_out_plugin_instances(track_runtimes)) {
-            retire_live_instance(std::move(instance));
+        for (SharedPluginInstance& instance : take_out_plugin_instances(app.track_runtimes)) {
+            retire_live_instance(app, std::move(instance));
         }
-        track_runtimes.clear();
+        app.track_runtimes.clear();
         // Playback start fills the new handles' instrument and effect slots.
-        for (const Track& track : project.tracks) track_runtimes.push_back(new_track_runtime(track));
+        for (const Track& track : app.project.tracks) app.track_runtimes.push_back(new_track_runtime(track));
     }
-    const PlaybackBlock block = stream_block(*this);
-    for (TrackRuntime& runtime : track_runtimes) {
+    const PlaybackBlock block = stream_block(app);
+    for (TrackRuntime& runtime : app.track_runtimes) {
         prepare_track_playback(runtime, block);
         runtime.state->retired.release_unused();
     }
-    engine->audio_cache.lock()->release_unused_audio();
-    sync_engine_meter_slots();
-    publish_track_mix_settings();
+    app.engine->audio_cache.lock()->release_unused_audio();
+    sync_engine_meter_slots(app);
+    publish_track_mix_settings(app);
     // Last, so the list starts from the settings and routes just published.
-    publish_track_list();
+    publish_track_list(app);
 }
 
-void DawApp::publish_track_list() {
+void publish_track_list(DawApp& app) {
     // The mix memory is made for the longest block a stream really gave
     // (a start makes it for its own stream's blocks), never for a
     // requested size no stream may give.
-    publish_live_tracks(*engine, track_runtimes, live_max_block);
-    engine->retired.release_unused();
+    publish_live_tracks(*app.engine, app.track_runtimes, app.live.live_max_block);
+    app.engine->retired.release_unused();
 }
 
-void DawApp::sync_engine_meter_slots() {
-    engine->meter_slots.with([&](std::vector<TrackMeterSlot>& slots) { fit_meter_slots(slots, project.tracks); });
+void sync_engine_meter_slots(DawApp& app) {
+    app.engine->meter_slots.with([&](std::vector<TrackMeterSlot>& slots) { fit_meter_slots(slots, app.project.tracks); });
 }
 
-void DawApp::publish_track_mix_settings() {
-    engine->track_mix_settings.set(track_mix_settings_of(project.tracks));
-    reconcile_track_links();
+void publish_track_mix_settings(DawApp& app) {
+    app.engine->track_mix_settings.set(track_mix_settings_of(app.project.tracks));
+    reconcile_track_links(app);
 }
 
-void DawApp::reconcile_track_links() {
-    project.node_routes = prune_node_routes(project.node_routes, project.tracks);
-    project.performance_clip_settings = prune_performance_clip_settings(project.performance_clip_settings, project.tracks);
-    engine->performance_slots->with([&](std::vector<SharedPerformanceSlot>& slots) {
-        sync_performance_slots(slots, project.tracks, engine->retired);
+void reconcile_track_links(DawApp& app) {
+    app.project.node_routes = prune_node_routes(app.project.node_routes, app.project.tracks);
+    app.project.performance_clip_settings = prune_performance_clip_settings(app.project.performance_clip_settings, app.project.tracks);
+    app.engine->performance_slots->with([&](std::vector<SharedPerformanceSlot>& slots) {
+        sync_performance_slots(slots, app.project.tracks, app.engine->retired);
     });
-    if (performance_focus_clip && !velmora::find_clip_location(project.tracks, *performance_focus_clip)) {
-        performance_focus_clip.reset();
+    if (app.performance_view.performance_focus_clip && !velmora::find_clip_location(app.project.tracks, *app.performance_view.performance_focus_clip)) {
+        app.performance_view.performance_focus_clip.reset();
     }
-    engine->routes.set(project.node_routes);
+    app.engine->routes.set(app.project.node_routes);
 }
 
-void DawApp::publish_loop_range() {
-    const LoopRangeSamples range = loop_range_samples(loop_start_beat, loop_end_beat, project.tempo_bpm, engine_sample_rate());
-    engine->loop_start_samples.store(range.start, std::memory_order_relaxed);
-    engine->loop_end_samples.store(range.end, std::memory_order_relaxed);
+void publish_loop_range(DawApp& app) {
+    const LoopRangeSamples range = loop_range_samples(app.live.loop_start_beat, app.live.loop_end_beat, app.project.tempo_bpm, engine_sample_rate(app));
+    app.engine->loop_start_samples.store(range.start, std::memory_order_relaxed);
+    app.engine->loop_end_samples.store(range.end, std::memory_order_relaxed);
 }
 
-bool DawApp::song_follows_transport() const { return engine->song_playing.load(std::memory_order_relaxed); }
+bool song_follows_transport(const DawApp& app) { return app.engine->song_playing.load(std::memory_order_relaxed); }
 
-void DawApp::sync_engine(EngineSyncScope sync) {
+void sync_engine(DawApp& app, EngineSyncScope sync) {
     switch (sync.kind) {
         case EngineSyncScope::Kind::Nothing: return;
-        case EngineSyncScope::Kind::TrackNotes: sync_track_notes(sync.track); return;
+        case EngineSyncScope::Kind::TrackNotes: sync_track_notes(app, sync.track); return;
         case EngineSyncScope::Kind::TrackAutomation:
-            if (sync.track < project.tracks.size() && sync.track < track_runtimes.size()) {
-                set_runtime_automation(track_runtimes[sync.track], project.tracks[sync.track]);
+            if (sync.track < app.project.tracks.size() && sync.track < app.track_runtimes.size()) {
+                set_runtime_automation(app.track_runtimes[sync.track], app.project.tracks[sync.track]);
             }
             return;
     }
 }
 
-MasterCompSettings DawApp::snapshot_master_settings() { return engine->master_settings.get(); }
+MasterCompSettings snapshot_master_settings(DawApp& app) { return app.engine->master_settings.get(); }
 
 }  // namespace velmora

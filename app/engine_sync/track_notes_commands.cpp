@@ -9,34 +9,36 @@
 #include "app/model/note_flattening.h"
 #include "app/mix/note_events.h"
 #include "app/shell/daw_app.h"
+#include "app/engine_sync/track_notes_commands.h"
+#include "app/shell/edit_project.h"
 
 namespace velmora {
 
-std::uint64_t DawApp::next_clip_id() const { return next_clip_id_of(project.tracks); }
+std::uint64_t next_clip_id(const DawApp& app) { return next_clip_id_of(app.project.tracks); }
 
-void DawApp::rebuild_track_notes(std::size_t track_index) {
-    if (track_index >= project.tracks.size()) return;
-    project.tracks[track_index].midi_notes = flatten_track_notes(project.tracks[track_index]);
+void rebuild_track_notes(DawApp& app, std::size_t track_index) {
+    if (track_index >= app.project.tracks.size()) return;
+    app.project.tracks[track_index].midi_notes = flatten_track_notes(app.project.tracks[track_index]);
 }
 
-void DawApp::rebuild_all_track_notes() {
-    for (std::size_t i = 0; i < project.tracks.size(); ++i) rebuild_track_notes(i);
+void rebuild_all_track_notes(DawApp& app) {
+    for (std::size_t i = 0; i < app.project.tracks.size(); ++i) rebuild_track_notes(app, i);
 }
 
-void DawApp::sync_track_notes(std::size_t track_index) {
-    rebuild_track_notes(track_index);
-    if (track_index < project.tracks.size() && track_index < track_runtimes.size()) {
-        set_runtime_notes(track_runtimes[track_index], project.tracks[track_index]);
+void sync_track_notes(DawApp& app, std::size_t track_index) {
+    rebuild_track_notes(app, track_index);
+    if (track_index < app.project.tracks.size() && track_index < app.track_runtimes.size()) {
+        set_runtime_notes(app.track_runtimes[track_index], app.project.tracks[track_index]);
     }
 }
 
-void DawApp::shift_clip_notes(std::uint64_t clip_id, float delta) {
+void shift_clip_notes(DawApp& app, std::uint64_t clip_id, float delta) {
     // A drag that moved by less than float precision moved nothing; a delta
     // that is not a finite number would push every note to beat 0.
     if (!std::isfinite(delta) || std::fabs(delta) <= std::numeric_limits<float>::epsilon()) return;
-    const std::optional<ClipLocation> location = velmora::find_clip_location(project.tracks, clip_id);
+    const std::optional<ClipLocation> location = velmora::find_clip_location(app.project.tracks, clip_id);
     if (!location) return;
-    edit_project(EngineSyncScope::track_notes(location->track), [&](ProjectState& edited) {
+    edit_project(app, EngineSyncScope::track_notes(location->track), [&](ProjectState& edited) {
         for (PianoRollNote& note : edited.tracks[location->track].clips[location->clip].midi_notes) {
             note.start_beats = std::fmax(note.start_beats + delta, 0.0f);
         }
@@ -44,10 +46,10 @@ void DawApp::shift_clip_notes(std::uint64_t clip_id, float delta) {
     });
 }
 
-void DawApp::silence_track_notes(std::size_t track_index) {
-    if (track_index >= track_runtimes.size()) return;
+void silence_track_notes(DawApp& app, std::size_t track_index) {
+    if (track_index >= app.track_runtimes.size()) return;
     // The instrument receives the queue with the next block.
-    auto queue = track_runtimes[track_index].state->live_midi.lock();
+    auto queue = app.track_runtimes[track_index].state->live_midi.lock();
     queue_note_offs_for_every_key(*queue);
 }
 

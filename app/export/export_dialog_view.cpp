@@ -11,6 +11,7 @@
 
 #include "app/arranger/arranger_menus_view.h"
 #include "app/shell/daw_app.h"
+#include "app/export/export_dialog_commands.h"
 
 namespace velmora {
 namespace {
@@ -67,8 +68,8 @@ struct ExportDialogActions {
 
 ExportDialogActions draw_export_dialog(DawApp& app) {
     ExportDialogActions actions;
-    RenderSettings& render = app.render_settings;
-    const bool rendering = app.render_job != nullptr;
+    RenderSettings& render = app.export_dialog.render_settings;
+    const bool rendering = app.export_dialog.render_job != nullptr;
 
     text("Export Audio");
     ImGui::Separator();
@@ -98,8 +99,8 @@ ExportDialogActions draw_export_dialog(DawApp& app) {
     ImGui::Checkbox("Split tracks + Master", &render.split_tracks);
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
 
-    if (app.render_progress) {
-        const auto [done, total] = *app.render_progress;
+    if (app.export_dialog.render_progress) {
+        const auto [done, total] = *app.export_dialog.render_progress;
         const float fraction =
             total == 0 ? 0.0f : std::clamp(static_cast<float>(static_cast<double>(done) / static_cast<double>(total)), 0.0f, 1.0f);
         ImGui::ProgressBar(fraction);
@@ -115,17 +116,17 @@ ExportDialogActions draw_export_dialog(DawApp& app) {
     ImGui::SetNextItemWidth(90.0f);
     ImGui::DragFloat("##render_end_beats", &render.render_end_beats, 0.25f, 0.0f, 0.0f, "%.2f");
     ImGui::SameLine();
-    if (icon_text_button(app, "repeat.svg", "Use Loop")) app.use_loop_as_render_range();
+    if (icon_text_button(app, "repeat.svg", "Use Loop")) use_loop_as_render_range(app);
     ImGui::SameLine();
-    if (icon_text_button(app, "music.svg", "Full Song")) app.use_song_as_render_range();
+    if (icon_text_button(app, "music.svg", "Full Song")) use_song_as_render_range(app);
     if (render.render_end_beats <= render.render_start_beats) {
         text("Range end must be greater than start; end will default to song end.");
     }
 
-    if (icon_text_button(app, "folder.svg", "Choose Folder")) app.choose_export_folder();
+    if (icon_text_button(app, "folder.svg", "Choose Folder")) choose_export_folder(app);
     ImGui::SameLine();
     // A folder's name is drawn as text, never as a format.
-    text(app.export_folder ? app.export_folder->string() : std::string("(choose folder)"));
+    text(app.export_dialog.export_folder ? app.export_dialog.export_folder->string() : std::string("(choose folder)"));
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
 
     // Disabled from the frame after a press until the result is collected.
@@ -141,11 +142,11 @@ ExportDialogActions draw_export_dialog(DawApp& app) {
 }  // namespace
 
 void update_export_window(DawApp& app, FrameRequests& requests) {
-    if (app.collect_finished_render()) requests.repaint = true;
-    if (!app.show_export_dialog) return;
+    if (collect_finished_render(app)) requests.repaint = true;
+    if (!app.export_dialog.show_export_dialog) return;
 
     bool open = true;
-    app.repair_export_range();
+    repair_export_range(app);
     ImGui::SetNextWindowSize(ImVec2(560.0f, 0.0f), ImGuiCond_FirstUseEver);
     ExportDialogActions actions;
     if (ImGui::Begin(kExportWindowTitle, &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize)) {
@@ -153,15 +154,15 @@ void update_export_window(DawApp& app, FrameRequests& requests) {
     }
     ImGui::End();
     if (actions.start) {
-        app.render_from_export_dialog();
+        render_from_export_dialog(app);
         // The progress shows from the next frame on.
         requests.repaint = true;
     }
     if (actions.close) {
-        app.render_progress.reset();
+        app.export_dialog.render_progress.reset();
         open = false;
     }
-    app.show_export_dialog = open;
+    app.export_dialog.show_export_dialog = open;
 }
 
 }  // namespace velmora

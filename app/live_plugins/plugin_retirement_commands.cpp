@@ -11,33 +11,35 @@
 #include <utility>
 
 #include "app/shell/daw_app.h"
+#include "app/live_plugins/plugin_retirement_commands.h"
+#include "app/shell/plugin_editor_commands.h"
 
 namespace velmora {
 
 namespace {
 
 bool output_may_process_plugins(const DawApp& app) {
-    return app.playing || app.output_stream != nullptr ||
+    return app.live.playing || app.live.output_stream != nullptr ||
            app.engine->callbacks_running.load(std::memory_order_relaxed) != 0;
 }
 
 }  // namespace
 
-void DawApp::retire_live_instance(SharedPluginInstance instance) {
+void retire_live_instance(DawApp& app, SharedPluginInstance instance) {
     // An editor must not outlive its instance's use: its view or GUI ends
     // while its windows still exist, before the instance is stopped.
-    close_editor_showing(instance);
-    if (output_may_process_plugins(*this)) {
-        unprepared_retirements.push_back(clone_shared_plugin(instance));
+    close_editor_showing(app, instance);
+    if (output_may_process_plugins(app)) {
+        app.unprepared_retirements.push_back(clone_shared_plugin(instance));
     } else {
         unload_shared_plugin(instance);
     }
-    retired_plugins.push_back(std::move(instance));
+    app.retired_plugins.push_back(std::move(instance));
 }
 
-void DawApp::finish_live_retirements() {
-    if (output_may_process_plugins(*this)) return;
-    for (const SharedPluginInstance& waiting : std::exchange(unprepared_retirements, {})) {
+void finish_live_retirements(DawApp& app) {
+    if (output_may_process_plugins(app)) return;
+    for (const SharedPluginInstance& waiting : std::exchange(app.unprepared_retirements, {})) {
         unload_shared_plugin(waiting);
     }
 }

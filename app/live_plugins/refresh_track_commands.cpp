@@ -10,6 +10,8 @@
 #include "app/model/track_labels.h"
 #include "app/model/plugin_path_kinds.h"
 #include "app/shell/daw_app.h"
+#include "app/live_plugins/refresh_track_commands.h"
+#include "app/transport/playback_start_commands.h"
 
 namespace velmora {
 
@@ -35,23 +37,23 @@ std::vector<AutomationLane> lanes_for_channels(const Track& track) {
 
 }  // namespace
 
-void DawApp::refresh_track(std::size_t track_index) {
-    if (track_index >= project.tracks.size()) return;
-    Track& track = project.tracks[track_index];
+void refresh_track(DawApp& app, std::size_t track_index) {
+    if (track_index >= app.project.tracks.size()) return;
+    Track& track = app.project.tracks[track_index];
     if (!track.instrument_path) {
         use_fallback_names(track, default_cc_lane_names());
         return;
     }
 
-    const TrackRuntime* runtime = track_index < track_runtimes.size() ? &track_runtimes[track_index] : nullptr;
+    const TrackRuntime* runtime = track_index < app.track_runtimes.size() ? &app.track_runtimes[track_index] : nullptr;
     Result<std::vector<PluginParamInfo>> listed =
         runtime && runtime->instrument
             ? Result<std::vector<PluginParamInfo>>(list_shared_plugin_params(*runtime->instrument))
-            : list_instrument_params(track, *track.instrument_path, static_cast<double>(engine_sample_rate()),
-                                     settings.buffer_size);
+            : list_instrument_params(track, *track.instrument_path, static_cast<double>(engine_sample_rate(app)),
+                                     app.settings.buffer_size);
     if (!listed) {
         use_fallback_names(track, default_param_lane_names());
-        status_text = "Plugin params unavailable: " + listed.error();
+        app.status_text = "Plugin params unavailable: " + listed.error();
         return;
     }
     const std::vector<PluginParamInfo>& params = *listed;

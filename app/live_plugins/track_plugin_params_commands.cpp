@@ -10,12 +10,13 @@
 #include "app/live/stored_params.h"
 #include "app/plugins/pulsesynth_name.h"
 #include "app/shell/daw_app.h"
+#include "app/live_plugins/track_plugin_params_commands.h"
 
 namespace velmora {
 
-void DawApp::apply_track_plugin_params(std::size_t track_index) {
-    if (track_index >= project.tracks.size()) return;
-    Track& track = project.tracks[track_index];
+void apply_track_plugin_params(DawApp& app, std::size_t track_index) {
+    if (track_index >= app.project.tracks.size()) return;
+    Track& track = app.project.tracks[track_index];
     if (!track.midi_program || !track.instrument_path) return;
     if (has_plugin_state(track.plugin_state_component, track.plugin_state_controller)) return;
     if (!is_pulsesynth_name(*track.instrument_path)) return;
@@ -27,7 +28,7 @@ void DawApp::apply_track_plugin_params(std::size_t track_index) {
     const double program_value = std::clamp(static_cast<double>(*track.midi_program) / 127.0, 0.0, 1.0);
     params[*program_index].value = static_cast<float>(program_value);
 
-    const TrackRuntime* runtime = track_index < track_runtimes.size() ? &track_runtimes[track_index] : nullptr;
+    const TrackRuntime* runtime = track_index < app.track_runtimes.size() ? &app.track_runtimes[track_index] : nullptr;
     if (runtime && runtime->instrument) {
         const SharedPluginInstance& instrument = *runtime->instrument;
         set_shared_plugin_param(instrument, *params[*program_index].id, program_value);

@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "app/shell/daw_app.h"
+#include "app/project_commands/autosave_commands.h"
+#include "app/project_commands/project_save_commands.h"
 
 namespace velmora {
 
@@ -20,29 +22,29 @@ std::chrono::seconds autosave_interval(std::uint32_t minutes) {
 
 }  // namespace
 
-std::optional<std::chrono::steady_clock::time_point> DawApp::autosave_due_time() const {
-    const std::uint32_t minutes = settings.autosave_minutes;
+std::optional<std::chrono::steady_clock::time_point> autosave_due_time(const DawApp& app) {
+    const std::uint32_t minutes = app.settings.autosave_minutes;
     // Without an edit time yet, the next tick starts counting now.
-    if (minutes == 0 || !dirty || !last_edit_time) return std::nullopt;
-    return *last_edit_time + autosave_interval(minutes);
+    if (minutes == 0 || !app.dirty || !app.last_edit_time) return std::nullopt;
+    return *app.last_edit_time + autosave_interval(minutes);
 }
 
-void DawApp::autosave_tick() {
-    const std::uint32_t minutes = settings.autosave_minutes;
-    if (minutes == 0 || !dirty) return;
-    const auto now = clock();
-    const auto elapsed = last_edit_time ? now - *last_edit_time : std::chrono::steady_clock::duration::zero();
+void autosave_tick(DawApp& app) {
+    const std::uint32_t minutes = app.settings.autosave_minutes;
+    if (minutes == 0 || !app.dirty) return;
+    const auto now = app.clock();
+    const auto elapsed = app.last_edit_time ? now - *app.last_edit_time : std::chrono::steady_clock::duration::zero();
     if (elapsed >= autosave_interval(minutes)) {
-        if (auto saved = save_project(); saved) {
-            status_text = "Autosaved " + project_path;
+        if (auto saved = save_project(app); saved) {
+            app.status_text = "Autosaved " + app.project_path;
         } else {
-            status_text = "Autosave failed: " + saved.error();
+            app.status_text = "Autosave failed: " + saved.error();
         }
         // Counting restarts from this attempt, so a failing save is retried
         // once per interval rather than every frame.
-        last_edit_time = now;
-    } else if (!last_edit_time) {
-        last_edit_time = now;
+        app.last_edit_time = now;
+    } else if (!app.last_edit_time) {
+        app.last_edit_time = now;
     }
 }
 

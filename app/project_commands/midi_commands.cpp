@@ -2,6 +2,8 @@
 // import or export of that file.
 
 #include "app/shell/daw_app.h"
+#include "app/project_commands/midi_commands.h"
+#include "app/project_commands/midi_import_commands.h"
 
 namespace velmora {
 
@@ -11,18 +13,18 @@ FileFilter midi_file_filter() { return FileFilter{"MIDI", {"mid", "midi"}}; }
 
 }  // namespace
 
-Result<void> DawApp::import_midi_command() {
-    const auto chosen = file_picker->pick_open_file(midi_file_filter());
+Result<void> import_midi_command(DawApp& app) {
+    const auto chosen = app.file_picker->pick_open_file(midi_file_filter());
     if (!chosen) return {};
     // The chosen path is used as the bytes it is: a Linux file name need not
     // be UTF-8, and a repaired text would name another file.
-    return import_midi_file(*chosen);
+    return import_midi_file(app, *chosen);
 }
 
-Result<void> DawApp::export_midi_command() {
-    const auto chosen = file_picker->pick_save_file(midi_file_filter(), midi_export_file_name);
+Result<void> export_midi_command(DawApp& app) {
+    const auto chosen = app.file_picker->pick_save_file(midi_file_filter(), app.midi_files.midi_export_file_name);
     if (!chosen) return {};
-    return export_midi_to(*chosen);
+    return export_midi_to(app, *chosen);
 }
 
 }  // namespace velmora

@@ -6,6 +6,14 @@
 
 #include "app/core/command_guard.h"
 #include "app/shell/daw_app.h"
+#include "app/project_commands/midi_commands.h"
+#include "app/project_commands/pending_action_commands.h"
+#include "app/project_commands/project_new_commands.h"
+#include "app/project_commands/project_open_commands.h"
+#include "app/project_commands/project_save_commands.h"
+#include "app/project_commands/template_commands.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/transport/recording_commands.h"
 
 namespace velmora {
 
@@ -18,88 +26,88 @@ constexpr std::int32_t kRepaintFramesAfterAction = 12;
 // really replaces the project, so a command that is then cancelled (a closed
 // folder picker) or fails leaves the unsaved changes protected.
 void continue_after_prompt(DawApp& app) {
-    app.show_unsaved_dialog = false;
-    if (app.pending_exit) {
-        app.pending_exit = false;
-        app.exit_confirmed = true;
+    app.unsaved_prompt.show_unsaved_dialog = false;
+    if (app.unsaved_prompt.pending_exit) {
+        app.unsaved_prompt.pending_exit = false;
+        app.unsaved_prompt.exit_confirmed = true;
         // The program is leaving: a command that waited before the close was
         // asked for would only hold it up (an Open would pop up a folder
         // picker while the window goes away).
-        app.pending_project_action.reset();
+        app.unsaved_prompt.pending_project_action.reset();
         return;
     }
-    app.run_pending_project_action();
+    run_pending_project_action(app);
 }
 
 }  // namespace
 
-void DawApp::request_project_action(PendingProjectAction action) {
+void request_project_action(DawApp& app, PendingProjectAction action) {
     // A running recording's material counts among the changes to keep.
-    end_recording();
-    pending_project_action = std::move(action);
-    if (dirty) show_unsaved_dialog = true;
+    end_recording(app);
+    app.unsaved_prompt.pending_project_action = std::move(action);
+    if (app.dirty) app.unsaved_prompt.show_unsaved_dialog = true;
 }
 
-void DawApp::run_project_action(const PendingProjectAction& action) {
+void run_project_action(DawApp& app, const PendingProjectAction& action) {
     using Kind = PendingProjectAction::Kind;
     // A command that throws (memory running out while reading a file) ends
     // with a status text. Each reads everything before it replaces the open
     // project, which therefore stays as it was.
     const auto run = [&](const char* failed, auto command) {
-        if (auto done = guard_command(command); !done) status_text = failed + done.error();
+        if (auto done = guard_command(command); !done) app.status_text = failed + done.error();
     };
     switch (action.kind) {
         case Kind::NewProject:
             run("New project failed: ", [&] {
-                new_project();
+                new_project(app);
                 return Result<void>{};
             });
             return;
         case Kind::OpenDialog:
-            run("Open failed: ", [&] { return open_project_dialog(); });
+            run("Open failed: ", [&] { return open_project_dialog(app); });
             return;
         case Kind::OpenPath:
-            run("Open failed: ", [&] { return open_project_folder(action.path); });
+            run("Open failed: ", [&] { return open_project_folder(app, action.path); });
             return;
         case Kind::ImportMidi:
-            run("Import failed: ", [&] { return import_midi_command(); });
+            run("Import failed: ", [&] { return import_midi_command(app); });
             return;
         case Kind::LoadTemplate:
-            run("Template failed: ", [&] { return load_template(action.path); });
+            run("Template failed: ", [&] { return load_template(app, action.path); });
             return;
     }
 }
 
-void DawApp::run_pending_project_action() {
-    if (!pending_project_action || show_unsaved_dialog) return;
-    const PendingProjectAction action = std::move(*pending_project_action);
-    pending_project_action.reset();
-    run_project_action(action);
+void run_pending_project_action(DawApp& app) {
+    if (!app.unsaved_prompt.pending_project_action || app.unsaved_prompt.show_unsaved_dialog) return;
+    const PendingProjectAction action = std::move(*app.unsaved_prompt.pending_project_action);
+    app.unsaved_prompt.pending_project_action.reset();
+    run_project_action(app, action);
     // A native picker may have taken the keyboard focus and hidden frames.
-    focus_requested = true;
-    repaint_countdown = std::max(repaint_countdown, kRepaintFramesAfterAction);
+    app.window.focus_requested = true;
+    app.window.repaint_countdown = std::max(app.window.repaint_countdown, kRepaintFramesAfterAction);
 }
 
-void DawApp::unsaved_prompt_save_and_continue() {
-    if (auto saved = save_project_command(); !saved) {
+void unsaved_prompt_save_and_continue(DawApp& app) {
+    if (auto saved = save_project_command(app); !saved) {
         // The prompt stays open with the command still waiting.
-        status_text = "Save failed: " + saved.error();
+        app.status_text = "Save failed: " + saved.error();
         return;
     }
-    continue_after_prompt(*this);
+    continue_after_prompt(app);
 }
 
-void DawApp::unsaved_prompt_discard() {
+void unsaved_prompt_discard(DawApp& app) {
     // Leaving the program is the one case where the changes are really given
     // up at once.
-    if (pending_exit) mark_clean();
-    continue_after_prompt(*this);
+    if (app.unsaved_prompt.pending_exit) mark_clean(app);
+    continue_after_prompt(app);
 }
 
-void DawApp::unsaved_prompt_cancel() {
-    pending_project_action.reset();
-    show_unsaved_dialog = false;
-    pending_exit = false;
+void unsaved_prompt_cancel(DawApp& app) {
+    app.unsaved_prompt.pending_project_action.reset();
+    app.unsaved_prompt.show_unsaved_dialog = false;
+    app.unsaved_prompt.pending_exit = false;
 }
 
 }  // namespace velmora

@@ -14,6 +14,11 @@
 #include "app/core/file_io.h"
 #include "app/core/unfinished_writes.h"
 #include "app/model/midi_file.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/live_plugins/plugin_state_commands.h"
+#include "app/project_commands/project_folder_save_commands.h"
+#include "app/project_commands/recent_project_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 
@@ -99,17 +104,17 @@ Result<void> remove_midi_files_not_written(const fs::path& midi_folder, const st
 
 }  // namespace
 
-ProjectState DawApp::project_state_for_save() {
-    ProjectState state = project;
+ProjectState project_state_for_save(DawApp& app) {
+    ProjectState state = app.project;
     for (Track& track : state.tracks) {
         if (track.quillsynth) track.instrument_path = std::string(kQuillSynthPath);
     }
-    state.performance_launch_quantize_beats = saved_quantize(project.performance_launch_quantize_beats);
-    state.master_settings = snapshot_master_settings();
+    state.performance_launch_quantize_beats = saved_quantize(app.project.performance_launch_quantize_beats);
+    state.master_settings = snapshot_master_settings(app);
     return state;
 }
 
-std::optional<std::string> DawApp::project_name_from_folder() const { return folder_display_name(project_path); }
+std::optional<std::string> project_name_from_folder(const DawApp& app) { return folder_display_name(app.project_path); }
 
 // "project.json" is the one commit point of a save: killed at any moment, the
 // folder loads as the project before the save or the project after it.
@@ -123,10 +128,10 @@ std::optional<std::string> DawApp::project_name_from_folder() const { return fol
 //   holds the notes of every clip that has a file.
 // Temporary files that killed writers left where a save writes (the folder
 // and its "midi" folder) are removed first; those of running writers stay.
-Result<void> DawApp::save_project_to_folder(std::string_view folder_text) {
-    const std::string previous_folder(trim_white(project_path));
-    capture_plugin_states();
-    const ProjectState state = project_state_for_save();
+Result<void> save_project_to_folder(DawApp& app, std::string_view folder_text) {
+    const std::string previous_folder(trim_white(app.project_path));
+    capture_plugin_states(app);
+    const ProjectState state = project_state_for_save(app);
     const std::string folder_string = strip_verbatim_prefix(fs::path(folder_text));
     const fs::path folder(folder_string);
     const fs::path midi_folder = folder / "midi";
@@ -151,13 +156,13 @@ Result<void> DawApp::save_project_to_folder(std::string_view folder_text) {
         if (auto written = write_file_atomically(midi_folder / file.name, file.bytes); !written) return written;
     }
 
-    project_path = folder_string;
-    if (is_blank(project.name)) {
-        if (auto name = project_name_from_folder()) project.name = *name;
+    app.project_path = folder_string;
+    if (is_blank(app.project.name)) {
+        if (auto name = project_name_from_folder(app)) app.project.name = *name;
     }
-    add_recent_project(folder_string);
-    mark_clean();
-    status_text = "Saved " + project_path;
+    add_recent_project(app, folder_string);
+    mark_clean(app);
+    app.status_text = "Saved " + app.project_path;
     return {};
 }
 

@@ -8,6 +8,9 @@
 #include "app/core/text.h"
 #include "app/model/path_texts.h"
 #include "app/shell/daw_app.h"
+#include "app/project_commands/project_folder_load_commands.h"
+#include "app/project_commands/project_open_commands.h"
+#include "app/project_commands/settings_commands.h"
 
 namespace velmora {
 
@@ -34,18 +37,18 @@ void forget_vanished_recent_folder(std::vector<std::string>& recent, std::string
 
 }  // namespace
 
-Result<void> DawApp::open_project_dialog() {
-    const auto chosen = file_picker->pick_folder();
+Result<void> open_project_dialog(DawApp& app) {
+    const auto chosen = app.file_picker->pick_folder();
     if (!chosen) return {};
-    return load_project_folder(*chosen);
+    return load_project_folder(app, *chosen);
 }
 
-Result<void> DawApp::open_project_folder(std::string_view folder) {
-    if (!nothing_at(fs::path(folder))) return load_project_folder(folder);
-    forget_vanished_recent_folder(settings.recent_projects, folder);
+Result<void> open_project_folder(DawApp& app, std::string_view folder) {
+    if (!nothing_at(fs::path(folder))) return load_project_folder(app, folder);
+    forget_vanished_recent_folder(app.settings.recent_projects, folder);
     // The list in memory is what matters; a settings file that cannot be
     // written only keeps the entry until the next start.
-    (void)save_settings();
+    (void)save_settings(app);
     return fail("Project folder not found");
 }
 

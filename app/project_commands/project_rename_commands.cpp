@@ -3,23 +3,25 @@
 
 #include "app/core/text.h"
 #include "app/shell/daw_app.h"
+#include "app/project_commands/project_rename_commands.h"
+#include "app/shell/edit_project.h"
 
 namespace velmora {
 
-void DawApp::begin_project_rename() {
-    rename_project_text = project.name;
-    show_rename_project = true;
+void begin_project_rename(DawApp& app) {
+    app.rename.rename_project_text = app.project.name;
+    app.rename.show_rename_project = true;
 }
 
-void DawApp::apply_project_rename() {
-    show_rename_project = false;
-    const std::string_view name = trim_white(rename_project_text);
+void apply_project_rename(DawApp& app) {
+    app.rename.show_rename_project = false;
+    const std::string_view name = trim_white(app.rename.rename_project_text);
     if (name.empty()) return;
-    edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
         edited.name = std::string(name);
         return true;
     });
-    status_text = "Project renamed";
+    app.status_text = "Project renamed";
 }
 
 }  // namespace velmora

@@ -12,6 +12,8 @@
 #include "app/project/user_folders.h"
 #include "app/project/version_folders.h"
 #include "app/shell/daw_app.h"
+#include "app/project_commands/project_folder_save_commands.h"
+#include "app/project_commands/project_save_commands.h"
 
 namespace velmora {
 
@@ -37,31 +39,31 @@ bool exists_now(const fs::path& path) {
 
 }  // namespace
 
-std::optional<fs::path> DawApp::default_project_folder() const { return default_project_folder_for(project.name); }
+std::optional<fs::path> default_project_folder(const DawApp& app) { return default_project_folder_for(app.project.name); }
 
-Result<void> DawApp::save_project() {
-    if (!is_blank(project_path)) {
-        const std::string folder = project_path;  // as stored, not trimmed
-        return save_project_to_folder(folder);
+Result<void> save_project(DawApp& app) {
+    if (!is_blank(app.project_path)) {
+        const std::string folder = app.project_path;  // as stored, not trimmed
+        return save_project_to_folder(app, folder);
     }
-    const auto wanted = default_project_folder();
+    const auto wanted = default_project_folder(app);
     if (!wanted) return fail("Default project folder unavailable");
     // Another project may already carry this name; it must not be replaced.
     auto folder = first_free_project_folder(*wanted);
     if (!folder) return fail(folder.error());
-    return save_project_to_folder(folder->string());
+    return save_project_to_folder(app, folder->string());
 }
 
-Result<void> DawApp::save_project_command() { return save_project(); }
+Result<void> save_project_command(DawApp& app) { return save_project(app); }
 
-Result<void> DawApp::save_project_as() {
-    const auto chosen = file_picker->pick_folder();
+Result<void> save_project_as(DawApp& app) {
+    const auto chosen = app.file_picker->pick_folder();
     if (!chosen) return {};
-    return save_project_to_folder(*chosen);
+    return save_project_to_folder(app, *chosen);
 }
 
-Result<void> DawApp::save_new_version() {
-    const std::string_view trimmed = trim_white(project_path);
+Result<void> save_new_version(DawApp& app) {
+    const std::string_view trimmed = trim_white(app.project_path);
     if (trimmed.empty()) return fail("No project path to version");
     const fs::path current = without_trailing_separators(trimmed);
     const fs::path parent = current.parent_path();
@@ -77,17 +79,17 @@ Result<void> DawApp::save_new_version() {
 
     auto candidate = next_version_folder(parent, base, first);
     if (!candidate) return fail(candidate.error());
-    if (auto saved = save_project_to_folder(candidate->string()); !saved) return saved;
-    status_text = "Saved new version " + project_path;
+    if (auto saved = save_project_to_folder(app, candidate->string()); !saved) return saved;
+    app.status_text = "Saved new version " + app.project_path;
     return {};
 }
 
-std::optional<fs::path> DawApp::dialog_start_folder() const {
-    const std::string_view trimmed = trim_white(project_path);
+std::optional<fs::path> dialog_start_folder(const DawApp& app) {
+    const std::string_view trimmed = trim_white(app.project_path);
     if (!trimmed.empty() && exists_now(fs::path(trimmed))) return fs::path(trimmed);
 
     std::error_code ignored;
-    if (const auto folder = default_project_folder()) {
+    if (const auto folder = default_project_folder(app)) {
         fs::create_directories(*folder, ignored);
         if (exists_now(*folder)) return folder;
     }

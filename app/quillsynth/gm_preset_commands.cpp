@@ -11,6 +11,8 @@
 #include "app/model/plugin_path_kinds.h"
 #include "app/quillsynth/gm_presets.h"
 #include "app/shell/daw_app.h"
+#include "app/quillsynth/gm_preset_commands.h"
+#include "app/quillsynth/preset_commands.h"
 
 namespace velmora {
 
@@ -25,7 +27,7 @@ bool file_exists(const fs::path& path) {
 
 }  // namespace
 
-Result<void> DawApp::generate_gm_presets(std::string_view instrument_path, std::uint8_t program) {
+Result<void> generate_gm_presets(DawApp& app, std::string_view instrument_path, std::uint8_t program) {
     if (plugin_format_of_path(instrument_path) == PluginFormat::Native) {
         return fail("Native plugins do not support GM presets");
     }
@@ -33,12 +35,12 @@ Result<void> DawApp::generate_gm_presets(std::string_view instrument_path, std::
     // choice belongs to no track, so a scratch track takes it.
     Track scratch;
     Result<std::vector<PluginParamInfo>> params = list_instrument_params(
-        scratch, instrument_path, static_cast<double>(settings.sample_rate), settings.buffer_size);
+        scratch, instrument_path, static_cast<double>(app.settings.sample_rate), app.settings.buffer_size);
     if (!params) return fail(params.error());
     if (params->empty()) return fail("Preset generation failed: no parameters");
 
-    std::vector<fs::path> folders{global_presets_folder()};
-    if (std::optional<fs::path> project_folder = project_presets_folder()) folders.push_back(*project_folder);
+    std::vector<fs::path> folders{global_presets_folder(app)};
+    if (std::optional<fs::path> project_folder = project_presets_folder(app)) folders.push_back(*project_folder);
     for (const fs::path& folder : folders) {
         const fs::path wanted = gm_preset_path(folder, instrument_path, program);
         if (file_exists(wanted)) continue;
@@ -59,24 +61,24 @@ Result<void> DawApp::generate_gm_presets(std::string_view instrument_path, std::
     return {};
 }
 
-Result<void> DawApp::apply_gm_preset(std::size_t track_index, std::uint8_t program) {
-    if (track_index >= project.tracks.size() || !project.tracks[track_index].instrument_path) {
+Result<void> apply_gm_preset(DawApp& app, std::size_t track_index, std::uint8_t program) {
+    if (track_index >= app.project.tracks.size() || !app.project.tracks[track_index].instrument_path) {
         return fail("No instrument loaded");
     }
-    const std::string instrument = *project.tracks[track_index].instrument_path;
+    const std::string instrument = *app.project.tracks[track_index].instrument_path;
     // The project's own preset wins over the global one.
     const auto existing_preset = [&]() -> std::optional<fs::path> {
-        if (std::optional<fs::path> project_folder = project_presets_folder()) {
+        if (std::optional<fs::path> project_folder = project_presets_folder(app)) {
             fs::path file = gm_preset_path(*project_folder, instrument, program);
             if (file_exists(file)) return file;
         }
-        fs::path file = gm_preset_path(global_presets_folder(), instrument, program);
+        fs::path file = gm_preset_path(global_presets_folder(app), instrument, program);
         if (file_exists(file)) return file;
         return std::nullopt;
     };
-    if (std::optional<fs::path> file = existing_preset()) return load_preset_file(track_index, *file);
-    if (Result<void> generated = generate_gm_presets(instrument, program); !generated) return generated;
-    if (std::optional<fs::path> file = existing_preset()) return load_preset_file(track_index, *file);
+    if (std::optional<fs::path> file = existing_preset()) return load_preset_file(app, track_index, *file);
+    if (Result<void> generated = generate_gm_presets(app, instrument, program); !generated) return generated;
+    if (std::optional<fs::path> file = existing_preset()) return load_preset_file(app, track_index, *file);
     return fail("Preset file not found");
 }
 

@@ -11,6 +11,8 @@
 #include "app/quillsynth/preset_folders.h"
 #include "app/quillsynth/preset_load.h"
 #include "app/shell/daw_app.h"
+#include "app/quillsynth/preset_commands.h"
+#include "app/transport/clip_schedule_commands.h"
 
 namespace velmora {
 
@@ -49,40 +51,40 @@ QuillSynthState anchored_at(QuillSynthState state, const fs::path& base) {
 
 }  // namespace
 
-fs::path DawApp::global_presets_folder() const { return global_presets_folder_for(settings_path); }
+fs::path global_presets_folder(const DawApp& app) { return global_presets_folder_for(app.settings_path); }
 
-std::optional<fs::path> DawApp::project_presets_folder() const { return project_presets_folder_for(project_path); }
+std::optional<fs::path> project_presets_folder(const DawApp& app) { return project_presets_folder_for(app.project_path); }
 
-Result<void> DawApp::load_preset_file(std::size_t track_index, const fs::path& preset_path) {
-    if (track_index >= project.tracks.size() || !project.tracks[track_index].instrument_path) {
+Result<void> load_preset_file(DawApp& app, std::size_t track_index, const fs::path& preset_path) {
+    if (track_index >= app.project.tracks.size() || !app.project.tracks[track_index].instrument_path) {
         return fail("No instrument loaded");
     }
-    const std::string instrument = *project.tracks[track_index].instrument_path;
+    const std::string instrument = *app.project.tracks[track_index].instrument_path;
     Result<Vst3PresetFile> preset = read_preset_file(preset_path);
     if (!preset) return fail(preset.error());
     if (!preset_fits_instrument(*preset, instrument)) return fail("Preset plugin does not match current instrument");
 
-    TrackRuntime* runtime = track_index < track_runtimes.size() ? &track_runtimes[track_index] : nullptr;
+    TrackRuntime* runtime = track_index < app.track_runtimes.size() ? &app.track_runtimes[track_index] : nullptr;
     if (is_quillsynth_path(instrument)) {
         if (!preset->quillsynth) return fail("QuillSynth preset data missing");
         const fs::path base = preset_path.parent_path();
         if (base.empty()) return fail("Preset folder missing");
-        Track& track = project.tracks[track_index];
+        Track& track = app.project.tracks[track_index];
         track.quillsynth = anchored_at(std::move(*preset->quillsynth), base);
         if (runtime) {
-            apply_quillsynth_state(*runtime, track, true, engine->audio_cache);
+            apply_quillsynth_state(*runtime, track, true, app.engine->audio_cache);
             // The old sound's voices would go on with the old samples.
             auto voices = runtime->state->sampler_voices.lock();
             voices->voices.clear();
             voices->sequence_counter = 0;
         }
-        preload_clip_audio(engine->audio_cache);
+        preload_clip_audio(app, app.engine->audio_cache);
         return {};
     }
 
     Result<PresetStates> states = decode_preset_states(*preset);
     if (!states) return fail(states.error());
-    Track& track = project.tracks[track_index];
+    Track& track = app.project.tracks[track_index];
     store_preset_in_track(track, *preset, *states);
     if (runtime && runtime->instrument) send_preset_to_instance(track, *states, *runtime->instrument);
     return {};

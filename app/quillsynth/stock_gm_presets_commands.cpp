@@ -3,16 +3,19 @@
 
 #include "app/project/midi_import.h"
 #include "app/shell/daw_app.h"
+#include "app/project_commands/midi_import_commands.h"
+#include "app/quillsynth/gm_preset_commands.h"
+#include "app/quillsynth/stock_gm_presets_commands.h"
 
 namespace velmora {
 
-void DawApp::generate_stock_gm_presets() {
-    if (stock_gm_presets_generated) return;
+void generate_stock_gm_presets(DawApp& app) {
+    if (app.stock_gm_presets_generated) return;
     for (std::string_view name : kStockInstruments) {
         // An instrument that cannot be listed simply has no presets.
-        if (std::optional<std::string> path = find_plugin_by_name(name)) (void)generate_gm_presets(*path, 0);
+        if (std::optional<std::string> path = find_plugin_by_name(app, name)) (void)generate_gm_presets(app, *path, 0);
     }
-    stock_gm_presets_generated = true;
+    app.stock_gm_presets_generated = true;
 }
 
 }  // namespace velmora

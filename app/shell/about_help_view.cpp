@@ -47,7 +47,7 @@ void draw_synth_sections() {
 }  // namespace
 
 void draw_about_window(DawApp& app) {
-    sized_window("About", app.show_about, ImVec2(420.0f, 260.0f), [&] {
+    sized_window("About", app.info_windows.show_about, ImVec2(420.0f, 260.0f), [&] {
         ImGui::BeginChild("about_scroll", ImVec2(0.0f, 0.0f), false);
         paint_title_logo();
         space(6.0f);
@@ -64,11 +64,11 @@ void draw_about_window(DawApp& app) {
         ImGui::EndChild();
     });
     // The logo moves: the next frame comes without input while it shows.
-    if (app.show_about) app.repaint_countdown = std::max(app.repaint_countdown, 1);
+    if (app.info_windows.show_about) app.window.repaint_countdown = std::max(app.window.repaint_countdown, 1);
 }
 
 void draw_help_window(DawApp& app) {
-    sized_window("Help", app.show_help, ImVec2(520.0f, 380.0f), [] {
+    sized_window("Help", app.info_windows.show_help, ImVec2(520.0f, 380.0f), [] {
         dialog_heading("Getting Started");
         ImGui::Separator();
         text("1. Create a track and choose a synth.");
@@ -85,7 +85,7 @@ void draw_help_window(DawApp& app) {
 }
 
 void draw_shortcuts_window(DawApp& app) {
-    sized_window("Shortcuts", app.show_shortcuts, ImVec2(520.0f, 380.0f), [] {
+    sized_window("Shortcuts", app.info_windows.show_shortcuts, ImVec2(520.0f, 380.0f), [] {
         ImGui::BeginChild("shortcuts_scroll", ImVec2(0.0f, 0.0f), false);
         for (const ShortcutGroup& group : shortcut_rows()) {
             dialog_heading(group.title);

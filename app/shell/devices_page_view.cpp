@@ -14,6 +14,8 @@
 #include "app/shell/daw_app.h"
 #include "app/shell/devices_page.h"
 #include "app/shell/text_choice_view.h"
+#include "app/shell/devices_page_commands.h"
+#include "app/transport/midi_input_commands.h"
 
 namespace velmora {
 
@@ -87,8 +89,8 @@ void devices_settings_page(DawApp& app) {
         if (ImGui::Button(caption.c_str())) add_midi_device(devices, button);
     }
 
-    const std::vector<std::string> inputs = app.midi_input_port_names();
-    const std::vector<std::string> outputs = app.midi_output_port_names();
+    const std::vector<std::string> inputs = midi_input_port_names(app);
+    const std::vector<std::string> outputs = midi_output_port_names(app);
     std::optional<std::size_t> marked;
     const float height = devices.empty() ? ImGui::GetTextLineHeightWithSpacing() * 2.0f : kListHeight;
     ImGui::BeginChild("device_list", ImVec2(0.0f, height), false);
@@ -103,7 +105,7 @@ void devices_settings_page(DawApp& app) {
     remove_marked_device(devices, marked);
 
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
-    if (ImGui::Button("Reconnect MIDI Now")) app.reconnect_midi_now();
+    if (ImGui::Button("Reconnect MIDI Now")) reconnect_midi_now(app);
     ImGui::SameLine();
     ImGui::TextUnformatted("Enabled input ports open together. Output ports are saved for controller feedback routing.");
 }

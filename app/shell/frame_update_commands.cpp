@@ -7,6 +7,12 @@
 #include <chrono>
 
 #include "app/shell/daw_app.h"
+#include "app/arranger/clip_analysis_commands.h"
+#include "app/arranger/file_drop_commands.h"
+#include "app/export/render_commands.h"
+#include "app/project_commands/autosave_commands.h"
+#include "app/project_commands/pending_action_commands.h"
+#include "app/shell/frame_update_commands.h"
 
 namespace velmora {
 
@@ -30,93 +36,93 @@ float milliseconds_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-FrameRequests DawApp::begin_frame(const WindowReport& window) {
+FrameRequests begin_frame(DawApp& app, const WindowReport& window) {
     FrameRequests requests;
-    poll_clip_analysis();
-    poll_file_drops();
-    pull_plugin_param_edits();
+    poll_clip_analysis(app);
+    poll_file_drops(app);
+    pull_plugin_param_edits(app);
     // later issue: update_performance (follow-on launches)
-    apply_window_report(window, requests);
+    apply_window_report(app, window, requests);
     return requests;
 }
 
-void DawApp::pull_plugin_param_edits() {
-    for (std::size_t t = 0; t < track_runtimes.size(); ++t) {
-        const std::optional<SharedPluginInstance>& instrument = track_runtimes[t].instrument;
+void pull_plugin_param_edits(DawApp& app) {
+    for (std::size_t t = 0; t < app.track_runtimes.size(); ++t) {
+        const std::optional<SharedPluginInstance>& instrument = app.track_runtimes[t].instrument;
         if (!instrument) continue;
         // Parameters the host set itself come back here too, with the value
         // the track already stores; they are no change to the project.
         const std::optional<ReportedParamEdit> edit = try_take_shared_reported_edit(*instrument);
-        if (edit && t < project.tracks.size()) store_reported_edit(project.tracks[t].instrument_params, *edit);
+        if (edit && t < app.project.tracks.size()) store_reported_edit(app.project.tracks[t].instrument_params, *edit);
     }
 }
 
-void DawApp::apply_window_report(const WindowReport& window, FrameRequests& requests) {
-    if (window.outer_rect && window.outer_rect->width > 0 && window.outer_rect->height > 0) window_ready = true;
+void apply_window_report(DawApp& app, const WindowReport& window, FrameRequests& requests) {
+    if (window.outer_rect && window.outer_rect->width > 0 && window.outer_rect->height > 0) app.window.window_ready = true;
     // The window opens maximised, once it has a size to maximise from.
-    if (start_maximized_pending && window_ready && !window.maximized) {
-        start_maximized_pending = false;
+    if (app.window.start_maximized_pending && app.window.window_ready && !window.maximized) {
+        app.window.start_maximized_pending = false;
         requests.maximize = true;
         requests.repaint = true;
     }
-    if (window.maximized != last_maximized) {
-        last_maximized = window.maximized;
+    if (window.maximized != app.window.last_maximized) {
+        app.window.last_maximized = window.maximized;
         requests.repaint = true;
     }
-    if (window.outer_rect != last_window_rect) {
-        last_window_rect = window.outer_rect;
+    if (window.outer_rect != app.window.last_window_rect) {
+        app.window.last_window_rect = window.outer_rect;
         requests.repaint = true;
     }
-    if (focus_requested) {
-        focus_requested = false;
+    if (app.window.focus_requested) {
+        app.window.focus_requested = false;
         requests.focus = true;
         requests.repaint = true;
     }
-    if (repaint_countdown > 0) {
-        --repaint_countdown;
+    if (app.window.repaint_countdown > 0) {
+        --app.window.repaint_countdown;
         requests.repaint = true;
     }
 }
 
-void DawApp::update_piano_roll_focus(std::optional<std::pair<float, float>> pointer) {
-    const bool piano_roll_shown = central_view == CentralView::Parameters || central_view == CentralView::PianoRoll;
-    piano_roll_focus =
-        piano_roll_shown && piano_roll_rect && pointer && piano_roll_rect->contains(CanvasPoint{pointer->first, pointer->second});
+void update_piano_roll_focus(DawApp& app, std::optional<std::pair<float, float>> pointer) {
+    const bool piano_roll_shown = app.window.central_view == CentralView::Parameters || app.window.central_view == CentralView::PianoRoll;
+    app.piano_roll.piano_roll_focus =
+        piano_roll_shown && app.piano_roll.piano_roll_rect && pointer && app.piano_roll.piano_roll_rect->contains(CanvasPoint{pointer->first, pointer->second});
 }
 
-void DawApp::finish_frame(FrameRequests& requests) {
-    if (pending_project_action && !show_unsaved_dialog) {
+void finish_frame(DawApp& app, FrameRequests& requests) {
+    if (app.unsaved_prompt.pending_project_action && !app.unsaved_prompt.show_unsaved_dialog) {
         // Sets the focus request and the repaint countdown as well.
-        run_pending_project_action();
+        run_pending_project_action(app);
         requests.repaint = true;
     }
-    if (exit_confirmed) {
-        exit_confirmed = false;
+    if (app.unsaved_prompt.exit_confirmed) {
+        app.unsaved_prompt.exit_confirmed = false;
         requests.close = true;
     }
     // Things that move on their own. A finished render nobody collected
     // moves no more, so it does not keep the frames coming. A clip analysis
     // under way is collected by a later frame, which must come.
-    if (playing || render_in_progress() || !analysis_pending.empty() || !file_drops.drops.empty()) {
+    if (app.live.playing || render_in_progress(app) || !app.clip_caches.analysis_pending.empty() || !app.arranger_input.file_drops.drops.empty()) {
         requests.repaint = true;
     }
 }
 
-void DawApp::record_frame_time(std::chrono::steady_clock::time_point start) {
-    ui_frame_ms = milliseconds_since(start);
-    ui_frame_max_ms = std::max(ui_frame_max_ms, ui_frame_ms);
+void record_frame_time(DawApp& app, std::chrono::steady_clock::time_point start) {
+    app.window.ui_frame_ms = milliseconds_since(start);
+    app.window.ui_frame_max_ms = std::max(app.window.ui_frame_max_ms, app.window.ui_frame_ms);
 }
 
-void DawApp::record_arranger_time(std::chrono::steady_clock::time_point start) {
-    arranger_ms = milliseconds_since(start);
-    arranger_max_ms = std::max(arranger_max_ms, arranger_ms);
+void record_arranger_time(DawApp& app, std::chrono::steady_clock::time_point start) {
+    app.arranger_input.arranger_ms = milliseconds_since(start);
+    app.arranger_input.arranger_max_ms = std::max(app.arranger_input.arranger_max_ms, app.arranger_input.arranger_ms);
 }
 
-void DawApp::clear_arranger_time() { arranger_ms = 0.0f; }
+void clear_arranger_time(DawApp& app) { app.arranger_input.arranger_ms = 0.0f; }
 
-std::optional<std::chrono::steady_clock::time_point> DawApp::next_timed_step() const {
-    std::optional<std::chrono::steady_clock::time_point> next = resume_at;
-    if (const auto autosave = autosave_due_time(); autosave && (!next || *autosave < *next)) next = autosave;
+std::optional<std::chrono::steady_clock::time_point> next_timed_step(const DawApp& app) {
+    std::optional<std::chrono::steady_clock::time_point> next = app.live.resume_at;
+    if (const auto autosave = autosave_due_time(app); autosave && (!next || *autosave < *next)) next = autosave;
     return next;
 }
 

@@ -12,6 +12,7 @@
 #include "app/model/utf8.h"
 #include "app/project/midi_import.h"
 #include "app/shell/daw_app.h"
+#include "app/project_commands/midi_import_commands.h"
 
 namespace velmora {
 
@@ -73,11 +74,11 @@ void instrument_combo(const char* label, std::string& chosen, std::span<const st
 }  // namespace
 
 void show_import_midi_body(DawApp& app) {
-    if (!app.midi_import) {
-        app.show_import_midi = false;
+    if (!app.midi_files.midi_import) {
+        app.midi_files.show_import_midi = false;
         return;
     }
-    MidiImportDialogState& dialog = *app.midi_import;
+    MidiImportDialogState& dialog = *app.midi_files.midi_import;
 
     text("File: " + shown_file_name(dialog.path));
     ImGui::Separator();
@@ -95,10 +96,10 @@ void show_import_midi_body(DawApp& app) {
     ImGui::SameLine();
     const bool cancel = icon_text_button(app, "cancel", "x.svg", "Cancel");
 
-    if (cancel) app.show_import_midi = false;
-    if (import) app.apply_midi_import();
+    if (cancel) app.midi_files.show_import_midi = false;
+    if (import) apply_midi_import(app);
     // A closed window forgets its choices.
-    if (!app.show_import_midi) app.midi_import.reset();
+    if (!app.midi_files.show_import_midi) app.midi_files.midi_import.reset();
 }
 
 }  // namespace velmora

@@ -6,9 +6,9 @@
 // The modal windows' step owns the window: it calls Begin and End, passing
 // show_import_midi as the close flag, and calls this body in between:
 //
-//     if (app.show_import_midi) {
+//     if (app.midi_files.show_import_midi) {
 //         ImGui::SetNextWindowSize(ImVec2(520, 420), ImGuiCond_FirstUseEver);
-//         if (ImGui::Begin("Import MIDI", &app.show_import_midi)) show_import_midi_body(app);
+//         if (ImGui::Begin("Import MIDI", &app.midi_files.show_import_midi)) show_import_midi_body(app);
 //         ImGui::End();
 //     }
 //

@@ -24,6 +24,11 @@
 #include "app/transport/transport_bar_view.h"
 #include "app/shell/view_tabs_view.h"
 #include "app/shell/window_command_guard.h"
+#include "app/project_commands/autosave_commands.h"
+#include "app/shell/frame_update_commands.h"
+#include "app/shell/plugin_editor_service_commands.h"
+#include "app/shell/shortcut_commands.h"
+#include "app/transport/live_frame_commands.h"
 
 namespace velmora {
 
@@ -92,12 +97,12 @@ void side_panel(const char* name, const CanvasRect& rect, bool splitter_on_right
 // Each shown side panel within its limits, leaving the central view room.
 void fit_side_panels(const DawApp& app, MainFrameLayout& layout, float window_width) {
     layout.mixer_panel_width = std::clamp(layout.mixer_panel_width, kMixerPanelMinWidth, kMixerPanelMaxWidth);
-    const float mixer = app.show_mixer ? layout.mixer_panel_width : 0.0f;
+    const float mixer = app.window.show_mixer ? layout.mixer_panel_width : 0.0f;
     const float room = window_width - mixer - kCentralPanelMinWidth;
-    const float browser_room = room - (app.show_project_info ? kSidePanelMinWidth : 0.0f);
+    const float browser_room = room - (app.info_windows.show_project_info ? kSidePanelMinWidth : 0.0f);
     layout.project_browser_width =
         std::clamp(layout.project_browser_width, kSidePanelMinWidth, std::max(kSidePanelMinWidth, browser_room));
-    const float info_room = room - (app.show_sidebar ? layout.project_browser_width : 0.0f);
+    const float info_room = room - (app.window.show_sidebar ? layout.project_browser_width : 0.0f);
     layout.info_panel_width =
         std::clamp(layout.info_panel_width, kSidePanelMinWidth, std::max(kSidePanelMinWidth, info_room));
 }
@@ -109,24 +114,24 @@ std::optional<std::pair<float, float>> pointer_position() {
 }
 
 void draw_central_view(DawApp& app) {
-    switch (app.central_view) {
+    switch (app.window.central_view) {
         case CentralView::Arranger: {
             const auto start = std::chrono::steady_clock::now();
             draw_arranger(app);
-            app.record_arranger_time(start);
+            record_arranger_time(app, start);
             return;
         }
         case CentralView::Parameters:
         case CentralView::PianoRoll:
-            app.clear_arranger_time();
+            clear_arranger_time(app);
             // later issue: draw_piano_side_panels in parameters or piano-roll mode
             return;
         case CentralView::NodeEditor:
-            app.clear_arranger_time();
+            clear_arranger_time(app);
             // later issue: draw_node_editor_view
             return;
         case CentralView::Performance:
-            app.clear_arranger_time();
+            clear_arranger_time(app);
             // later issue: draw_performance_panel
             return;
     }
@@ -171,34 +176,34 @@ void draw_main_frame(DawApp& app) {
     top += top_panel(kViewTabsPanel, top, [&] {
         view_tabs_row(app);
     });
-    app.update_piano_roll_focus(pointer_position());
-    if (app.show_transport) {
+    update_piano_roll_focus(app, pointer_position());
+    if (app.window.show_transport) {
         top += top_panel(kToolbarPanel, top, [&] {
             draw_transport_bar(app);
         });
     }
 
-    MainFrameLayout& layout = app.frame_layout;
+    MainFrameLayout& layout = app.window.frame_layout;
     fit_side_panels(app, layout, viewport->Size.x);
     const float panel_top = viewport->Pos.y + top;
     const float panel_height = std::max(viewport->Size.y - top, 0.0f);
     float left = viewport->Pos.x;
     float right = viewport->Pos.x + viewport->Size.x;
-    if (app.show_sidebar) {
+    if (app.window.show_sidebar) {
         const CanvasRect rect{left, panel_top, left + layout.project_browser_width, panel_top + panel_height};
         side_panel(kProjectBrowserPanel, rect, true, layout.project_browser_width, [] {
             // later issue: draw_file_sidebar
         });
         left += rect.width();
     }
-    if (app.show_mixer) {
+    if (app.window.show_mixer) {
         const CanvasRect rect{right - layout.mixer_panel_width, panel_top, right, panel_top + panel_height};
         side_panel(kMixerPanel, rect, false, layout.mixer_panel_width, [] {
             // later issue: draw_mixer_panel
         });
         right -= rect.width();
     }
-    if (app.show_project_info) {
+    if (app.info_windows.show_project_info) {
         const CanvasRect rect{right - layout.info_panel_width, panel_top, right, panel_top + panel_height};
         side_panel(kInfoPanel, rect, false, layout.info_panel_width, [&] {
             draw_project_info_panel(app);
@@ -214,19 +219,19 @@ void draw_main_frame(DawApp& app) {
 }
 
 FrameRequests update_frame(DawApp& app, const WindowReport& report) {
-    FrameRequests requests = app.begin_frame(report);
+    FrameRequests requests = begin_frame(app, report);
     apply_theme(app);
     paint_background(app);
-    app.update_live_playback(ImGui::GetTime());
+    update_live_playback(app, ImGui::GetTime());
     handle_shortcuts(app);
-    app.autosave_tick();
+    autosave_tick(app);
     draw_guarded(app, [&] { draw_main_frame(app); });
     // A drop on a view that takes none is ignored.
-    app.pending_file_drops.clear();
-    app.service_plugin_editors();
+    app.arranger_input.pending_file_drops.clear();
+    service_plugin_editors(app);
     manage_plugin_windows(app, requests);
     draw_guarded(app, [&] { show_modal_windows(app); });
-    app.finish_frame(requests);
+    finish_frame(app, requests);
     draw_guarded(app, [&] { update_export_window(app, requests); });
     return requests;
 }

@@ -17,6 +17,9 @@
 #include "app/shell/main_frame_view.h"
 #include "app/shell/toolkit_settle_view.h"
 #include "app/shell/window_report.h"
+#include "app/shell/close_request_commands.h"
+#include "app/shell/frame_update_commands.h"
+#include "app/shell/plugin_wake_commands.h"
 
 namespace velmora {
 namespace {
@@ -96,9 +99,9 @@ void queue_dropped_files(GLFWwindow* window, int count, const char** paths) {
     if (app == nullptr) return;
     for (int i = 0; i < count; ++i) {
         if (paths[i] != nullptr) {
-            app->pending_file_drops.emplace_back(paths[i]);
+            app->arranger_input.pending_file_drops.emplace_back(paths[i]);
         } else {
-            app->pending_file_drops.emplace_back(std::nullopt);
+            app->arranger_input.pending_file_drops.emplace_back(std::nullopt);
         }
     }
     glfwPostEmptyEvent();
@@ -137,12 +140,12 @@ void carry_out(GLFWwindow* window, const FrameRequests& requests) {
 // the next step due at a set time, or until a plug-in editor's next timer or
 // input on one of its descriptors.
 void wait_for_input(const DawApp& app) {
-    const EditorWakeSources editors = app.plugin_wake_sources();
+    const EditorWakeSources editors = plugin_wake_sources(app);
     std::optional<double> seconds;
     const auto keep_earliest = [&](double candidate) {
         if (!seconds || candidate < *seconds) seconds = candidate;
     };
-    if (const auto step = app.next_timed_step()) {
+    if (const auto step = next_timed_step(app)) {
         keep_earliest(std::chrono::duration<double>(*step - app.clock()).count());
     }
     // Editor timers run on the steady clock itself, which tests never move.
@@ -167,7 +170,7 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
     for (;;) {
         const auto frame_start = std::chrono::steady_clock::now();
         if (glfwWindowShouldClose(window)) {
-            if (app.handle_close_request()) return;
+            if (handle_close_request(app)) return;
             glfwSetWindowShouldClose(window, GLFW_FALSE);
         }
         ImGui_ImplOpenGL3_NewFrame();
@@ -184,12 +187,12 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
         // leave none current: the window's goes back before it draws.
         glfwMakeContextCurrent(window);
         present_frame(window);
-        app.record_frame_time(frame_start);
+        record_frame_time(app, frame_start);
         carry_out(window, requests);
         if (options.after_frame && options.after_frame(window, app)) glfwSetWindowShouldClose(window, GLFW_TRUE);
         if (requests.close) return;
         const bool shaping = shaping_frames > 0 && toolkit_windows_settling();
-        if (scripted || requests.repaint || app.repaint_countdown > 0 || settle_frames > 0 || shaping) {
+        if (scripted || requests.repaint || app.window.repaint_countdown > 0 || settle_frames > 0 || shaping) {
             if (settle_frames > 0) --settle_frames;
             if (shaping) --shaping_frames;
             glfwPollEvents();
@@ -207,7 +210,7 @@ std::unique_ptr<DawApp> create_app(ImGuiIO& io) {
     load_custom_font(io);
     premultiply_font_atlas(io);
     auto app = std::make_unique<DawApp>(DawAppOptions{.with_window = true});
-    app->texture_store = make_gl_texture_store();
+    app->textures.texture_store = make_gl_texture_store();
     return app;
 }
 

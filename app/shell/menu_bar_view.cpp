@@ -18,6 +18,16 @@
 #include "app/shell/daw_app.h"
 #include "app/shell/recent_projects_menu.h"
 #include "app/shell/window_command_guard.h"
+#include "app/performance/auto_slice_commands.h"
+#include "app/project_commands/pending_action_commands.h"
+#include "app/project_commands/project_new_commands.h"
+#include "app/project_commands/project_rename_commands.h"
+#include "app/project_commands/template_commands.h"
+#include "app/project_commands/undo_commands.h"
+#include "app/shell/menu_commands.h"
+#include "app/shell/theme_commands.h"
+#include "app/transport/recording_commands.h"
+#include "app/transport/transport_bar_commands.h"
 
 namespace velmora {
 
@@ -59,7 +69,7 @@ struct MenuChoice {
 
 std::optional<TextureId> menu_icon(DawApp& app, std::string_view icon, float points) {
     const int pixels = static_cast<int>(std::ceil(points * ImGui::GetIO().DisplayFramebufferScale.x));
-    return app.icon_texture(icon, std::max(pixels, 1));
+    return icon_texture(app, icon, std::max(pixels, 1));
 }
 
 // An item with its icon and caption; true when clicked.
@@ -131,7 +141,7 @@ void templates_menu(DawApp& app, MenuChoice& choice) {
         ImGui::PushID(static_cast<int>(i));
         if (outside_name_button(templates[i].display_name)) {
             choice.choose("New From Template", [&app, path = templates[i].path] {
-                app.request_project_action(PendingProjectAction::load_template(path));
+                request_project_action(app, PendingProjectAction::load_template(path));
             });
             ImGui::CloseCurrentPopup();
         }
@@ -158,7 +168,7 @@ void recent_projects_menu(DawApp& app, MenuChoice& choice) {
         }
         if (clicked) {
             choice.choose("Open Recent", [&app, path = entry.path] {
-                app.request_project_action(PendingProjectAction::open_path(path));
+                request_project_action(app, PendingProjectAction::open_path(path));
             });
             ImGui::CloseCurrentPopup();
         }
@@ -176,7 +186,7 @@ void command_item(DawApp& app, MenuChoice& choice, const char* id, const char* i
 void file_menu(DawApp& app, MenuChoice& choice) {
     constexpr std::uint32_t tint = kFileTint;
     const auto project_action = [&app](PendingProjectAction action) {
-        return [&app, action] { app.request_project_action(action); };
+        return [&app, action] { request_project_action(app, action); };
     };
     command_item(app, choice, "new", "file-plus.svg", "New Project", tint,
                  project_action(PendingProjectAction::new_project()));
@@ -190,29 +200,29 @@ void file_menu(DawApp& app, MenuChoice& choice) {
         recent_projects_menu(app, choice);
         ImGui::EndMenu();
     }
-    command_item(app, choice, "rename", "edit-3.svg", "Rename Project...", tint, [&app] { app.begin_project_rename(); });
-    command_item(app, choice, "save", "save.svg", "Save Project", tint, [&app] { app.save_project_reporting(); });
+    command_item(app, choice, "rename", "edit-3.svg", "Rename Project...", tint, [&app] { begin_project_rename(app); });
+    command_item(app, choice, "save", "save.svg", "Save Project", tint, [&app] { save_project_reporting(app); });
     command_item(app, choice, "save_as", "save.svg", "Save Project As...", tint,
-                 [&app] { app.save_project_as_reporting(); });
+                 [&app] { save_project_as_reporting(app); });
     command_item(app, choice, "save_version", "save.svg", "Save New Version", tint,
-                 [&app] { app.save_new_version_reporting(); });
+                 [&app] { save_new_version_reporting(app); });
     ImGui::Separator();
     command_item(app, choice, "import_midi", "download.svg", "Import MIDI", tint,
                  project_action(PendingProjectAction::import_midi()));
-    command_item(app, choice, "export_midi", "upload.svg", "Export MIDI", tint, [&app] { app.export_midi_reporting(); });
+    command_item(app, choice, "export_midi", "upload.svg", "Export MIDI", tint, [&app] { export_midi_reporting(app); });
     ImGui::Separator();
-    const auto render = [&app](ExportFormat format) { return [&app, format] { app.open_render_dialog(format); }; };
+    const auto render = [&app](ExportFormat format) { return [&app, format] { open_render_dialog(app, format); }; };
     command_item(app, choice, "render_wav", "disc.svg", "Render to WAV...", tint, render(ExportFormat::Wav));
     command_item(app, choice, "render_ogg", "disc.svg", "Render to OGG...", tint, render(ExportFormat::Ogg));
     command_item(app, choice, "render_flac", "disc.svg", "Render to FLAC...", tint, render(ExportFormat::Flac));
-    if (closing_menu_item(app, "settings", "settings.svg", "Settings...", tint)) app.show_settings = true;
+    if (closing_menu_item(app, "settings", "settings.svg", "Settings...", tint)) app.settings_window.show_settings = true;
 }
 
 void auto_slice_menu(DawApp& app, MenuChoice& choice) {
     for (const AutoSliceMode mode : {AutoSliceMode::SmartSections, AutoSliceMode::ByBar, AutoSliceMode::ByPhrase}) {
         const std::string caption(auto_slice_mode_name(mode));
         if (ImGui::Button(caption.c_str())) {
-            choice.choose("Auto Slice To Performance", [&app, mode] { app.auto_slice_to_performance(mode); });
+            choice.choose("Auto Slice To Performance", [&app, mode] { auto_slice_to_performance(app, mode); });
             ImGui::CloseCurrentPopup();
         }
     }
@@ -221,8 +231,8 @@ void auto_slice_menu(DawApp& app, MenuChoice& choice) {
 void edit_menu(DawApp& app, MenuChoice& choice) {
     constexpr std::uint32_t tint = kEditTint;
     // Always enabled: an empty history makes them do nothing.
-    if (menu_item(app, "undo", "corner-left-up.svg", "Undo", tint)) choice.choose("Undo", [&app] { app.undo(); });
-    if (menu_item(app, "redo", "corner-right-up.svg", "Redo", tint)) choice.choose("Redo", [&app] { app.redo(); });
+    if (menu_item(app, "undo", "corner-left-up.svg", "Undo", tint)) choice.choose("Undo", [&app] { undo(app); });
+    if (menu_item(app, "redo", "corner-right-up.svg", "Redo", tint)) choice.choose("Redo", [&app] { redo(app); });
     ImGui::Separator();
     if (menu_item(app, "cut", "scissors.svg", "Cut", tint)) app.status_text = "Cut";
     if (menu_item(app, "copy", "copy.svg", "Copy", tint)) app.status_text = "Copy";
@@ -246,30 +256,30 @@ void icon_check_box(DawApp& app, const char* icon, const char* caption, bool& fl
 }
 
 void view_menu(DawApp& app, MenuChoice&) {
-    icon_check_box(app, "info.svg", "Project Info", app.show_project_info);
-    icon_check_box(app, "tag.svg", "Metadata", app.show_metadata);
-    icon_check_box(app, "crosshair.svg", "Debug Hitboxes", app.debug_hitboxes);
+    icon_check_box(app, "info.svg", "Project Info", app.info_windows.show_project_info);
+    icon_check_box(app, "tag.svg", "Metadata", app.info_windows.show_metadata);
+    icon_check_box(app, "crosshair.svg", "Debug Hitboxes", app.window.debug_hitboxes);
 }
 
 void transport_menu(DawApp& app, MenuChoice& choice) {
     constexpr std::uint32_t tint = kTransportTint;
-    const bool rendering = app.render_job != nullptr;
+    const bool rendering = app.export_dialog.render_job != nullptr;
     ImGui::BeginDisabled(rendering);
-    if (menu_item(app, "play", "play.svg", "Play", tint)) choice.choose("Play", [&app] { app.play_song_from_start(); });
+    if (menu_item(app, "play", "play.svg", "Play", tint)) choice.choose("Play", [&app] { play_song_from_start(app); });
     ImGui::EndDisabled();
-    if (menu_item(app, "stop", "stop-circle.svg", "Stop", tint)) choice.choose("Stop", [&app] { app.transport_stop(); });
+    if (menu_item(app, "stop", "stop-circle.svg", "Stop", tint)) choice.choose("Stop", [&app] { transport_stop(app); });
     ImGui::BeginDisabled(rendering);
     if (menu_item(app, "record", "circle.svg", "Record", tint)) {
-        choice.choose("Record", [&app] { app.toggle_recording(); });
+        choice.choose("Record", [&app] { toggle_recording(app); });
     }
     ImGui::EndDisabled();
 }
 
 void help_menu(DawApp& app, MenuChoice&) {
     constexpr std::uint32_t tint = kHelpTint;
-    if (closing_menu_item(app, "about", "help-circle.svg", "About", tint)) app.show_about = true;
-    if (closing_menu_item(app, "shortcuts", "command.svg", "Shortcuts", tint)) app.show_shortcuts = true;
-    if (closing_menu_item(app, "help", "book-open.svg", "Help", tint)) app.show_help = true;
+    if (closing_menu_item(app, "about", "help-circle.svg", "About", tint)) app.info_windows.show_about = true;
+    if (closing_menu_item(app, "shortcuts", "command.svg", "Shortcuts", tint)) app.info_windows.show_shortcuts = true;
+    if (closing_menu_item(app, "help", "book-open.svg", "Help", tint)) app.info_windows.show_help = true;
 }
 
 void menu(DawApp& app, MenuChoice& choice, const char* title, void (*items)(DawApp&, MenuChoice&)) {

@@ -5,6 +5,11 @@
 #include <string_view>
 
 #include "app/shell/daw_app.h"
+#include "app/project_commands/midi_commands.h"
+#include "app/project_commands/project_save_commands.h"
+#include "app/shell/menu_commands.h"
+#include "app/transport/playback_start_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 
@@ -17,23 +22,23 @@ void report_failure(DawApp& app, std::string_view prefix, const Result<void>& ou
 
 }  // namespace
 
-void DawApp::save_project_reporting() { report_failure(*this, "Save failed: ", save_project_command()); }
+void save_project_reporting(DawApp& app) { report_failure(app, "Save failed: ", save_project_command(app)); }
 
-void DawApp::save_project_as_reporting() { report_failure(*this, "Save failed: ", save_project_as()); }
+void save_project_as_reporting(DawApp& app) { report_failure(app, "Save failed: ", save_project_as(app)); }
 
-void DawApp::save_new_version_reporting() { report_failure(*this, "Save failed: ", save_new_version()); }
+void save_new_version_reporting(DawApp& app) { report_failure(app, "Save failed: ", save_new_version(app)); }
 
-void DawApp::export_midi_reporting() { report_failure(*this, "Export failed: ", export_midi_command()); }
+void export_midi_reporting(DawApp& app) { report_failure(app, "Export failed: ", export_midi_command(app)); }
 
-void DawApp::play_song_from_start() {
+void play_song_from_start(DawApp& app) {
     // While playing, playback goes on where it is; only the song joins in.
-    set_song_playing(true);
-    report_failure(*this, "Play failed: ", play_from_start());
+    set_song_playing(app, true);
+    report_failure(app, "Play failed: ", play_from_start(app));
 }
 
-void DawApp::open_render_dialog(ExportFormat format) {
-    render_settings.export_format = format;
-    show_export_dialog = true;
+void open_render_dialog(DawApp& app, ExportFormat format) {
+    app.export_dialog.render_settings.export_format = format;
+    app.export_dialog.show_export_dialog = true;
 }
 
 }  // namespace velmora

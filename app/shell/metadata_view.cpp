@@ -30,7 +30,7 @@ constexpr MetadataField kMetadataFields[] = {
 }  // namespace
 
 void draw_metadata_window(DawApp& app) {
-    if (!app.show_metadata) return;
+    if (!app.info_windows.show_metadata) return;
     bool open = true;
     if (ImGui::Begin("Metadata", &open, ImGuiWindowFlags_AlwaysAutoResize)) {
         for (const MetadataField& field : kMetadataFields) {
@@ -42,7 +42,7 @@ void draw_metadata_window(DawApp& app) {
         }
     }
     ImGui::End();
-    if (!open) app.show_metadata = false;
+    if (!open) app.info_windows.show_metadata = false;
 }
 
 }  // namespace velmora

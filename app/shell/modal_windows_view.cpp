@@ -11,9 +11,9 @@ namespace velmora {
 namespace {
 
 void draw_import_midi_window(DawApp& app) {
-    if (!app.show_import_midi) return;
+    if (!app.midi_files.show_import_midi) return;
     ImGui::SetNextWindowSize(ImVec2(520, 420), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Import MIDI", &app.show_import_midi)) show_import_midi_body(app);
+    if (ImGui::Begin("Import MIDI", &app.midi_files.show_import_midi)) show_import_midi_body(app);
     ImGui::End();
 }
 

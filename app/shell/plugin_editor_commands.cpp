@@ -12,6 +12,9 @@
 #include "app/plugins/vst3/vst3_instance.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/plugin_editor_window.h"
+#include "app/live_plugins/effect_instance_commands.h"
+#include "app/live_plugins/track_instrument_commands.h"
+#include "app/shell/plugin_editor_commands.h"
 
 namespace velmora {
 
@@ -45,28 +48,28 @@ Result<std::unique_ptr<PluginEditorWindow>> create_editor_windows(X11Connection&
 void keep_opened_editor(DawApp& app, std::unique_ptr<PluginEditorWindow> editor) {
     show_editor_windows(*editor);
     attach_close_flag(editor->host_window, editor->close_requested);
-    app.plugin_editor_window = std::move(editor);
+    app.plugin_editors.plugin_editor_window = std::move(editor);
 }
 
 // A failure tried once per request: the request is dropped.
 void drop_editor_request(DawApp& app) {
-    app.plugin_ui_open = false;
-    app.plugin_ui_hidden = false;
+    app.plugin_editors.plugin_ui_open = false;
+    app.plugin_editors.plugin_ui_hidden = false;
 }
 
 }  // namespace
 
-std::optional<PluginEditorTarget> DawApp::requested_editor_target() const {
-    if (plugin_editor_target) return plugin_editor_target;
-    return instrument_target(selected_track);
+std::optional<PluginEditorTarget> requested_editor_target(const DawApp& app) {
+    if (app.plugin_editors.plugin_editor_target) return app.plugin_editors.plugin_editor_target;
+    return instrument_target(app.selected_track);
 }
 
-bool DawApp::is_plugin_ui_open(const PluginEditorTarget& target) const {
-    return plugin_editor_window && plugin_editor_window->target == target;
+bool is_plugin_ui_open(const DawApp& app, const PluginEditorTarget& target) {
+    return app.plugin_editors.plugin_editor_window && app.plugin_editors.plugin_editor_window->target == target;
 }
 
-void DawApp::close_track_editors() {
-    std::unique_ptr<PluginEditorWindow> editor = std::move(plugin_editor_window);
+void close_track_editors(DawApp& app) {
+    std::unique_ptr<PluginEditorWindow> editor = std::move(app.plugin_editors.plugin_editor_window);
     if (!editor) return;
     if (window_exists(editor->host_window)) {
         hide_window(editor->host_window);
@@ -75,72 +78,72 @@ void DawApp::close_track_editors() {
     // The view or GUI ends while its window still exists; the windows go
     // with the record, the instance after them.
     end_editor_gui(*editor);
-    if (editor_connection) release_mouse_capture(*editor_connection);
-    plugin_editor_target.reset();
-    plugin_ui_hidden = false;
+    if (app.plugin_editors.editor_connection) release_mouse_capture(*app.plugin_editors.editor_connection);
+    app.plugin_editors.plugin_editor_target.reset();
+    app.plugin_editors.plugin_ui_hidden = false;
 }
 
-void DawApp::close_editor_showing(const SharedPluginInstance& instance) {
-    if (!plugin_editor_window || !same_shared_plugin(plugin_editor_window->plugin, instance)) return;
-    const PluginEditorTarget target = plugin_editor_window->target;
-    const bool shown = plugin_ui_open && !plugin_ui_hidden;
-    plugin_ui_open = false;
-    close_track_editors();
+void close_editor_showing(DawApp& app, const SharedPluginInstance& instance) {
+    if (!app.plugin_editors.plugin_editor_window || !same_shared_plugin(app.plugin_editors.plugin_editor_window->plugin, instance)) return;
+    const PluginEditorTarget target = app.plugin_editors.plugin_editor_window->target;
+    const bool shown = app.plugin_editors.plugin_ui_open && !app.plugin_editors.plugin_ui_hidden;
+    app.plugin_editors.plugin_ui_open = false;
+    close_track_editors(app);
     if (!shown) return;
-    plugin_editor_target = target;
-    plugin_ui_open = true;
+    app.plugin_editors.plugin_editor_target = target;
+    app.plugin_editors.plugin_ui_open = true;
 }
 
-void DawApp::open_plugin_editor() {
-    const std::optional<PluginEditorTarget> target = requested_editor_target();
-    if (plugin_editor_window) {
-        if (target && *target == plugin_editor_window->target) return;
-        const std::optional<PluginEditorTarget> kept = plugin_editor_target;
-        close_track_editors();
-        plugin_editor_target = kept;
+void open_plugin_editor(DawApp& app) {
+    const std::optional<PluginEditorTarget> target = requested_editor_target(app);
+    if (app.plugin_editors.plugin_editor_window) {
+        if (target && *target == app.plugin_editors.plugin_editor_window->target) return;
+        const std::optional<PluginEditorTarget> kept = app.plugin_editors.plugin_editor_target;
+        close_track_editors(app);
+        app.plugin_editors.plugin_editor_target = kept;
     }
     if (!target) {
-        status_text = "No track selected";
+        app.status_text = "No track selected";
         return;
     }
     const std::optional<SharedPluginInstance> plugin =
         target->kind() == PluginEditorTarget::Kind::Effect
-            ? resolve_effect_instance(target->track(), target->slot(), kEditorChannels)
-            : load_track_plugin(target->track(), kEditorChannels);
+            ? resolve_effect_instance(app, target->track(), target->slot(), kEditorChannels)
+            : load_track_plugin(app, target->track(), kEditorChannels);
     const bool vst3 = plugin && shared_plugin_type(*plugin) == typeid(Vst3Instance);
     const bool clap = plugin && shared_plugin_type(*plugin) == typeid(ClapInstance);
     if (!vst3 && !clap) {
-        status_text = "No plugin host for UI";
+        app.status_text = "No plugin host for UI";
         return;
     }
-    if (!editor_connection) {
+    if (!app.plugin_editors.editor_connection) {
         Result<X11Connection> opened = open_x11_connection();
         if (!opened) {
             log_target(kLogDawApp)->error("Plugin UI: {}", opened.error());
-            status_text = "Failed to create plugin UI window";
+            app.status_text = "Failed to create plugin UI window";
             return;
         }
-        editor_connection = std::make_unique<X11Connection>(std::move(*opened));
+        app.plugin_editors.editor_connection = std::make_unique<X11Connection>(std::move(*opened));
     }
     if (vst3) {
-        open_vst3_editor(*plugin, *target);
+        open_vst3_editor(app, *plugin, *target);
     } else {
-        open_clap_editor(*plugin, *target);
+        open_clap_editor(app, *plugin, *target);
     }
 }
 
-void DawApp::open_vst3_editor(const SharedPluginInstance& plugin, const PluginEditorTarget& target) {
+void open_vst3_editor(DawApp& app, const SharedPluginInstance& plugin, const PluginEditorTarget& target) {
     std::optional<Vst3EditorView> view;
     {
         const std::optional<PluginInstanceLock> lock = PluginInstanceLock::try_lock(plugin);
         if (!lock) {
-            status_text = "Plugin busy; try again";
+            app.status_text = "Plugin busy; try again";
             return;
         }
         view = create_vst3_editor_view(static_cast<Vst3Instance&>(lock->instance()));
     }
     if (!view) {
-        status_text = "Plugin has no UI";
+        app.status_text = "Plugin has no UI";
         return;
     }
     EditorSize hint;
@@ -149,9 +152,9 @@ void DawApp::open_vst3_editor(const SharedPluginInstance& plugin, const PluginEd
     }
     log_target(kLogDawApp)->info("Plugin UI size hint: {}x{}", hint.width, hint.height);
 
-    Result<std::unique_ptr<PluginEditorWindow>> made = create_editor_windows(*editor_connection, plugin, target, hint);
+    Result<std::unique_ptr<PluginEditorWindow>> made = create_editor_windows(*app.plugin_editors.editor_connection, plugin, target, hint);
     if (!made) {
-        status_text = made.error();
+        app.status_text = made.error();
         return;
     }
     std::unique_ptr<PluginEditorWindow> editor = std::move(*made);
@@ -165,8 +168,8 @@ void DawApp::open_vst3_editor(const SharedPluginInstance& plugin, const PluginEd
         if (!attach_vst3_view(record, editor->host_window.id)) {
             // Tried once per request, as a CLAP GUI is: a refusing view is
             // not made again with new windows every frame.
-            status_text = "VST3 view attach failed";
-            drop_editor_request(*this);
+            app.status_text = "VST3 view attach failed";
+            drop_editor_request(app);
             return;
         }
     }
@@ -176,10 +179,10 @@ void DawApp::open_vst3_editor(const SharedPluginInstance& plugin, const PluginEd
                                                        window_side(hint.height, kMinHostHeight)});
     fit_vst3_view_to_child(record, static_cast<std::uint32_t>(inside.width), static_cast<std::uint32_t>(inside.height));
     set_vst3_view_focus(record, true);
-    keep_opened_editor(*this, std::move(editor));
+    keep_opened_editor(app, std::move(editor));
 }
 
-void DawApp::open_clap_editor(const SharedPluginInstance& plugin, const PluginEditorTarget& target) {
+void open_clap_editor(DawApp& app, const SharedPluginInstance& plugin, const PluginEditorTarget& target) {
     EditorSize hint;
     {
         const PluginInstanceLock lock(plugin);
@@ -189,25 +192,25 @@ void DawApp::open_clap_editor(const SharedPluginInstance& plugin, const PluginEd
     }
     log_target(kLogDawApp)->info("CLAP UI size hint: {}x{}", hint.width, hint.height);
 
-    Result<std::unique_ptr<PluginEditorWindow>> made = create_editor_windows(*editor_connection, plugin, target, hint);
+    Result<std::unique_ptr<PluginEditorWindow>> made = create_editor_windows(*app.plugin_editors.editor_connection, plugin, target, hint);
     if (!made) {
-        status_text = made.error();
+        app.status_text = made.error();
         return;
     }
     std::unique_ptr<PluginEditorWindow> editor = std::move(*made);
-    if (!open_clap_gui_in(*editor)) {
+    if (!open_clap_gui_in(app, *editor)) {
         // Dropping the record destroys what is left of the GUI, then the
         // windows (the lock was let go: the record takes it again).
-        drop_editor_request(*this);
+        drop_editor_request(app);
         return;
     }
-    keep_opened_editor(*this, std::move(editor));
+    keep_opened_editor(app, std::move(editor));
 }
 
-bool DawApp::open_clap_gui_in(PluginEditorWindow& editor) {
+bool open_clap_gui_in(DawApp& app, PluginEditorWindow& editor) {
     const std::optional<PluginInstanceLock> lock = PluginInstanceLock::try_lock(editor.plugin);
     if (!lock) {
-        status_text = "CLAP plugin busy; try opening UI again";
+        app.status_text = "CLAP plugin busy; try opening UI again";
         return false;
     }
     auto& instance = static_cast<ClapInstance&>(lock->instance());
@@ -219,7 +222,7 @@ bool DawApp::open_clap_gui_in(PluginEditorWindow& editor) {
         opened = open_clap_gui(instance, editor.host_window.id);
     }
     if (!opened) {
-        status_text = "CLAP view attach failed";
+        app.status_text = "CLAP view attach failed";
         return false;
     }
     editor.floating = !clap_gui_has_parent(instance);

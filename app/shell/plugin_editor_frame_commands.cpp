@@ -8,6 +8,7 @@
 #include "app/plugins/clap/clap_instance.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/plugin_editor_window.h"
+#include "app/shell/plugin_editor_commands.h"
 
 namespace velmora {
 
@@ -17,8 +18,8 @@ constexpr std::int32_t kRepaintFramesAfterEditor = 12;
 
 // The main window comes back to the front and draws a few frames.
 void return_to_main_window(DawApp& app, FrameRequests& requests) {
-    app.focus_requested = true;
-    app.repaint_countdown = std::max(app.repaint_countdown, kRepaintFramesAfterEditor);
+    app.window.focus_requested = true;
+    app.window.repaint_countdown = std::max(app.window.repaint_countdown, kRepaintFramesAfterEditor);
     requests.repaint = true;
 }
 
@@ -31,8 +32,8 @@ bool close_requested(PluginEditorWindow& editor, DawApp& app, FrameRequests& req
     quiet_editor_gui(editor, "UI close_requested");
     hide_window(editor.host_window);
     log->info("UI close_requested: host window hidden");
-    app.plugin_ui_open = false;
-    app.plugin_ui_hidden = true;
+    app.plugin_editors.plugin_ui_open = false;
+    app.plugin_editors.plugin_ui_hidden = true;
     return_to_main_window(app, requests);
     log->info("UI close_requested: completed (non-destructive)");
     return true;
@@ -40,13 +41,13 @@ bool close_requested(PluginEditorWindow& editor, DawApp& app, FrameRequests& req
 
 // The host window found hidden while the editor is meant to be shown.
 bool hidden_while_shown(PluginEditorWindow& editor, DawApp& app, FrameRequests& requests) {
-    if (editor.floating || window_visible(editor.host_window) || !app.plugin_ui_open || app.plugin_ui_hidden) {
+    if (editor.floating || window_visible(editor.host_window) || !app.plugin_editors.plugin_ui_open || app.plugin_editors.plugin_ui_hidden) {
         return false;
     }
     log_target(kLogDawApp)->info("UI should_close_hidden triggered");
     quiet_editor_gui(editor, "UI should_close_hidden");
-    app.plugin_ui_open = false;
-    app.plugin_ui_hidden = true;
+    app.plugin_editors.plugin_ui_open = false;
+    app.plugin_editors.plugin_ui_hidden = true;
     return_to_main_window(app, requests);
     return true;
 }
@@ -54,24 +55,24 @@ bool hidden_while_shown(PluginEditorWindow& editor, DawApp& app, FrameRequests& 
 // False when the frame ends here.
 bool follow_hidden_host(PluginEditorWindow& editor, DawApp& app, FrameRequests& requests) {
     if (window_visible(editor.host_window)) return true;
-    if (!app.plugin_ui_open || !app.plugin_ui_hidden) {
-        app.plugin_ui_open = false;
-        app.plugin_ui_hidden = true;
+    if (!app.plugin_editors.plugin_ui_open || !app.plugin_editors.plugin_ui_hidden) {
+        app.plugin_editors.plugin_ui_open = false;
+        app.plugin_editors.plugin_ui_hidden = true;
         requests.repaint = true;
         return false;
     }
     // The user asked for the hidden editor again.
     show_window(editor.host_window);
-    app.plugin_ui_hidden = false;
+    app.plugin_editors.plugin_ui_hidden = false;
     return true;
 }
 
 void hide_unwanted_editor(DawApp& app, FrameRequests& requests) {
-    PluginEditorWindow* editor = app.plugin_editor_window.get();
-    if (editor == nullptr || app.plugin_ui_hidden) return;
+    PluginEditorWindow* editor = app.plugin_editors.plugin_editor_window.get();
+    if (editor == nullptr || app.plugin_editors.plugin_ui_hidden) return;
     if (editor->vst3_view) set_vst3_view_focus(*editor->vst3_view, false);
     hide_window(editor->host_window);
-    app.plugin_ui_hidden = true;
+    app.plugin_editors.plugin_ui_hidden = true;
     return_to_main_window(app, requests);
 }
 
@@ -110,9 +111,9 @@ void keep_clap_gui(PluginEditorWindow& editor, bool reshown) {
 
 void keep_editor_alive(PluginEditorWindow& editor, DawApp& app) {
     bool reshown = false;
-    if (app.plugin_ui_hidden) {
+    if (app.plugin_editors.plugin_ui_hidden) {
         show_window(editor.host_window);
-        app.plugin_ui_hidden = false;
+        app.plugin_editors.plugin_ui_hidden = false;
         reshown = true;
     }
     pump_window_messages(&editor.host_window);
@@ -130,40 +131,40 @@ void keep_editor_alive(PluginEditorWindow& editor, DawApp& app) {
 }  // namespace
 
 bool update_plugin_editor(DawApp& app, FrameRequests& requests) {
-    if (PluginEditorWindow* editor = app.plugin_editor_window.get()) {
+    if (PluginEditorWindow* editor = app.plugin_editors.plugin_editor_window.get()) {
         // What the user did to the native window since the last frame.
         pump_window_messages(&editor->host_window);
         if (close_requested(*editor, app, requests)) return false;
         if (hidden_while_shown(*editor, app, requests)) return false;
         if (!follow_hidden_host(*editor, app, requests)) return false;
     }
-    if (!app.plugin_ui_open) {
+    if (!app.plugin_editors.plugin_ui_open) {
         hide_unwanted_editor(app, requests);
         return false;
     }
-    if (PluginEditorWindow* editor = app.plugin_editor_window.get()) {
+    if (PluginEditorWindow* editor = app.plugin_editors.plugin_editor_window.get()) {
         if (windows_gone(*editor)) {
             // Destroyed behind our back: the view or GUI still ends (its
             // timers must stop), then the record goes.
-            app.plugin_editor_window.reset();
-            app.plugin_editor_target.reset();
-            app.plugin_ui_open = false;
-            app.plugin_ui_hidden = false;
-            app.focus_requested = true;
+            app.plugin_editors.plugin_editor_window.reset();
+            app.plugin_editors.plugin_editor_target.reset();
+            app.plugin_editors.plugin_ui_open = false;
+            app.plugin_editors.plugin_ui_hidden = false;
+            app.window.focus_requested = true;
             requests.repaint = true;
             return false;
         }
         keep_editor_alive(*editor, app);
     }
-    const std::optional<PluginEditorTarget> target = app.requested_editor_target();
-    if (target && (!app.plugin_editor_window || *target != app.plugin_editor_window->target)) {
-        app.open_plugin_editor();
+    const std::optional<PluginEditorTarget> target = requested_editor_target(app);
+    if (target && (!app.plugin_editors.plugin_editor_window || *target != app.plugin_editors.plugin_editor_window->target)) {
+        open_plugin_editor(app);
     }
     return true;
 }
 
 void bring_plugin_editor_to_front(DawApp& app) {
-    PluginEditorWindow* editor = app.plugin_editor_window.get();
+    PluginEditorWindow* editor = app.plugin_editors.plugin_editor_window.get();
     if (editor == nullptr) return;
     show_and_focus_window(editor->host_window);
     if (editor->vst3_view) set_vst3_view_focus(*editor->vst3_view, true);
@@ -172,24 +173,24 @@ void bring_plugin_editor_to_front(DawApp& app) {
 void close_plugin_editor_clicked(DawApp& app, FrameRequests& requests) {
     const auto log = log_target(kLogDawApp);
     log->info("UI close_editor clicked");
-    if (PluginEditorWindow* editor = app.plugin_editor_window.get()) {
+    if (PluginEditorWindow* editor = app.plugin_editors.plugin_editor_window.get()) {
         quiet_editor_gui(*editor, "UI close_editor");
         hide_window(editor->host_window);
         log->info("UI close_editor: host window hidden");
-        if (app.editor_connection) release_mouse_capture(*app.editor_connection);
-        app.plugin_ui_hidden = true;
+        if (app.plugin_editors.editor_connection) release_mouse_capture(*app.plugin_editors.editor_connection);
+        app.plugin_editors.plugin_ui_hidden = true;
     }
     return_to_main_window(app, requests);
 }
 
 void settle_plugin_ui_flag(DawApp& app, bool open, FrameRequests& requests) {
-    app.plugin_ui_open = open;
+    app.plugin_editors.plugin_ui_open = open;
     if (open) return;
-    PluginEditorWindow* editor = app.plugin_editor_window.get();
-    if (editor == nullptr || app.plugin_ui_hidden) return;
+    PluginEditorWindow* editor = app.plugin_editors.plugin_editor_window.get();
+    if (editor == nullptr || app.plugin_editors.plugin_ui_hidden) return;
     quiet_editor_gui(*editor, nullptr);
     if (window_exists(editor->host_window) && window_visible(editor->host_window)) hide_window(editor->host_window);
-    app.plugin_ui_hidden = true;
+    app.plugin_editors.plugin_ui_hidden = true;
     return_to_main_window(app, requests);
 }
 

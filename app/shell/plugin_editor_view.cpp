@@ -16,7 +16,7 @@ bool draw_plugin_ui_window(DawApp& app) {
 
 void manage_plugin_windows(DawApp& app, FrameRequests& requests) {
     if (!update_plugin_editor(app, requests)) return;
-    bool open = app.plugin_ui_open;
+    bool open = app.plugin_editors.plugin_ui_open;
     bool close_clicked = false;
     ImGui::SetNextWindowSize(ImVec2(520.0f, 200.0f), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Plugin UI", &open)) close_clicked = draw_plugin_ui_window(app);

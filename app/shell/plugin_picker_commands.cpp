@@ -5,6 +5,15 @@
 
 #include "app/plugins/plugin_paths.h"
 #include "app/shell/daw_app.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/engine_sync/track_activation_commands.h"
+#include "app/live_plugins/effect_instance_commands.h"
+#include "app/live_plugins/plugin_retirement_commands.h"
+#include "app/live_plugins/track_instrument_commands.h"
+#include "app/shell/edit_project.h"
+#include "app/shell/plugin_editor_commands.h"
+#include "app/shell/plugin_picker_commands.h"
+#include "app/shell/track_key_commands.h"
 
 namespace velmora {
 
@@ -14,60 +23,60 @@ constexpr const char* kTrackGone = "the track no longer exists";
 
 }  // namespace
 
-void DawApp::open_plugin_picker(PickerTarget::Kind kind, std::size_t track) {
-    const PickerTarget target{kind, track, track_key(track)};
-    picker_target = target;
-    if (plugin_list.empty()) plugin_list = scan_plugins();
-    show_plugin_picker = true;
+void open_plugin_picker(DawApp& app, PickerTarget::Kind kind, std::size_t track) {
+    const PickerTarget target{kind, track, track_key(app, track)};
+    app.plugin_picker.picker_target = target;
+    if (app.plugin_picker.plugin_list.empty()) app.plugin_picker.plugin_list = scan_plugins();
+    app.plugin_picker.show_plugin_picker = true;
 }
 
-std::optional<std::size_t> DawApp::picker_target_track(const PickerTarget& target) const {
-    if (target.track_key) return track_with_key(*target.track_key);
-    if (target.track < project.tracks.size()) return target.track;
+std::optional<std::size_t> picker_target_track(const DawApp& app, const PickerTarget& target) {
+    if (target.track_key) return track_with_key(app, *target.track_key);
+    if (target.track < app.project.tracks.size()) return target.track;
     return std::nullopt;
 }
 
-std::size_t DawApp::add_picked_effect(std::size_t track, const PluginEntry& entry) {
-    edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+std::size_t add_picked_effect(DawApp& app, std::size_t track, const PluginEntry& entry) {
+    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
         edited.tracks[track].effects.push_back(EffectSlot{entry.path, entry.clap_id, false, {}, EffectListEntries{}});
         return true;
     });
-    if (track >= track_runtimes.size()) return 0;
+    if (track >= app.track_runtimes.size()) return 0;
     // The old instances are retired either way, so none is unloaded under a
     // block that still processes it.
-    if (playing) return fit_live_effect_chain(track, stream_channels);
-    TrackRuntime& runtime = track_runtimes[track];
+    if (app.live.playing) return fit_live_effect_chain(app, track, app.live.stream_channels);
+    TrackRuntime& runtime = app.track_runtimes[track];
     for (std::optional<SharedPluginInstance>& effect : std::exchange(runtime.effects, {})) {
-        if (effect) retire_live_instance(std::move(*effect));
+        if (effect) retire_live_instance(app, std::move(*effect));
     }
     runtime.short_effect_chain.reset();
-    publish_track_list();
+    publish_track_list(app);
     return 0;
 }
 
-void DawApp::apply_plugin_picker_choice(const PluginPickerChoice& choice) {
-    if (choice.refresh) plugin_list = scan_plugins();
-    if (choice.chosen && picker_target) {
-        if (plugin_editor_window) {
-            plugin_ui_open = false;
-            close_track_editors();
+void apply_plugin_picker_choice(DawApp& app, const PluginPickerChoice& choice) {
+    if (choice.refresh) app.plugin_picker.plugin_list = scan_plugins();
+    if (choice.chosen && app.plugin_picker.picker_target) {
+        if (app.plugin_editors.plugin_editor_window) {
+            app.plugin_editors.plugin_ui_open = false;
+            close_track_editors(app);
         }
-        const PickerTarget target = *picker_target;
-        const std::optional<std::size_t> track = picker_target_track(target);
+        const PickerTarget target = *app.plugin_picker.picker_target;
+        const std::optional<std::size_t> track = picker_target_track(app, target);
         const bool effect = target.kind == PickerTarget::Kind::Effect;
         if (!track) {
-            status_text = std::string(effect ? "Add effect failed: " : "Change instrument failed: ") + kTrackGone;
+            app.status_text = std::string(effect ? "Add effect failed: " : "Change instrument failed: ") + kTrackGone;
         } else if (effect) {
-            const bool loaded = add_picked_effect(*track, *choice.chosen) == 0;
-            status_text = loaded ? "Effect added" : "FX host error: unable to load";
-            activate_selected_track(true);
+            const bool loaded = add_picked_effect(app, *track, *choice.chosen) == 0;
+            app.status_text = loaded ? "Effect added" : "FX host error: unable to load";
+            activate_selected_track(app, true);
         } else {
-            change_track_instrument(*track, choice.chosen->path, choice.chosen->clap_id);
+            change_track_instrument(app, *track, choice.chosen->path, choice.chosen->clap_id);
         }
     }
-    if (choice.chosen || !show_plugin_picker) {
-        show_plugin_picker = false;
-        picker_target.reset();
+    if (choice.chosen || !app.plugin_picker.show_plugin_picker) {
+        app.plugin_picker.show_plugin_picker = false;
+        app.plugin_picker.picker_target.reset();
     }
 }
 

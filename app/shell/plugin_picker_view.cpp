@@ -12,6 +12,7 @@
 #include "app/arranger/arranger_menus_view.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/text_choice_view.h"
+#include "app/shell/plugin_picker_commands.h"
 
 namespace velmora {
 
@@ -29,14 +30,14 @@ PluginPickerChoice draw_plugin_picker_body(DawApp& app) {
     ImGui::TextUnformatted("Search");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(240.0f);
-    ImGui::InputText("##plugin_search", &app.plugin_search);
+    ImGui::InputText("##plugin_search", &app.plugin_picker.plugin_search);
     ImGui::SameLine();
     choice.refresh = draw_icon_text_button(app, "plugin_refresh", "refresh-cw.svg", "Refresh",
                                            ImGui::GetColorU32(ImGuiCol_Text), kButtonIconSize, 0.0f, 0.0f, std::nullopt);
     ImGui::Separator();
 
-    const bool instrument_mode = app.picker_target && app.picker_target->kind == PickerTarget::Kind::Instrument;
-    const std::vector<PluginPickerGroup> groups = plugin_picker_groups(app.plugin_list, app.plugin_search, instrument_mode);
+    const bool instrument_mode = app.plugin_picker.picker_target && app.plugin_picker.picker_target->kind == PickerTarget::Kind::Instrument;
+    const std::vector<PluginPickerGroup> groups = plugin_picker_groups(app.plugin_picker.plugin_list, app.plugin_picker.plugin_search, instrument_mode);
     // At most 320 points high; a shorter list takes only what it needs.
     const float line = ImGui::GetTextLineHeightWithSpacing();
     float content = groups.empty() ? line : 0.0f;
@@ -52,7 +53,7 @@ PluginPickerChoice draw_plugin_picker_body(DawApp& app) {
         ImGui::Dummy(ImVec2(0.0f, 2.0f));
         for (const std::size_t index : groups[g].entries) {
             // Ids per index into the list: equal names stay separate entries.
-            if (text_selectable(index, app.plugin_list[index].name, false)) choice.chosen = app.plugin_list[index];
+            if (text_selectable(index, app.plugin_picker.plugin_list[index].name, false)) choice.chosen = app.plugin_picker.plugin_list[index];
         }
     }
     ImGui::EndChild();
@@ -60,13 +61,13 @@ PluginPickerChoice draw_plugin_picker_body(DawApp& app) {
 }
 
 void show_plugin_picker_window(DawApp& app) {
-    if (!app.show_plugin_picker) return;
+    if (!app.plugin_picker.show_plugin_picker) return;
     PluginPickerChoice choice;
-    if (ImGui::Begin("Plugin Picker", &app.show_plugin_picker, ImGuiWindowFlags_AlwaysAutoResize)) {
+    if (ImGui::Begin("Plugin Picker", &app.plugin_picker.show_plugin_picker, ImGuiWindowFlags_AlwaysAutoResize)) {
         choice = draw_plugin_picker_body(app);
     }
     ImGui::End();
-    app.apply_plugin_picker_choice(choice);
+    apply_plugin_picker_choice(app, choice);
 }
 
 }  // namespace velmora

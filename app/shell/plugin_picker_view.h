@@ -1,7 +1,7 @@
 #pragma once
 // The "Plugin Picker" window. The modal-window step calls
 // show_plugin_picker_window(app) as its third window: it begins the window
-// ("Plugin Picker", open flag app.show_plugin_picker, sized to fit), draws
+// ("Plugin Picker", open flag app.plugin_picker.show_plugin_picker, sized to fit), draws
 // the body, ends the window and then carries out the choice
 // (DawApp::apply_plugin_picker_choice). A step that owns Begin and End itself
 // calls draw_plugin_picker_body between them and the apply step after End.
@@ -16,7 +16,7 @@ struct DawApp;
 // list; what was pressed or clicked.
 PluginPickerChoice draw_plugin_picker_body(DawApp& app);
 
-// The whole window and its outcome, while app.show_plugin_picker is set.
+// The whole window and its outcome, while app.plugin_picker.show_plugin_picker is set.
 void show_plugin_picker_window(DawApp& app);
 
 }  // namespace velmora

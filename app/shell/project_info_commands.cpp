@@ -6,22 +6,25 @@
 
 #include "app/shell/daw_app.h"
 #include "app/shell/dialog_commands.h"
+#include "app/engine_sync/track_activation_commands.h"
+#include "app/shell/edit_project.h"
+#include "app/transport/clip_schedule_commands.h"
 
 namespace velmora {
 
 void set_project_key(DawApp& app, std::optional<std::uint8_t> key, bool minor) {
-    const bool changed = app.edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+    const bool changed = edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
         if (edited.project_key == key && edited.project_key_minor == minor) return false;
         edited.project_key = key;
         edited.project_key_minor = minor;
         return true;
     });
     // Clips that follow the project key play at their new pitch at once.
-    if (changed) app.refresh_engine_audio_clips();
+    if (changed) refresh_engine_audio_clips(app);
 }
 
 void set_project_metadata(DawApp& app, std::string ProjectState::*field, std::string text) {
-    app.edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
         if (edited.*field == text) return false;
         edited.*field = std::move(text);
         return true;
@@ -31,7 +34,7 @@ void set_project_metadata(DawApp& app, std::string ProjectState::*field, std::st
 void select_track_from_info_panel(DawApp& app, std::size_t track) {
     if (track >= app.project.tracks.size()) return;
     app.selected_track = track;
-    app.activate_selected_track(true);
+    activate_selected_track(app, true);
 }
 
 }  // namespace velmora

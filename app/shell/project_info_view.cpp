@@ -13,6 +13,7 @@
 #include "app/shell/info_texts.h"
 #include "app/shell/modal_windows_view.h"
 #include "app/shell/project_info_panel_view.h"
+#include "app/transport/playback_start_commands.h"
 
 namespace velmora {
 
@@ -26,7 +27,7 @@ void text_line(const std::string& text) { ImGui::TextUnformatted(text.c_str(), t
 
 std::string sample_rate_line(const DawApp& app) {
     // The rate the engine really runs at, not a fixed figure.
-    return "Sample Rate: " + sample_rate_khz_text(app.engine_sample_rate());
+    return "Sample Rate: " + sample_rate_khz_text(engine_sample_rate(app));
 }
 
 // The "Key" row; a choice or a toggle is carried out once after the row.
@@ -69,7 +70,7 @@ void draw_key_row(DawApp& app) {
 }  // namespace
 
 void draw_project_info_window(DawApp& app) {
-    if (!app.show_project_info) return;
+    if (!app.info_windows.show_project_info) return;
     bool open = true;
     if (ImGui::Begin("Project Info", &open, ImGuiWindowFlags_AlwaysAutoResize)) {
         text_line("Project: " + app.project.name);
@@ -79,7 +80,7 @@ void draw_project_info_window(DawApp& app) {
         text_line(sample_rate_line(app));
     }
     ImGui::End();
-    if (!open) app.show_project_info = false;
+    if (!open) app.info_windows.show_project_info = false;
 }
 
 void draw_project_info_panel(DawApp& app) {

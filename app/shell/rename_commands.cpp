@@ -4,15 +4,17 @@
 #include "app/core/text.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/dialog_commands.h"
+#include "app/shell/edit_project.h"
+#include "app/shell/track_key_commands.h"
 
 namespace velmora {
 
 void apply_track_rename(DawApp& app) {
     if (!app.selected_track || *app.selected_track >= app.project.tracks.size()) return;
-    const std::string_view name = trim_white(app.rename_track_text);
+    const std::string_view name = trim_white(app.rename.rename_track_text);
     if (name.empty()) return;
     const std::size_t track = *app.selected_track;
-    app.edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
         edited.tracks[track].name = std::string(name);
         return true;
     });
@@ -20,15 +22,15 @@ void apply_track_rename(DawApp& app) {
 }
 
 void apply_clip_rename(DawApp& app) {
-    if (!app.rename_clip_target) return;
-    const std::string_view name = trim_white(app.rename_clip_text);
+    if (!app.rename.rename_clip_target) return;
+    const std::string_view name = trim_white(app.rename.rename_clip_text);
     if (name.empty()) return;
-    const std::uint64_t clip_id = app.rename_clip_target->clip_id;
+    const std::uint64_t clip_id = app.rename.rename_clip_target->clip_id;
     // Both looked up now: the track and the clip may have moved or gone since
     // the dialog opened.
-    const std::optional<std::size_t> track = app.track_with_key(app.rename_clip_target->track_key);
+    const std::optional<std::size_t> track = track_with_key(app, app.rename.rename_clip_target->track_key);
     if (!track) return;
-    const bool renamed = app.edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+    const bool renamed = edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
         for (Clip& clip : edited.tracks[*track].clips) {
             if (clip.id != clip_id) continue;
             clip.name = std::string(name);

@@ -10,6 +10,7 @@
 #include "app/shell/dialog_commands.h"
 #include "app/shell/dialog_widgets_view.h"
 #include "app/shell/modal_windows_view.h"
+#include "app/project_commands/project_rename_commands.h"
 
 namespace velmora {
 
@@ -18,26 +19,26 @@ namespace {
 struct RenameWindow {
     const char* title;
     const char* label;
-    bool DawApp::*open;
-    std::string DawApp::*text;
+    bool RenameDialogsState::*open;
+    std::string RenameDialogsState::*text;
     void (*apply)(DawApp&);
 };
 
 constexpr RenameWindow kRenameWindows[] = {
-    {"Rename Track", "Track Name", &DawApp::show_rename_track, &DawApp::rename_track_text, apply_track_rename},
-    {"Rename Clip", "Clip Name", &DawApp::show_rename_clip, &DawApp::rename_clip_text, apply_clip_rename},
-    {"Rename Project", "Project Name", &DawApp::show_rename_project, &DawApp::rename_project_text,
-     [](DawApp& app) { app.apply_project_rename(); }},
+    {"Rename Track", "Track Name", &RenameDialogsState::show_rename_track, &RenameDialogsState::rename_track_text, apply_track_rename},
+    {"Rename Clip", "Clip Name", &RenameDialogsState::show_rename_clip, &RenameDialogsState::rename_clip_text, apply_clip_rename},
+    {"Rename Project", "Project Name", &RenameDialogsState::show_rename_project, &RenameDialogsState::rename_project_text,
+     [](DawApp& app) { apply_project_rename(app); }},
 };
 
 void draw_rename_window(DawApp& app, const RenameWindow& window) {
-    if (!(app.*window.open)) return;
+    if (!(app.rename.*window.open)) return;
     bool open = true;
     bool apply = false;
     if (ImGui::Begin(window.title, &open, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::TextUnformatted(window.label);
         // Without EnterReturnsTrue: Enter only ends the edit.
-        ImGui::InputText("##name", &(app.*window.text));
+        ImGui::InputText("##name", &(app.rename.*window.text));
         if (dialog_icon_button(app, "check.svg", "Apply")) apply = true;
         ImGui::SameLine();
         if (dialog_icon_button(app, "x.svg", "Cancel")) open = false;
@@ -47,7 +48,7 @@ void draw_rename_window(DawApp& app, const RenameWindow& window) {
         window.apply(app);
         open = false;
     }
-    if (!open) app.*window.open = false;
+    if (!open) app.rename.*window.open = false;
 }
 
 }  // namespace

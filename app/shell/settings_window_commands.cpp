@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "app/shell/daw_app.h"
+#include "app/project_commands/settings_commands.h"
+#include "app/shell/settings_window_commands.h"
+#include "app/shell/theme_commands.h"
 
 namespace velmora {
 
@@ -13,33 +16,33 @@ constexpr std::int32_t kRepaintFramesAfterDialog = 12;
 
 }  // namespace
 
-void DawApp::save_settings_command() {
-    const Result<void> saved = save_settings();
-    status_text = saved ? "Settings saved" : "Settings save failed: " + saved.error();
+void save_settings_command(DawApp& app) {
+    const Result<void> saved = save_settings(app);
+    app.status_text = saved ? "Settings saved" : "Settings save failed: " + saved.error();
 }
 
-void DawApp::reload_settings_command() {
-    load_settings();
-    status_text = "Settings reloaded";
+void reload_settings_command(DawApp& app) {
+    load_settings(app);
+    app.status_text = "Settings reloaded";
 }
 
-void DawApp::choose_wallpaper_file() {
-    const std::optional<std::string> chosen = file_picker->pick_open_file(FileFilter{"PNG", {"png"}});
+void choose_wallpaper_file(DawApp& app) {
+    const std::optional<std::string> chosen = app.file_picker->pick_open_file(FileFilter{"PNG", {"png"}});
     if (!chosen) return;
-    settings.wallpaper_path = *chosen;
-    forget_wallpaper_texture();
-    if (const Result<void> loaded = load_wallpaper_texture(); !loaded) {
-        status_text = loaded.error();
+    app.settings.wallpaper_path = *chosen;
+    forget_wallpaper_texture(app);
+    if (const Result<void> loaded = load_wallpaper_texture(app); !loaded) {
+        app.status_text = loaded.error();
         return;
     }
-    repaint_countdown = std::max(repaint_countdown, kRepaintFramesAfterDialog);
-    status_text = "Wallpaper updated";
+    app.window.repaint_countdown = std::max(app.window.repaint_countdown, kRepaintFramesAfterDialog);
+    app.status_text = "Wallpaper updated";
 }
 
-void DawApp::clear_wallpaper() {
-    settings.wallpaper_path.clear();
-    forget_wallpaper_texture();
-    status_text = "Wallpaper cleared";
+void clear_wallpaper(DawApp& app) {
+    app.settings.wallpaper_path.clear();
+    forget_wallpaper_texture(app);
+    app.status_text = "Wallpaper cleared";
 }
 
 }  // namespace velmora

@@ -12,6 +12,9 @@
 #include "app/shell/devices_page_view.h"
 #include "app/shell/settings_choices.h"
 #include "app/shell/text_choice_view.h"
+#include "app/shell/settings_window_commands.h"
+#include "app/transport/device_list_commands.h"
+#include "app/transport/midi_input_commands.h"
 
 namespace velmora {
 
@@ -64,9 +67,9 @@ void general_page(DawApp& app) {
 void audio_page(DawApp& app) {
     page_heading("Audio");
     SettingsState& settings = app.settings;
-    text_combo("Soundcard", settings.output_device, name_choices(app.output_device_names(), settings.output_device),
+    text_combo("Soundcard", settings.output_device, name_choices(output_device_names(app), settings.output_device),
                settings.output_device);
-    text_combo("Input Device", settings.input_device, name_choices(app.input_device_names(), settings.input_device),
+    text_combo("Input Device", settings.input_device, name_choices(input_device_names(app), settings.input_device),
                settings.input_device);
     label("Buffer Size");
     number_combo("##buffer_size", kBufferSizeChoices, settings.buffer_size);
@@ -98,7 +101,7 @@ void audio_page(DawApp& app) {
 void midi_page(DawApp& app) {
     page_heading("MIDI");
     SettingsState& settings = app.settings;
-    text_combo("MIDI Input", settings.midi_input, name_choices(app.midi_input_port_names(), settings.midi_input),
+    text_combo("MIDI Input", settings.midi_input, name_choices(midi_input_port_names(app), settings.midi_input),
                settings.midi_input);
     space(8.0f);
     ImGui::TextUnformatted("Use Devices for controller profiles, per-device ports, and channel filters.");
@@ -115,9 +118,9 @@ void theme_page(DawApp& app) {
     label("File");
     const std::string file = wallpaper_file_caption(settings.wallpaper_path);
     ImGui::TextUnformatted(file.c_str(), file.c_str() + file.size());
-    if (ImGui::Button("Choose PNG")) app.choose_wallpaper_file();
+    if (ImGui::Button("Choose PNG")) choose_wallpaper_file(app);
     ImGui::SameLine();
-    if (ImGui::Button("Clear Wallpaper")) app.clear_wallpaper();
+    if (ImGui::Button("Clear Wallpaper")) clear_wallpaper(app);
     label("Opacity");
     ImGui::SliderFloat("##wallpaper_opacity", &settings.wallpaper_opacity, 0.05f, 0.8f);
 }
@@ -129,12 +132,12 @@ void settings_window(DawApp& app) {
         const SettingsTab tab = kSettingsTabs[i];
         const std::string tab_label(settings_tab_label(tab));
         if (i > 0) ImGui::SameLine();
-        if (ImGui::Selectable(tab_label.c_str(), app.settings_tab == tab, 0, ImGui::CalcTextSize(tab_label.c_str()))) {
-            app.settings_tab = tab;
+        if (ImGui::Selectable(tab_label.c_str(), app.settings_window.settings_tab == tab, 0, ImGui::CalcTextSize(tab_label.c_str()))) {
+            app.settings_window.settings_tab = tab;
         }
     }
     ImGui::Separator();
-    switch (app.settings_tab) {
+    switch (app.settings_window.settings_tab) {
         case SettingsTab::General: general_page(app); break;
         case SettingsTab::Audio: audio_page(app); break;
         case SettingsTab::Midi: midi_page(app); break;
@@ -145,18 +148,18 @@ void settings_window(DawApp& app) {
     const ImU32 tint = ImGui::GetColorU32(ImGuiCol_Text);
     if (draw_icon_text_button(app, "save_settings", "save.svg", "Save Settings", tint, kButtonIconSize, 0.0f, 0.0f,
                               std::nullopt)) {
-        app.save_settings_command();
+        save_settings_command(app);
     }
     ImGui::SameLine();
     if (draw_icon_text_button(app, "reload_settings", "rotate-cw.svg", "Reload", tint, kButtonIconSize, 0.0f, 0.0f,
                               std::nullopt)) {
-        app.reload_settings_command();
+        reload_settings_command(app);
     }
 }
 
 void show_settings_window(DawApp& app) {
-    if (!app.show_settings) return;
-    if (ImGui::Begin("Settings", &app.show_settings, ImGuiWindowFlags_AlwaysAutoResize)) settings_window(app);
+    if (!app.settings_window.show_settings) return;
+    if (ImGui::Begin("Settings", &app.settings_window.show_settings, ImGuiWindowFlags_AlwaysAutoResize)) settings_window(app);
     ImGui::End();
 }
 

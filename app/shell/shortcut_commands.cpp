@@ -9,6 +9,18 @@
 #include "app/model/clip_location.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/shortcuts.h"
+#include "app/arranger/clip_edit_commands.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/engine_sync/track_notes_commands.h"
+#include "app/project_commands/pending_action_commands.h"
+#include "app/project_commands/project_new_commands.h"
+#include "app/project_commands/undo_commands.h"
+#include "app/shell/edit_project.h"
+#include "app/shell/menu_commands.h"
+#include "app/shell/shortcut_commands.h"
+#include "app/transport/clip_schedule_commands.h"
+#include "app/transport/recording_commands.h"
+#include "app/transport/transport_bar_commands.h"
 
 namespace velmora {
 
@@ -19,64 +31,64 @@ bool moves(float beats) { return std::fabs(beats) > std::numeric_limits<float>::
 
 }  // namespace
 
-void DawApp::handle_shortcuts(const ShortcutKeys& keys) {
+void handle_shortcuts(DawApp& app, const ShortcutKeys& keys) {
     if (keys.typing) return;
-    if (handle_selection_keys(keys)) return;
-    if (!selected_notes.empty() && handle_note_keys(keys)) return;
-    if (selected_clip && handle_clip_nudge_keys(keys)) return;
-    handle_command_keys(keys);
+    if (handle_selection_keys(app, keys)) return;
+    if (!app.piano_roll.selected_notes.empty() && handle_note_keys(app, keys)) return;
+    if (app.selected_clip && handle_clip_nudge_keys(app, keys)) return;
+    handle_command_keys(app, keys);
 }
 
-bool DawApp::handle_selection_keys(const ShortcutKeys& keys) {
+bool handle_selection_keys(DawApp& app, const ShortcutKeys& keys) {
     if (!keys.ctrl || !keys.a) return false;
     if (keys.shift) {
-        selected_notes.clear();
-        selected_clips.clear();
-        selected_clip.reset();
+        app.piano_roll.selected_notes.clear();
+        app.selected_clips.clear();
+        app.selected_clip.reset();
         return true;
     }
-    if (piano_roll_focus) {
-        if (!selected_clip) return true;
-        if (const auto at = find_clip_location(project.tracks, *selected_clip)) {
-            const std::size_t count = project.tracks[at->track].clips[at->clip].midi_notes.size();
-            selected_notes.resize(count);
-            for (std::size_t i = 0; i < count; ++i) selected_notes[i] = i;
+    if (app.piano_roll.piano_roll_focus) {
+        if (!app.selected_clip) return true;
+        if (const auto at = find_clip_location(app.project.tracks, *app.selected_clip)) {
+            const std::size_t count = app.project.tracks[at->track].clips[at->clip].midi_notes.size();
+            app.piano_roll.selected_notes.resize(count);
+            for (std::size_t i = 0; i < count; ++i) app.piano_roll.selected_notes[i] = i;
         }
         return true;
     }
-    selected_clips.clear();
-    selected_clip.reset();
-    for (std::size_t t = 0; t < project.tracks.size(); ++t) {
-        for (const Clip& clip : project.tracks[t].clips) {
-            selected_clips.insert(clip.id);
-            selected_clip = clip.id;
-            selected_track = t;
+    app.selected_clips.clear();
+    app.selected_clip.reset();
+    for (std::size_t t = 0; t < app.project.tracks.size(); ++t) {
+        for (const Clip& clip : app.project.tracks[t].clips) {
+            app.selected_clips.insert(clip.id);
+            app.selected_clip = clip.id;
+            app.selected_track = t;
         }
     }
     return true;
 }
 
-bool DawApp::handle_note_keys(const ShortcutKeys& keys) {
+bool handle_note_keys(DawApp& app, const ShortcutKeys& keys) {
     if (keys.delete_or_backspace) {
-        delete_selected_notes();
+        delete_selected_notes(app);
         return true;
     }
     const std::optional<NoteNudge> nudge = note_nudge(keys);
     if (!nudge) return false;
     // Without a selected track the arrows move the focused clip instead.
-    if (!selected_track) return false;
-    nudge_selected_notes(*nudge);
+    if (!app.selected_track) return false;
+    nudge_selected_notes(app, *nudge);
     return true;
 }
 
-void DawApp::delete_selected_notes() {
-    const std::optional<ClipLocation> at = selected_clip ? find_clip_location(project.tracks, *selected_clip) : std::nullopt;
+void delete_selected_notes(DawApp& app) {
+    const std::optional<ClipLocation> at = app.selected_clip ? find_clip_location(app.project.tracks, *app.selected_clip) : std::nullopt;
     if (!at) return;
-    std::vector<std::size_t> doomed = selected_notes;
+    std::vector<std::size_t> doomed = app.piano_roll.selected_notes;
     // Removing from the back keeps the smaller indices valid.
     std::sort(doomed.begin(), doomed.end(), std::greater<>());
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
-    edit_project(UndoStep::Snapshot, EngineSyncScope::track_notes(at->track), [&](ProjectState& edited) {
+    edit_project(app, UndoStep::Snapshot, EngineSyncScope::track_notes(at->track), [&](ProjectState& edited) {
         std::vector<PianoRollNote>& notes = edited.tracks[at->track].clips[at->clip].midi_notes;
         bool removed = false;
         for (const std::size_t index : doomed) {
@@ -86,16 +98,16 @@ void DawApp::delete_selected_notes() {
         }
         return removed;
     });
-    selected_notes.clear();
+    app.piano_roll.selected_notes.clear();
 }
 
-void DawApp::nudge_selected_notes(const NoteNudge& nudge) {
-    const std::optional<ClipLocation> at = selected_clip ? find_clip_location(project.tracks, *selected_clip) : std::nullopt;
+void nudge_selected_notes(DawApp& app, const NoteNudge& nudge) {
+    const std::optional<ClipLocation> at = app.selected_clip ? find_clip_location(app.project.tracks, *app.selected_clip) : std::nullopt;
     if (!at) return;
-    std::vector<std::size_t> indices = selected_notes;
+    std::vector<std::size_t> indices = app.piano_roll.selected_notes;
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    edit_project(UndoStep::Snapshot, EngineSyncScope::track_notes(at->track), [&](ProjectState& edited) {
+    edit_project(app, UndoStep::Snapshot, EngineSyncScope::track_notes(at->track), [&](ProjectState& edited) {
         std::vector<PianoRollNote>& notes = edited.tracks[at->track].clips[at->clip].midi_notes;
         bool changed = false;
         for (const std::size_t index : indices) {
@@ -110,84 +122,84 @@ void DawApp::nudge_selected_notes(const NoteNudge& nudge) {
     });
 }
 
-bool DawApp::handle_clip_nudge_keys(const ShortcutKeys& keys) {
-    const std::optional<ClipNudge> nudge = clip_nudge(keys, piano_grid_beats);
+bool handle_clip_nudge_keys(DawApp& app, const ShortcutKeys& keys) {
+    const std::optional<ClipNudge> nudge = clip_nudge(keys, app.piano_roll.piano_grid_beats);
     if (!nudge) return false;
-    nudge_selected_clip(*nudge);
+    nudge_selected_clip(app, *nudge);
     return true;
 }
 
-void DawApp::nudge_selected_clip(const ClipNudge& nudge) {
-    const std::optional<ClipLocation> at = find_clip_location(project.tracks, *selected_clip);
+void nudge_selected_clip(DawApp& app, const ClipNudge& nudge) {
+    const std::optional<ClipLocation> at = find_clip_location(app.project.tracks, *app.selected_clip);
     if (!at) return;
-    const Clip& clip = project.tracks[at->track].clips[at->clip];
+    const Clip& clip = app.project.tracks[at->track].clips[at->clip];
     const std::uint64_t id = clip.id;
     const bool midi = clip.is_midi;
     const float start = clip.start_beats;
     const std::size_t track = at->track;
     const long long wanted = static_cast<long long>(track) + nudge.tracks;
     const std::size_t new_track =
-        wanted >= 0 && wanted < static_cast<long long>(project.tracks.size()) ? static_cast<std::size_t>(wanted) : track;
+        wanted >= 0 && wanted < static_cast<long long>(app.project.tracks.size()) ? static_cast<std::size_t>(wanted) : track;
     const float new_start = std::fmax(start + nudge.beats, 0.0f);
     if (new_track == track && !moves(new_start - start)) return;
 
-    push_undo_snapshot();
+    push_undo_snapshot(app);
     // A MIDI clip's notes lie in project beats: they travel with it.
-    if (midi && (moves(nudge.beats) || new_track != track)) shift_clip_notes(id, new_start - start);
-    move_clip_to_track(id, new_track, new_start);
+    if (midi && (moves(nudge.beats) || new_track != track)) shift_clip_notes(app, id, new_start - start);
+    move_clip_to_track(app, id, new_track, new_start);
     if (midi) {
-        sync_track_notes(track);
-        if (new_track != track) sync_track_notes(new_track);
+        sync_track_notes(app, track);
+        if (new_track != track) sync_track_notes(app, new_track);
     } else {
         // The engine plays audio clips from its own schedule.
-        refresh_engine_audio_clips();
+        refresh_engine_audio_clips(app);
     }
-    selected_track = new_track;
+    app.selected_track = new_track;
 }
 
-void DawApp::handle_command_keys(const ShortcutKeys& keys) {
+void handle_command_keys(DawApp& app, const ShortcutKeys& keys) {
     const bool ctrl_only = keys.ctrl && !keys.shift;
-    if (ctrl_only && keys.z) undo();
-    if (ctrl_only && keys.y) redo();
+    if (ctrl_only && keys.z) undo(app);
+    if (ctrl_only && keys.y) redo(app);
     // Ctrl+Shift+S is Save As alone: saving first would overwrite the open
     // project before the user chose where the copy goes.
-    if (ctrl_only && keys.s) save_project_reporting();
-    if (keys.ctrl && keys.shift && keys.s) save_project_as_reporting();
-    if (ctrl_only && keys.o) request_project_action(PendingProjectAction::open_dialog());
-    if (ctrl_only && keys.n) request_project_action(PendingProjectAction::new_project());
-    if (ctrl_only && keys.comma) show_settings = true;
-    if (keys.space) press_space_key();
-    if (keys.r) toggle_recording();
-    if (keys.delete_or_backspace) delete_selected_clips();
-    if (ctrl_only && keys.d) duplicate_selected_track();
-    if (ctrl_only && keys.e) show_export_dialog = true;
+    if (ctrl_only && keys.s) save_project_reporting(app);
+    if (keys.ctrl && keys.shift && keys.s) save_project_as_reporting(app);
+    if (ctrl_only && keys.o) request_project_action(app, PendingProjectAction::open_dialog());
+    if (ctrl_only && keys.n) request_project_action(app, PendingProjectAction::new_project());
+    if (ctrl_only && keys.comma) app.settings_window.show_settings = true;
+    if (keys.space) press_space_key(app);
+    if (keys.r) toggle_recording(app);
+    if (keys.delete_or_backspace) delete_selected_clips(app);
+    if (ctrl_only && keys.d) duplicate_selected_track(app);
+    if (ctrl_only && keys.e) app.export_dialog.show_export_dialog = true;
 }
 
-void DawApp::press_space_key() {
-    if (playing && recording) {
-        end_recording();
+void press_space_key(DawApp& app) {
+    if (app.live.playing && app.live.recording) {
+        end_recording(app);
         return;
     }
     // As the Play button: the arrangement plays only while the song plays.
-    transport_play_or_pause();
+    transport_play_or_pause(app);
 }
 
-void DawApp::delete_selected_clips() {
-    if (selected_clips.empty()) {
-        if (!selected_clip) return;
-        UndoSnapshot before = capture_undo_snapshot();
-        if (delete_clip(*selected_clip)) push_undo_snapshot(std::move(before));
-        selected_clip.reset();
+void delete_selected_clips(DawApp& app) {
+    if (app.selected_clips.empty()) {
+        if (!app.selected_clip) return;
+        UndoSnapshot before = capture_undo_snapshot(app);
+        if (delete_clip(app, *app.selected_clip)) push_undo_snapshot(app, std::move(before));
+        app.selected_clip.reset();
         return;
     }
     // A set iterates in ascending order.
-    const std::vector<std::uint64_t> ids(selected_clips.begin(), selected_clips.end());
-    UndoSnapshot before = capture_undo_snapshot();
+    const std::vector<std::uint64_t> ids(app.selected_clips.begin(), app.selected_clips.end());
+    UndoSnapshot before = capture_undo_snapshot(app);
     bool deleted = false;
-    for (const std::uint64_t id : ids) deleted = delete_clip(id).has_value() || deleted;
-    if (deleted) push_undo_snapshot(std::move(before));
-    selected_clips.clear();
-    selected_clip.reset();
+    for (const std::uint64_t id : ids) deleted = delete_clip(app, id).has_value() || deleted;
+    if (deleted) push_undo_snapshot(app, std::move(before));
+    app.selected_clips.clear();
+    app.selected_clip.reset();
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include "app/shell/daw_app.h"
 #include "app/shell/letter_keys_view.h"
 #include "app/shell/window_command_guard.h"
+#include "app/shell/shortcut_commands.h"
 
 namespace velmora {
 
@@ -44,7 +45,7 @@ ShortcutKeys read_shortcut_keys() {
 
 void handle_shortcuts(DawApp& app) {
     const ShortcutKeys keys = read_shortcut_keys();
-    run_window_command(app, "Shortcut", [&] { app.handle_shortcuts(keys); });
+    run_window_command(app, "Shortcut", [&] { handle_shortcuts(app, keys); });
 }
 
 }  // namespace velmora

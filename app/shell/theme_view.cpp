@@ -10,6 +10,7 @@
 
 #include "app/shell/daw_app.h"
 #include "app/shell/theme.h"
+#include "app/shell/theme_commands.h"
 
 namespace velmora {
 namespace {
@@ -73,7 +74,7 @@ void apply_theme(const DawApp& app) {
     ImGuiStyle style;
     ImGui::StyleColorsDark(&style);
     for (ImVec4& color : style.Colors) color = premultiplied(color);
-    for (const ThemeColor& themed : theme_colors(app.settings.theme, app.wallpaper_enabled())) {
+    for (const ThemeColor& themed : theme_colors(app.settings.theme, wallpaper_enabled(app))) {
         for (const RoleColors& role : kRoleColors) {
             if (role.role != themed.role) continue;
             for (ImGuiCol index : role.colors) {
@@ -89,16 +90,16 @@ void apply_theme(const DawApp& app) {
 void paint_background(DawApp& app) {
     ImDrawList* background = ImGui::GetBackgroundDrawList();
     background->AddCallback(use_premultiplied_blending, nullptr);
-    if (!app.wallpaper_enabled()) {
-        app.forget_wallpaper_texture();
+    if (!wallpaper_enabled(app)) {
+        forget_wallpaper_texture(app);
         return;
     }
     // A failure shows no picture; the loader decides when to read again.
-    if (!app.load_wallpaper_texture().ok() || !app.wallpaper_texture) return;
+    if (!load_wallpaper_texture(app).ok() || !app.textures.wallpaper_texture) return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const ImVec2 min = viewport->Pos;
     const ImVec2 max(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y);
-    const ImTextureID texture = reinterpret_cast<ImTextureID>(app.wallpaper_texture->id());
+    const ImTextureID texture = reinterpret_cast<ImTextureID>(app.textures.wallpaper_texture->id());
     background->AddImage(texture, min, max, ImVec2(0, 0), ImVec2(1, 1),
                          to_im_color(wallpaper_tint(app.settings.wallpaper_opacity)));
 }

@@ -1,23 +1,24 @@
 // Tracks found by their handles' keys rather than by index.
 
 #include "app/shell/daw_app.h"
+#include "app/shell/track_key_commands.h"
 
 namespace velmora {
 
-std::optional<std::uint64_t> DawApp::track_key(std::size_t track) const {
-    if (track >= track_runtimes.size() || track >= project.tracks.size()) return std::nullopt;
-    return track_runtimes[track].key;
+std::optional<std::uint64_t> track_key(const DawApp& app, std::size_t track) {
+    if (track >= app.track_runtimes.size() || track >= app.project.tracks.size()) return std::nullopt;
+    return app.track_runtimes[track].key;
 }
 
-std::optional<std::size_t> DawApp::track_with_key(std::uint64_t key) const {
-    const std::optional<std::size_t> track = track_index_with_key(track_runtime_keys(track_runtimes), key);
-    if (!track || *track >= project.tracks.size()) return std::nullopt;
+std::optional<std::size_t> track_with_key(const DawApp& app, std::uint64_t key) {
+    const std::optional<std::size_t> track = track_index_with_key(track_runtime_keys(app.track_runtimes), key);
+    if (!track || *track >= app.project.tracks.size()) return std::nullopt;
     return track;
 }
 
-std::optional<std::size_t> DawApp::track_menu_track() const {
-    if (!track_menu_track_key) return std::nullopt;
-    return track_with_key(*track_menu_track_key);
+std::optional<std::size_t> track_menu_track(const DawApp& app) {
+    if (!app.arranger_input.track_menu_track_key) return std::nullopt;
+    return track_with_key(app, *app.arranger_input.track_menu_track_key);
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include "app/shell/daw_app.h"
 #include "app/shell/dialog_widgets_view.h"
 #include "app/shell/modal_windows_view.h"
+#include "app/project_commands/pending_action_commands.h"
 
 namespace velmora {
 
@@ -16,7 +17,7 @@ enum class UnsavedAnswer { None, SaveAndContinue, Discard, Cancel };
 }  // namespace
 
 void draw_unsaved_changes_window(DawApp& app) {
-    if (!app.show_unsaved_dialog) return;
+    if (!app.unsaved_prompt.show_unsaved_dialog) return;
     bool open = true;
     UnsavedAnswer answer = UnsavedAnswer::None;
     constexpr ImGuiWindowFlags flags =
@@ -37,18 +38,18 @@ void draw_unsaved_changes_window(DawApp& app) {
         case UnsavedAnswer::SaveAndContinue:
             // A failed save keeps the prompt open, the request waiting and
             // the reason in the status.
-            app.unsaved_prompt_save_and_continue();
+            unsaved_prompt_save_and_continue(app);
             return;
         case UnsavedAnswer::Discard:
-            app.unsaved_prompt_discard();
+            unsaved_prompt_discard(app);
             return;
         case UnsavedAnswer::Cancel:
-            app.unsaved_prompt_cancel();
+            unsaved_prompt_cancel(app);
             return;
         case UnsavedAnswer::None:
             // The close button dismisses the prompt as Cancel does: nothing
             // waiting runs and the changes stay.
-            if (!open) app.unsaved_prompt_cancel();
+            if (!open) unsaved_prompt_cancel(app);
             return;
     }
 }

@@ -34,16 +34,16 @@ void toggle(const char* caption, bool& flag) {
 
 void view_tabs_row(DawApp& app) {
     ImGui::TextUnformatted("Views");
-    toggle("Sidebar", app.show_sidebar);
-    toggle("Mixer", app.show_mixer);
-    toggle("Transport", app.show_transport);
+    toggle("Sidebar", app.window.show_sidebar);
+    toggle("Mixer", app.window.show_mixer);
+    toggle("Transport", app.window.show_transport);
     ImGui::SameLine();
     ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
     ImGui::SameLine();
     ImGui::TextUnformatted("Editor");
     for (const ViewTab& tab : kViewTabs) {
         ImGui::SameLine();
-        if (selectable_label(tab.caption, app.central_view == tab.view)) app.central_view = tab.view;
+        if (selectable_label(tab.caption, app.window.central_view == tab.view)) app.window.central_view = tab.view;
     }
 }
 

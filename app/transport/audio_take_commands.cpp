@@ -8,6 +8,13 @@
 #include "app/live/device_choice.h"
 #include "app/live/recorded_clips.h"
 #include "app/shell/daw_app.h"
+#include "app/arranger/clip_analysis_commands.h"
+#include "app/clip_audio/audio_clip_paths_commands.h"
+#include "app/engine_sync/track_notes_commands.h"
+#include "app/shell/edit_project.h"
+#include "app/transport/audio_take_commands.h"
+#include "app/transport/clip_schedule_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 
@@ -18,8 +25,8 @@ constexpr const char* kAudioFolderName = "audio";
 
 }  // namespace
 
-Result<void> DawApp::open_input_stream() {
-    const Result<AudioDeviceInfo> device = choose_input_device(*audio_devices, settings.input_device);
+Result<void> open_input_stream(DawApp& app) {
+    const Result<AudioDeviceInfo> device = choose_input_device(*app.live.audio_devices, app.settings.input_device);
     if (!device) return fail(device.error());
     if (device->format != DeviceSampleFormat::Float32 && device->format != DeviceSampleFormat::Int16) {
         return fail(kUnsupportedInputFormat);
@@ -27,18 +34,18 @@ Result<void> DawApp::open_input_stream() {
     AudioStreamRequest request;
     request.device_name = device->name;
     request.channels = std::max<std::uint32_t>(device->input_channels, 1);
-    request.sample_rate = choose_stream_rate(std::max<std::uint32_t>(settings.sample_rate, 1), *device);
-    request.frames = stream_buffer_frames();
+    request.sample_rate = choose_stream_rate(std::max<std::uint32_t>(app.settings.sample_rate, 1), *device);
+    request.frames = stream_buffer_frames(app);
     request.format = device->format;
     request.client_name = kInputClientName;
     auto capture = std::make_shared<AudioInputCapture>(request.channels, request.sample_rate);
     Result<std::unique_ptr<AudioStream>> stream =
-        audio_devices->open_input(request, capture_input_callback(capture, device->format));
+        app.live.audio_devices->open_input(request, capture_input_callback(capture, device->format));
     if (!stream) return fail(stream.error());
     // The take is written at the rate the device really runs at.
     const std::uint32_t rate = (*stream)->sample_rate();
 
-    const Result<std::filesystem::path> project_folder = ensure_project_folder();
+    const Result<std::filesystem::path> project_folder = ensure_project_folder(app);
     if (!project_folder) return fail(project_folder.error());
     Result<TakeFile> file =
         create_take_file(*project_folder / kAudioFolderName, take_stamp(std::chrono::system_clock::now()));
@@ -50,18 +57,18 @@ Result<void> DawApp::open_input_stream() {
     // On failure the writer goes with this call and removes its empty file.
     const Result<void> started = (*stream)->start();
     if (!started) return fail(started.error());
-    engine->recording_state.with([&](RecordingState& state) {
+    app.engine->recording_state.with([&](RecordingState& state) {
         state.channels = capture->channels;
         state.sample_rate = std::max<std::uint32_t>(rate, 1);
     });
-    input_stream = std::move(*stream);
-    audio_take = std::move(*writer);
+    app.live.input_stream = std::move(*stream);
+    app.live.audio_take = std::move(*writer);
     return {};
 }
 
-Result<std::string> DawApp::finish_audio_recording(std::size_t track, float start_beat) {
-    if (!audio_take) return std::string{};
-    const std::unique_ptr<AudioTakeWriter> take = std::move(audio_take);
+Result<std::string> finish_audio_recording(DawApp& app, std::size_t track, float start_beat) {
+    if (!app.live.audio_take) return std::string{};
+    const std::unique_ptr<AudioTakeWriter> take = std::move(app.live.audio_take);
     const Result<FinishedTake> finished = take->finish();
     if (!finished) return fail(finished.error());
     if (finished->lost_frames > 0) {
@@ -70,18 +77,18 @@ Result<std::string> DawApp::finish_audio_recording(std::size_t track, float star
     }
     if (finished->frames == 0) return finished->write_error;
 
-    const float beats = recorded_audio_beats(finished->frames, finished->sample_rate, project.tempo_bpm);
-    const std::uint64_t id = next_clip_id();
-    const bool added = edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+    const float beats = recorded_audio_beats(finished->frames, finished->sample_rate, app.project.tempo_bpm);
+    const std::uint64_t id = next_clip_id(app);
+    const bool added = edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
         if (track >= edited.tracks.size()) return false;
         edited.tracks[track].clips.push_back(new_recorded_audio_clip(id, track, start_beat, beats, finished->file_name));
         return true;
     });
     if (!added) return finished->write_error;
-    play_new_audio_clips();
-    if (const auto path = resolve_clip_audio_path(project.tracks[track].clips.back())) request_clip_analysis(id, *path);
-    selected_track = track;
-    selected_clip = id;
+    play_new_audio_clips(app);
+    if (const auto path = resolve_clip_audio_path(app, app.project.tracks[track].clips.back())) request_clip_analysis(app, id, *path);
+    app.selected_track = track;
+    app.selected_clip = id;
     return finished->write_error;
 }
 

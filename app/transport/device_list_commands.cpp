@@ -1,4 +1,5 @@
 #include "app/shell/daw_app.h"
+#include "app/transport/device_list_commands.h"
 
 namespace velmora {
 
@@ -19,12 +20,12 @@ std::vector<std::string> device_names(const Result<std::vector<AudioDeviceInfo>>
 
 // Listing probes every device, and the settings ask every frame: the lists
 // are read again at most once a second.
-std::vector<std::string> DawApp::output_device_names() {
-    return output_device_list.get(clock(), [&] { return device_names(audio_devices->output_devices()); });
+std::vector<std::string> output_device_names(DawApp& app) {
+    return app.settings_window.output_device_list.get(app.clock(), [&] { return device_names(app.live.audio_devices->output_devices()); });
 }
 
-std::vector<std::string> DawApp::input_device_names() {
-    return input_device_list.get(clock(), [&] { return device_names(audio_devices->input_devices()); });
+std::vector<std::string> input_device_names(DawApp& app) {
+    return app.settings_window.input_device_list.get(app.clock(), [&] { return device_names(app.live.audio_devices->input_devices()); });
 }
 
 }  // namespace velmora

@@ -8,6 +8,13 @@
 #include <cmath>
 
 #include "app/shell/daw_app.h"
+#include "app/export/render_commands.h"
+#include "app/transport/audio_take_commands.h"
+#include "app/transport/playback_start_commands.h"
+#include "app/transport/recording_capture_commands.h"
+#include "app/transport/recording_commands.h"
+#include "app/transport/recording_commit_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 
@@ -20,63 +27,63 @@ std::size_t recording_track(const DawApp& app) {
 
 }  // namespace
 
-Result<void> DawApp::start_recording() {
-    if (recording) return {};
-    if (render_in_progress()) return fail("Cannot record while rendering");
-    const std::size_t track = recording_track(*this);
-    const float start_beat = std::fmax(current_beat(), 0.0f);
-    if (!playing) {
-        set_song_playing(true);
-        if (Result<void> started = play_from_start(); !started) return started;
-        seek_to_beat(start_beat);
-        recording_started_playback = true;
+Result<void> start_recording(DawApp& app) {
+    if (app.live.recording) return {};
+    if (render_in_progress(app)) return fail("Cannot record while rendering");
+    const std::size_t track = recording_track(app);
+    const float start_beat = std::fmax(current_beat(app), 0.0f);
+    if (!app.live.playing) {
+        set_song_playing(app, true);
+        if (Result<void> started = play_from_start(app); !started) return started;
+        seek_to_beat(app, start_beat);
+        app.live.recording_started_playback = true;
     } else {
-        recording_started_playback = false;
+        app.live.recording_started_playback = false;
     }
-    arm_recording_capture(track, start_beat);
-    if (record_audio) {
-        if (Result<void> opened = open_input_stream(); !opened) {
+    arm_recording_capture(app, track, start_beat);
+    if (app.live.record_audio) {
+        if (Result<void> opened = open_input_stream(app); !opened) {
             // Nothing more is captured into a recording that did not start.
-            (void)take_recorded_material();
+            (void)take_recorded_material(app);
             return opened;
         }
     }
-    recording = true;
-    status_text = "Recording...";
+    app.live.recording = true;
+    app.status_text = "Recording...";
     return {};
 }
 
-Result<void> DawApp::stop_recording() {
-    if (!recording) return {};
-    recording = false;
-    RecordedMaterial material = take_recorded_material();
-    input_stream.reset();
+Result<void> stop_recording(DawApp& app) {
+    if (!app.live.recording) return {};
+    app.live.recording = false;
+    RecordedMaterial material = take_recorded_material(app);
+    app.live.input_stream.reset();
     const Result<std::string> audio =
         material.recording.record_audio
-            ? finish_audio_recording(material.recording.track, material.recording.start_beat)
+            ? finish_audio_recording(app, material.recording.track, material.recording.start_beat)
             : Result<std::string>{std::string{}};
     // A take file that failed loses only the audio.
-    commit_recorded_material(std::move(material));
-    if (recording_started_playback) {
-        recording_started_playback = false;
-        stop_playback();
+    commit_recorded_material(app, std::move(material));
+    if (app.live.recording_started_playback) {
+        app.live.recording_started_playback = false;
+        stop_playback(app);
     }
     if (!audio) return fail(audio.error());
-    status_text = audio->empty() ? "Recording stopped" : "Recording stopped, take cut short: " + *audio;
+    app.status_text = audio->empty() ? "Recording stopped" : "Recording stopped, take cut short: " + *audio;
     return {};
 }
 
-void DawApp::toggle_recording() {
-    if (recording) {
-        if (Result<void> stopped = stop_recording(); !stopped) status_text = "Stop recording failed: " + stopped.error();
-    } else if (Result<void> started = start_recording(); !started) {
-        status_text = "Record failed: " + started.error();
+void toggle_recording(DawApp& app) {
+    if (app.live.recording) {
+        if (Result<void> stopped = stop_recording(app); !stopped) app.status_text = "Stop recording failed: " + stopped.error();
+    } else if (Result<void> started = start_recording(app); !started) {
+        app.status_text = "Record failed: " + started.error();
     }
 }
 
-void DawApp::end_recording() {
-    if (!recording) return;
-    if (Result<void> stopped = stop_recording(); !stopped) status_text = "Stop recording failed: " + stopped.error();
+void end_recording(DawApp& app) {
+    if (!app.live.recording) return;
+    if (Result<void> stopped = stop_recording(app); !stopped) app.status_text = "Stop recording failed: " + stopped.error();
 }
 
 }  // namespace velmora

@@ -8,51 +8,55 @@
 #include "app/live/recorded_clips.h"
 #include "app/live/take_clips.h"
 #include "app/shell/daw_app.h"
+#include "app/engine_sync/track_notes_commands.h"
+#include "app/shell/edit_project.h"
+#include "app/transport/clip_schedule_commands.h"
+#include "app/transport/recording_commit_commands.h"
 
 namespace velmora {
 
-void DawApp::commit_recorded_material(RecordedMaterial material) {
+void commit_recorded_material(DawApp& app, RecordedMaterial material) {
     const RecordingStart& recording = material.recording;
     if (recording.record_midi && !material.notes.empty()) {
-        create_midi_record_clip(recording.track, recording.start_beat, std::move(material.notes));
+        create_midi_record_clip(app, recording.track, recording.start_beat, std::move(material.notes));
     }
     if (recording.record_automation && !material.automation_points.empty()) {
-        commit_recorded_automation(recording.track, std::move(material.automation_points));
+        commit_recorded_automation(app, recording.track, std::move(material.automation_points));
     }
     if (recording.record_performance && !material.takes.empty()) {
-        commit_performance_recording(std::move(material.takes));
+        commit_performance_recording(app, std::move(material.takes));
     }
 }
 
-void DawApp::create_midi_record_clip(std::size_t track, float start_beat, std::vector<PianoRollNote> notes) {
-    const std::uint64_t id = next_clip_id();
-    edit_project(EngineSyncScope::track_notes(track), [&](ProjectState& edited) {
+void create_midi_record_clip(DawApp& app, std::size_t track, float start_beat, std::vector<PianoRollNote> notes) {
+    const std::uint64_t id = next_clip_id(app);
+    edit_project(app, EngineSyncScope::track_notes(track), [&](ProjectState& edited) {
         if (track >= edited.tracks.size()) return false;
         edited.tracks[track].clips.push_back(new_midi_record_clip(id, track, start_beat, std::move(notes)));
         return true;
     });
 }
 
-void DawApp::commit_recorded_automation(std::size_t track, std::vector<RecordedAutomationPoint> points) {
-    edit_project(EngineSyncScope::track_automation(track), [&](ProjectState& edited) {
+void commit_recorded_automation(DawApp& app, std::size_t track, std::vector<RecordedAutomationPoint> points) {
+    edit_project(app, EngineSyncScope::track_automation(track), [&](ProjectState& edited) {
         if (track >= edited.tracks.size()) return false;
         merge_recorded_automation(edited.tracks[track], points);
         return true;
     });
 }
 
-void DawApp::commit_performance_recording(std::vector<PerformanceTake> takes) {
+void commit_performance_recording(DawApp& app, std::vector<PerformanceTake> takes) {
     AddedTakeClips added;
-    edit_project(EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
         added = add_take_clips(edited.tracks, takes);
         return added.count > 0;
     });
     if (added.count == 0) return;
-    for (const std::size_t track : added.tracks) sync_track_notes(track);
-    if (added.audio) play_new_audio_clips();
-    selected_clip = added.last_id;
-    performance_focus_clip = added.last_id;
-    status_text = "Performance recorded: " + std::to_string(added.count) + " clips";
+    for (const std::size_t track : added.tracks) sync_track_notes(app, track);
+    if (added.audio) play_new_audio_clips(app);
+    app.selected_clip = added.last_id;
+    app.performance_view.performance_focus_clip = added.last_id;
+    app.status_text = "Performance recorded: " + std::to_string(added.count) + " clips";
 }
 
 }  // namespace velmora

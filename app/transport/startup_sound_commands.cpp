@@ -2,15 +2,16 @@
 #include "app/live/startup_sound_wav.h"
 #include "app/media/audio_decode.h"
 #include "app/shell/daw_app.h"
+#include "app/transport/startup_sound_commands.h"
 
 namespace velmora {
 
-Result<void> DawApp::play_startup_sound() {
+Result<void> play_startup_sound(DawApp& app) {
     Result<DecodedAudio> sound = decode_audio_bytes(startup_sound_wav());
     if (!sound) return fail(sound.error());
-    Result<std::unique_ptr<SoundPlayer>> playing = SoundPlayer::play(*audio_devices, *sound, kStartupClientName);
+    Result<std::unique_ptr<SoundPlayer>> playing = SoundPlayer::play(*app.live.audio_devices, *sound, kStartupClientName);
     if (!playing) return fail(playing.error());
-    startup_sound = std::move(*playing);
+    app.live.startup_sound = std::move(*playing);
     return {};
 }
 

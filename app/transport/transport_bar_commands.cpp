@@ -6,6 +6,11 @@
 
 #include "app/shell/daw_app.h"
 #include "app/transport/transport_bar.h"
+#include "app/shell/edit_project.h"
+#include "app/transport/playback_start_commands.h"
+#include "app/transport/recording_commands.h"
+#include "app/transport/transport_bar_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 
@@ -37,55 +42,55 @@ Rgba8 meter_color(float level) {
     return opaque(90, 210, 120);
 }
 
-void DawApp::transport_play_or_pause() {
-    if (playing) {
-        pause_playback();
-        status_text = "Paused";
+void transport_play_or_pause(DawApp& app) {
+    if (app.live.playing) {
+        pause_playback(app);
+        app.status_text = "Paused";
         return;
     }
-    seek_to_beat(cursor_beat);
-    set_song_playing(true);
-    if (Result<void> started = start_playback(false); !started) status_text = "Play failed: " + started.error();
+    seek_to_beat(app, app.cursor_beat);
+    set_song_playing(app, true);
+    if (Result<void> started = start_playback(app, false); !started) app.status_text = "Play failed: " + started.error();
 }
 
-void DawApp::transport_stop() {
-    if (recording) {
-        end_recording();
+void transport_stop(DawApp& app) {
+    if (app.live.recording) {
+        end_recording(app);
         return;
     }
-    stop_playback();
-    status_text = "Stop";
+    stop_playback(app);
+    app.status_text = "Stop";
 }
 
-void DawApp::toggle_song_loop() {
-    if (loop_start_beat && loop_end_beat) {
-        loop_start_beat.reset();
-        loop_end_beat.reset();
-        status_text = "Loop: off";
+void toggle_song_loop(DawApp& app) {
+    if (app.live.loop_start_beat && app.live.loop_end_beat) {
+        app.live.loop_start_beat.reset();
+        app.live.loop_end_beat.reset();
+        app.status_text = "Loop: off";
         return;
     }
-    const std::optional<std::pair<float, float>> range = song_clip_range(project.tracks);
+    const std::optional<std::pair<float, float>> range = song_clip_range(app.project.tracks);
     if (!range) {
-        status_text = "Loop: no clips";
+        app.status_text = "Loop: no clips";
         return;
     }
-    loop_start_beat = range->first;
-    loop_end_beat = range->second;
-    status_text = "Loop: song range";
+    app.live.loop_start_beat = range->first;
+    app.live.loop_end_beat = range->second;
+    app.status_text = "Loop: song range";
 }
 
-void DawApp::set_tempo_from_field(float bpm) {
+void set_tempo_from_field(DawApp& app, float bpm) {
     // Typed "inf" or "nan" would reach the engine and every beat conversion.
     if (!std::isfinite(bpm)) return;
-    edit_project(EngineSyncScope::none(), [bpm](ProjectState& state) {
+    edit_project(app, EngineSyncScope::none(), [bpm](ProjectState& state) {
         if (state.tempo_bpm == bpm) return false;
         state.tempo_bpm = bpm;
         return true;
     });
 }
 
-void DawApp::update_master_meter() {
-    master_meter_level = smoothed_meter_level(master_meter_level, engine->output_peak.load(std::memory_order_relaxed));
+void update_master_meter(DawApp& app) {
+    app.live.master_meter_level = smoothed_meter_level(app.live.master_meter_level, app.engine->output_peak.load(std::memory_order_relaxed));
 }
 
 }  // namespace velmora

@@ -10,6 +10,9 @@
 
 #include "app/shell/daw_app.h"
 #include "app/transport/transport_bar.h"
+#include "app/shell/theme_commands.h"
+#include "app/transport/recording_commands.h"
+#include "app/transport/transport_bar_commands.h"
 
 namespace velmora {
 namespace {
@@ -25,7 +28,7 @@ bool icon_button(DawApp& app, const char* id, const char* icon, float points, co
     ImGui::PushID(id);
     const int pixels = std::max(1, static_cast<int>(std::lround(points * ImGui::GetIO().DisplayFramebufferScale.x)));
     bool clicked = false;
-    if (const std::optional<TextureId> texture = app.icon_texture(icon, pixels)) {
+    if (const std::optional<TextureId> texture = icon_texture(app, icon, pixels)) {
         clicked = ImGui::ImageButton(reinterpret_cast<ImTextureID>(*texture), ImVec2(points, points));
     } else {
         clicked = ImGui::Button(hover_text);
@@ -50,10 +53,10 @@ void debug_readouts(DawApp& app) {
     text(fmt::format("Audio blocks {} | overruns {} | last {:.2f} ms | max {:.2f} ms", load.blocks, load.overruns,
                      load.last_ms, load.peak_ms));
     separator();
-    text(fmt::format("UI frame {:.2f} ms | max {:.2f} ms", app.ui_frame_ms, app.ui_frame_max_ms));
-    if (app.central_view == CentralView::Arranger) {
+    text(fmt::format("UI frame {:.2f} ms | max {:.2f} ms", app.window.ui_frame_ms, app.window.ui_frame_max_ms));
+    if (app.window.central_view == CentralView::Arranger) {
         separator();
-        text(fmt::format("Arranger {:.2f} ms | max {:.2f} ms", app.arranger_ms, app.arranger_max_ms));
+        text(fmt::format("Arranger {:.2f} ms | max {:.2f} ms", app.arranger_input.arranger_ms, app.arranger_input.arranger_max_ms));
     }
     {
         auto cache = app.engine->audio_cache.lock();
@@ -62,42 +65,42 @@ void debug_readouts(DawApp& app) {
                          static_cast<double>(cache_bytes_used(*cache)) / double(1 << 20)));
     }
     separator();
-    text(fmt::format("Waveforms: {} | {:.1f} MB | Colors: {} | {:.1f} MB", app.waveform_peaks_cache.pictures.size(),
-                     static_cast<double>(app.waveform_peaks_cache.bytes()) / double(1 << 20),
-                     app.waveform_bands_cache.pictures.size(),
-                     static_cast<double>(app.waveform_bands_cache.bytes()) / double(1 << 20)));
+    text(fmt::format("Waveforms: {} | {:.1f} MB | Colors: {} | {:.1f} MB", app.clip_caches.waveform_peaks_cache.pictures.size(),
+                     static_cast<double>(app.clip_caches.waveform_peaks_cache.bytes()) / double(1 << 20),
+                     app.clip_caches.waveform_bands_cache.pictures.size(),
+                     static_cast<double>(app.clip_caches.waveform_bands_cache.bytes()) / double(1 << 20)));
 }
 
 void transport_row(DawApp& app) {
-    const bool rendering = app.render_job != nullptr;
+    const bool rendering = app.export_dialog.render_job != nullptr;
 
-    ImGui::BeginDisabled(!app.playing && rendering);
-    if (icon_button(app, "play", app.playing ? "pause.svg" : "play.svg", 16.0f, app.playing ? "Pause" : "Play")) {
-        app.transport_play_or_pause();
+    ImGui::BeginDisabled(!app.live.playing && rendering);
+    if (icon_button(app, "play", app.live.playing ? "pause.svg" : "play.svg", 16.0f, app.live.playing ? "Pause" : "Play")) {
+        transport_play_or_pause(app);
     }
     ImGui::EndDisabled();
 
     ImGui::SameLine();
-    if (icon_button(app, "stop", "stop-circle.svg", 16.0f, "Stop")) app.transport_stop();
+    if (icon_button(app, "stop", "stop-circle.svg", 16.0f, "Stop")) transport_stop(app);
 
     ImGui::SameLine();
     ImGui::BeginDisabled(rendering);
-    if (icon_button(app, "rec", "circle.svg", 14.0f, "Rec")) app.toggle_recording();
+    if (icon_button(app, "rec", "circle.svg", 14.0f, "Rec")) toggle_recording(app);
     ImGui::EndDisabled();
 
     ImGui::SameLine();
-    if (icon_button(app, "loop", "repeat.svg", 12.0f, "Loop Song")) app.toggle_song_loop();
+    if (icon_button(app, "loop", "repeat.svg", 12.0f, "Loop Song")) toggle_song_loop(app);
 
     ImGui::SameLine();
     ImGui::TextUnformatted("Record:");
     ImGui::SameLine();
-    ImGui::Checkbox("Audio", &app.record_audio);
+    ImGui::Checkbox("Audio", &app.live.record_audio);
     ImGui::SameLine();
-    ImGui::Checkbox("MIDI", &app.record_midi);
+    ImGui::Checkbox("MIDI", &app.live.record_midi);
     ImGui::SameLine();
-    ImGui::Checkbox("Automation", &app.record_automation);
+    ImGui::Checkbox("Automation", &app.live.record_automation);
     ImGui::SameLine();
-    ImGui::Checkbox("Performance", &app.record_performance);
+    ImGui::Checkbox("Performance", &app.live.record_performance);
 
     separator();
     ImGui::TextUnformatted("Tempo");
@@ -105,12 +108,12 @@ void transport_row(DawApp& app) {
     // Edited on a copy, so a value that is not a number never reaches the project.
     float tempo = app.project.tempo_bpm;
     ImGui::SetNextItemWidth(ImGui::CalcTextSize("0000.000").x + ImGui::GetStyle().FramePadding.x * 2.0f);
-    if (ImGui::DragFloat("##tempo", &tempo, 1.0f)) app.set_tempo_from_field(tempo);
+    if (ImGui::DragFloat("##tempo", &tempo, 1.0f)) set_tempo_from_field(app, tempo);
 
     separator();
     text(app.status_text);
 
-    if (app.debug_hitboxes) {
+    if (app.window.debug_hitboxes) {
         ImGui::SameLine();
         debug_readouts(app);
     }
@@ -139,8 +142,8 @@ void master_meter(float level) {
 
 void draw_transport_bar(DawApp& app) {
     transport_row(app);
-    app.update_master_meter();
-    master_meter(meter_fill(app.master_meter_level));
+    update_master_meter(app);
+    master_meter(meter_fill(app.live.master_meter_level));
 }
 
 }  // namespace velmora

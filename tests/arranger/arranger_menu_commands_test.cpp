@@ -10,6 +10,10 @@
 
 #include "app/arranger/loop_points.h"
 #include "arranger/clip_commands_fixture.h"
+#include "app/arranger/arranger_menu_commands.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/project_commands/undo_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -84,13 +88,13 @@ protected:
 
 TEST_F(ArrangerMenus, LoopMenuSetsThePointsWithoutMarkingTheProject) {
     use_four_tracks();
-    app.choose_loop_menu_item(LoopMenuItem::MovePointHere, 3.0f);
-    EXPECT_EQ(app.loop_start_beat, std::optional<float>(3.0f));
-    EXPECT_EQ(app.loop_end_beat, std::optional<float>(7.0f));
-    app.choose_loop_menu_item(LoopMenuItem::Clear, 0.0f);
-    EXPECT_FALSE(app.loop_start_beat || app.loop_end_beat);
+    choose_loop_menu_item(app, LoopMenuItem::MovePointHere, 3.0f);
+    EXPECT_EQ(app.live.loop_start_beat, std::optional<float>(3.0f));
+    EXPECT_EQ(app.live.loop_end_beat, std::optional<float>(7.0f));
+    choose_loop_menu_item(app, LoopMenuItem::Clear, 0.0f);
+    EXPECT_FALSE(app.live.loop_start_beat || app.live.loop_end_beat);
     EXPECT_FALSE(app.dirty);
-    EXPECT_TRUE(app.undo_stack.empty());
+    EXPECT_TRUE(app.history.undo_stack.empty());
 }
 
 // ---- track menu ----
@@ -111,10 +115,10 @@ TEST_F(ArrangerMenus, TrackMenuMovesStayInsideTheList) {
     };
     for (const Case& c : cases) {
         use_four_tracks();
-        app.undo_stack.clear();
-        app.carry_out_track_menu_action({c.item, c.track});
+        app.history.undo_stack.clear();
+        carry_out_track_menu_action(app, {c.item, c.track});
         EXPECT_EQ(names(), c.order) << static_cast<int>(c.item) << " on " << c.track;
-        EXPECT_EQ(app.undo_stack.size(), c.undo_entries) << static_cast<int>(c.item) << " on " << c.track;
+        EXPECT_EQ(app.history.undo_stack.size(), c.undo_entries) << static_cast<int>(c.item) << " on " << c.track;
     }
 }
 
@@ -128,7 +132,7 @@ TEST_F(ArrangerMenus, TrackMenuCopiesAndDeletesTheMenuTrackNotTheSelectedOne) {
                          Case{TrackMenuItem::DeleteTrack, 0, 3}}) {
         use_four_tracks();
         app.selected_track = 0;
-        app.carry_out_track_menu_action({c.item, 2});
+        carry_out_track_menu_action(app, {c.item, 2});
         ASSERT_EQ(app.project.tracks.size(), c.tracks_after);
         if (c.item == TrackMenuItem::DeleteTrack) {
             EXPECT_EQ(names(), "ABD");
@@ -144,16 +148,16 @@ TEST_F(ArrangerMenus, SoloIsExclusiveAndSoloAndMuteMarkTheProjectAndReachTheEngi
     use_four_tracks();
     app.project.tracks[0].solo = true;
     app.project.tracks[3].solo = true;
-    app.mark_clean();
+    mark_clean(app);
 
-    app.carry_out_track_menu_action({TrackMenuItem::ToggleSolo, 1});
+    carry_out_track_menu_action(app, {TrackMenuItem::ToggleSolo, 1});
     EXPECT_EQ(soloed(), "-S--");
     EXPECT_TRUE(app.dirty);
-    app.carry_out_track_menu_action({TrackMenuItem::ToggleSolo, 1});
+    carry_out_track_menu_action(app, {TrackMenuItem::ToggleSolo, 1});
     EXPECT_EQ(soloed(), "----");
 
-    app.mark_clean();
-    app.carry_out_track_menu_action({TrackMenuItem::ToggleMute, 2});
+    mark_clean(app);
+    carry_out_track_menu_action(app, {TrackMenuItem::ToggleMute, 2});
     EXPECT_TRUE(app.project.tracks[2].muted);
     EXPECT_TRUE(app.dirty);
     const std::vector<TrackMixSettings> mix = app.engine->track_mix_settings.get();
@@ -161,7 +165,7 @@ TEST_F(ArrangerMenus, SoloIsExclusiveAndSoloAndMuteMarkTheProjectAndReachTheEngi
     EXPECT_TRUE(mix[2].muted);
     EXPECT_FALSE(mix[1].solo);
     // Neither takes an undo entry.
-    EXPECT_TRUE(app.undo_stack.empty());
+    EXPECT_TRUE(app.history.undo_stack.empty());
 }
 
 // ---- clip menu ----
@@ -170,14 +174,14 @@ TEST_F(ArrangerMenus, CloneClonesTheSelectionOnlyWhenItHoldsTheClip) {
     use_tracks({track_of({midi(1, 0.0f, 2.0f), midi(2, 4.0f, 2.0f), midi(3, 8.0f, 2.0f)})});
     app.selected_clips = {1, 2};
 
-    app.clone_clips_from_menu(3);
+    clone_clips_from_menu(app, 3);
     EXPECT_EQ(clip_ids(0).size(), 4u);
-    app.undo();
+    undo(app);
 
     app.selected_clips = {1, 2};
-    app.clone_clips_from_menu(2);
+    clone_clips_from_menu(app, 2);
     EXPECT_EQ(clip_ids(0).size(), 5u);
-    EXPECT_EQ(app.undo_stack.size(), 1u);
+    EXPECT_EQ(app.history.undo_stack.size(), 1u);
 }
 
 TEST_F(ArrangerMenus, DeleteIsOneUndoStepAndCleansTheSelection) {
@@ -185,22 +189,22 @@ TEST_F(ArrangerMenus, DeleteIsOneUndoStepAndCleansTheSelection) {
     app.selected_clips = {1, 2};
     app.selected_clip = 1;
 
-    app.delete_clip_from_menu(1);
+    delete_clip_from_menu(app, 1);
     EXPECT_EQ(clip_ids(0), std::vector<std::uint64_t>({2}));
     EXPECT_EQ(app.selected_clips, std::set<std::uint64_t>({2}));
     EXPECT_FALSE(app.selected_clip.has_value());
     EXPECT_TRUE(engine_notes(0).empty());
-    ASSERT_EQ(app.undo_stack.size(), 1u);
+    ASSERT_EQ(app.history.undo_stack.size(), 1u);
 
-    app.undo();
+    undo(app);
     EXPECT_EQ(clip_ids(0), std::vector<std::uint64_t>({1, 2}));
     EXPECT_EQ(engine_notes(0).size(), 1u);
 
     // A clip that is gone already: no entry, the selection still cleaned.
-    app.undo_stack.clear();
+    app.history.undo_stack.clear();
     app.selected_clips = {7};
-    app.delete_clip_from_menu(7);
-    EXPECT_TRUE(app.undo_stack.empty());
+    delete_clip_from_menu(app, 7);
+    EXPECT_TRUE(app.history.undo_stack.empty());
     EXPECT_TRUE(app.selected_clips.empty());
 }
 
@@ -214,8 +218,8 @@ protected:
         lane.name = "Cutoff";
         lane.param_id = 7;
         app.project.tracks[1].automation_lanes = {lane, lane};
-        app.sync_tracks_to_engine();
-        app.mark_clean();
+        sync_tracks_to_engine(app);
+        mark_clean(app);
     }
     std::vector<AutomationPoint> points(std::size_t lane) const {
         return app.project.tracks[1].automation_lanes[lane].points;
@@ -231,7 +235,7 @@ TEST_F(LanePoints, PointsNearAnotherReplaceItOthersJoinInBeatOrder) {
         {1, 1, 2.15f, 0.3f},  // more than 0.1 from 2: a point of its own
         {1, 0, 1.0f, 1.0f},
     };
-    app.apply_automation_point_writes(writes);
+    apply_automation_point_writes(app, writes);
 
     const std::vector<AutomationPoint> want = {{2.0f, 0.2f}, {2.15f, 0.3f}, {4.1f, 0.9f}};
     EXPECT_EQ(points(1), want);
@@ -240,11 +244,11 @@ TEST_F(LanePoints, PointsNearAnotherReplaceItOthersJoinInBeatOrder) {
     // Saved with the project: marked changed. A drag writes a point per
     // frame, so no undo entries.
     EXPECT_TRUE(app.dirty);
-    EXPECT_TRUE(app.undo_stack.empty());
+    EXPECT_TRUE(app.history.undo_stack.empty());
 }
 
 TEST_F(LanePoints, PointsOfMissingTracksOrLanesAreDropped) {
-    app.apply_automation_point_writes(std::vector<AutomationPointWrite>{{1, 2, 1.0f, 0.5f}, {9, 0, 1.0f, 0.5f}});
+    apply_automation_point_writes(app, std::vector<AutomationPointWrite>{{1, 2, 1.0f, 0.5f}, {9, 0, 1.0f, 0.5f}});
     EXPECT_TRUE(points(0).empty());
     EXPECT_TRUE(points(1).empty());
     EXPECT_FALSE(app.dirty);

@@ -12,6 +12,8 @@
 #include "support/headless_imgui.h"
 #include "support/sectioned_song.h"
 #include "support/sandboxed_app.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -80,8 +82,8 @@ TEST_F(ToolbarView, ClipLabelBoxShowsAndStoresTheInverse) {
 TEST_F(ToolbarView, AutoPerformanceButtonBuildsTheLayoutAsOneUndoStep) {
     testing::make_project_empty(app);
     app.project.tracks = testing::sectioned_song();
-    app.sync_tracks_to_engine();
-    app.mark_clean();
+    sync_tracks_to_engine(app);
+    mark_clean(app);
 
     const ImVec4 rect = click([&] { draw_arranger_tools(app); });
 
@@ -90,7 +92,7 @@ TEST_F(ToolbarView, AutoPerformanceButtonBuildsTheLayoutAsOneUndoStep) {
               "Smart performance layout built 2 section(s), created 1 slice(s), configured 4 clip(s), and enabled 2 "
               "loop pad(s)");
     EXPECT_EQ(app.project.tracks[1].clips.size(), 2u);
-    EXPECT_EQ(app.undo_stack.size(), 1u);
+    EXPECT_EQ(app.history.undo_stack.size(), 1u);
     EXPECT_TRUE(app.dirty);
 
     // A second click finds the same sections and cuts nothing more.
@@ -102,13 +104,13 @@ TEST_F(ToolbarView, AutoPerformanceButtonBuildsTheLayoutAsOneUndoStep) {
 TEST_F(ToolbarView, AutoPerformanceWithNothingToDoSaysSo) {
     testing::make_project_empty(app);
     app.project.tracks.resize(2);
-    app.sync_tracks_to_engine();
-    app.mark_clean();
+    sync_tracks_to_engine(app);
+    mark_clean(app);
 
     click([&] { draw_arranger_tools(app); });
 
     EXPECT_EQ(app.status_text, "Smart performance build found no useful section changes");
-    EXPECT_TRUE(app.undo_stack.empty());
+    EXPECT_TRUE(app.history.undo_stack.empty());
     EXPECT_FALSE(app.dirty);
 }
 

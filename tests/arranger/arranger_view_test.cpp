@@ -60,7 +60,7 @@ protected:
     }
 
     // Below the heading and the control rows, as the last frame laid it out.
-    float canvas_top() const { return app.arranger_canvas.y0; }
+    float canvas_top() const { return app.arranger_input.arranger_canvas.y0; }
     ImVec2 at(float beat, std::size_t row) const {
         return {160.0f + app.arranger_view.arranger_scroll_x + beat * 22.0f * app.arranger_view.arranger_zoom,
                 canvas_top() + 24.0f + 52.0f * static_cast<float>(row) + 30.0f};
@@ -107,7 +107,7 @@ TEST_F(ArrangerFrames, AClickOnAClipSelectsItAndADragMovesItWithOneUndoEntry) {
     EXPECT_EQ(app.selected_clips, (std::set<std::uint64_t>{1}));
     EXPECT_EQ(app.selected_track, 0u);
 
-    const std::size_t undo_before = app.undo_stack.size();
+    const std::size_t undo_before = app.history.undo_stack.size();
     pointer(at(4.0f, 0), true);
     pointer(at(6.0f, 1), true);
     pointer(at(9.0f, 1), true);
@@ -116,7 +116,7 @@ TEST_F(ArrangerFrames, AClickOnAClipSelectsItAndADragMovesItWithOneUndoEntry) {
     EXPECT_EQ(clip_ids(1), (std::vector<std::uint64_t>{2, 1}));
     EXPECT_NEAR(clip_with(1)->start_beats, 7.0f, 1e-3f);
     EXPECT_NEAR(clip_with(1)->midi_notes.at(0).start_beats, 7.0f, 1e-3f);
-    EXPECT_EQ(app.undo_stack.size(), undo_before + 1);
+    EXPECT_EQ(app.history.undo_stack.size(), undo_before + 1);
 }
 
 TEST_F(ArrangerFrames, DrawMidiDragOnEmptyLaneSpaceAddsAClip) {
@@ -178,7 +178,7 @@ TEST_F(ArrangerFrames, AClipOfLengthZeroShowsAPointWideAndCanBeClicked) {
 TEST_F(ArrangerFrames, GOverAClipSelectsItAndShiftGLeavesALinkedCopyInPlace) {
     use_tracks({track_of({midi(1, 2, 4, {note(2, 1)})}), track_of({midi(2, 8, 4)})});
     frame();
-    const std::size_t undo_before = app.undo_stack.size();
+    const std::size_t undo_before = app.history.undo_stack.size();
     const auto press_g = [&](bool shift) {
         frame([&](ImGuiIO& io) {
             io.MousePos = at(4.0f, 0);
@@ -191,7 +191,7 @@ TEST_F(ArrangerFrames, GOverAClipSelectsItAndShiftGLeavesALinkedCopyInPlace) {
     press_g(false);
     EXPECT_EQ(app.selected_clip, 1u);
     EXPECT_FLOAT_EQ(clip_with(1)->start_beats, 2.0f);
-    EXPECT_EQ(app.undo_stack.size(), undo_before);
+    EXPECT_EQ(app.history.undo_stack.size(), undo_before);
 
     press_g(true);
     ASSERT_EQ(clip_ids(0).size(), 2u);
@@ -199,7 +199,7 @@ TEST_F(ArrangerFrames, GOverAClipSelectsItAndShiftGLeavesALinkedCopyInPlace) {
     EXPECT_EQ(app.selected_clip, copy);
     EXPECT_FLOAT_EQ(clip_with(copy)->start_beats, 2.0f);
     EXPECT_EQ(clip_with(copy)->link_id, clip_with(1)->link_id);
-    EXPECT_EQ(app.undo_stack.size(), undo_before + 1);
+    EXPECT_EQ(app.history.undo_stack.size(), undo_before + 1);
 }
 
 TEST_F(ArrangerFrames, SecondaryClicksOpenTheClipMenuAndTheLoopMenuAtThePointer) {
@@ -212,23 +212,23 @@ TEST_F(ArrangerFrames, SecondaryClicksOpenTheClipMenuAndTheLoopMenuAtThePointer)
         frame();
     };
     secondary_click(at(4.0f, 0));
-    ASSERT_TRUE(app.clip_menu_target);
-    EXPECT_EQ(*app.clip_menu_target, (ClipRef{1, 0}));
+    ASSERT_TRUE(app.arranger_input.clip_menu_target);
+    EXPECT_EQ(*app.arranger_input.clip_menu_target, (ClipRef{1, 0}));
     // A click elsewhere closes it.
-    const std::size_t undo_before = app.undo_stack.size();
+    const std::size_t undo_before = app.history.undo_stack.size();
     const ImVec2 empty{80.0f, canvas_top() + 400.0f};
     pointer(empty, false);
     pointer(empty, true);
     pointer(empty, false);
     frame();
-    EXPECT_FALSE(app.clip_menu_target);
+    EXPECT_FALSE(app.arranger_input.clip_menu_target);
 
     const ImVec2 ruler{160.0f + 6.0f * 22.0f, canvas_top() + 10.0f};
     secondary_click(ruler);
-    ASSERT_TRUE(app.loop_menu_position);
-    EXPECT_FLOAT_EQ(app.loop_menu_position->x, ruler.x);
-    EXPECT_EQ(app.undo_stack.size(), undo_before);
-    EXPECT_FALSE(app.loop_start_beat);
+    ASSERT_TRUE(app.arranger_input.loop_menu_position);
+    EXPECT_FLOAT_EQ(app.arranger_input.loop_menu_position->x, ruler.x);
+    EXPECT_EQ(app.history.undo_stack.size(), undo_before);
+    EXPECT_FALSE(app.live.loop_start_beat);
 }
 
 }  // namespace

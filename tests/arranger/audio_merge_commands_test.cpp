@@ -12,6 +12,8 @@
 #include "app/media/audio_path_key.h"
 #include "arranger/clip_commands_fixture.h"
 #include "support/sound_writer.h"
+#include "app/arranger/clip_merge_commands.h"
+#include "app/clip_audio/audio_clip_paths_commands.h"
 
 namespace velmora {
 namespace {
@@ -76,7 +78,7 @@ TEST_F(AudioMerge, RendersTheClipsAsTheySoundIntoANewFileAndPlaysIt) {
     use_two_takes();
     play_with_stale_schedule();
 
-    app.merge_selected_clips();
+    merge_selected_clips(app);
 
     EXPECT_EQ(app.status_text, "Merged 2 clip(s)");
     EXPECT_TRUE(app.dirty);
@@ -106,9 +108,9 @@ TEST_F(AudioMerge, RendersTheClipsAsTheySoundIntoANewFileAndPlaysIt) {
 
     // The engine plays the new clip, its audio already decoded.
     EXPECT_EQ(scheduled_ids(), (std::vector<std::uint64_t>{3}));
-    const std::string key = audio_path_key(*app.resolve_clip_audio_path(merged));
+    const std::string key = audio_path_key(*resolve_clip_audio_path(app, merged));
     EXPECT_NE(app.engine->audio_cache.lock()->get(key), nullptr);
-    app.playing = false;
+    app.live.playing = false;
 }
 
 TEST_F(AudioMerge, ATakenNameGetsTheNextNumberAndALinkThereIsNeverFollowed) {
@@ -118,7 +120,7 @@ TEST_F(AudioMerge, ATakenNameGetsTheNextNumberAndALinkThereIsNeverFollowed) {
     fs::create_symlink(temp.path() / "nowhere.wav", folder() / "audio/Take_merged_2.wav");
     use_two_takes();
 
-    app.merge_selected_clips();
+    merge_selected_clips(app);
 
     EXPECT_EQ(clip_with(3)->audio_path, std::optional<std::string>("audio/Take_merged_3.wav"));
     EXPECT_EQ(testing::read_text(victim), "keep");
@@ -129,7 +131,7 @@ TEST_F(AudioMerge, ATakenNameGetsTheNextNumberAndALinkThereIsNeverFollowed) {
 TEST_F(AudioMerge, TheFileNameFromTheClipNameIsOneSafeNameOfAtMostAHundredBytes) {
     use_two_takes(3, "../In\x01tro\x1b/" + std::string(200, 'x'));
 
-    app.merge_selected_clips();
+    merge_selected_clips(app);
 
     ASSERT_EQ(app.status_text, "Merged 2 clip(s)");
     const std::string path = *clip_with(3)->audio_path;
@@ -148,7 +150,7 @@ TEST_F(AudioMerge, ASpanBeyondTheWavLimitIsRefusedAndChangesNothing) {
     use_two_takes(1e9f);
     const ProjectState before = app.project;
 
-    app.merge_selected_clips();
+    merge_selected_clips(app);
 
     EXPECT_EQ(app.status_text.rfind("Audio merge failed: Merged audio too long", 0), 0u) << app.status_text;
     EXPECT_EQ(app.project, before);
@@ -161,7 +163,7 @@ TEST_F(AudioMerge, AFileThatDoesNotDecodeIsReportedAndChangesNothing) {
     use_two_takes();
     const ProjectState before = app.project;
 
-    app.merge_selected_clips();
+    merge_selected_clips(app);
 
     EXPECT_EQ(app.status_text, "Audio merge failed: Unsupported audio file: " + (folder() / "audio/b.wav").string());
     EXPECT_EQ(app.project, before);
@@ -172,9 +174,9 @@ TEST_F(AudioMerge, AFileThatDoesNotDecodeIsReportedAndChangesNothing) {
 TEST_F(AudioMerge, ClipsWithoutAFileCannotMerge) {
     use_two_takes();
     app.project.tracks[1].clips[1].audio_path.reset();
-    EXPECT_FALSE(app.can_merge_selected_clips());
+    EXPECT_FALSE(can_merge_selected_clips(app));
 
-    const Result<Clip> merged = app.merge_clips(1, app.project.tracks[1].clips);
+    const Result<Clip> merged = merge_clips(app, 1, app.project.tracks[1].clips);
     ASSERT_FALSE(merged);
     EXPECT_EQ(merged.error(), "Missing audio file for Other");
 }

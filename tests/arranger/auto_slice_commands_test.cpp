@@ -8,6 +8,9 @@
 
 #include "clip_commands_fixture.h"
 #include "support/sectioned_song.h"
+#include "app/performance/auto_slice_commands.h"
+#include "app/project_commands/undo_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -53,13 +56,13 @@ protected:
 
     // One entry on each stack, nothing unsaved.
     void give_history() {
-        app.clear_undo_history();
-        app.push_undo_snapshot();
-        app.push_undo_snapshot();
-        app.undo();
-        app.mark_clean();
-        ASSERT_EQ(app.undo_stack.size(), 1u);
-        ASSERT_EQ(app.redo_stack.size(), 1u);
+        clear_undo_history(app);
+        push_undo_snapshot(app);
+        push_undo_snapshot(app);
+        undo(app);
+        mark_clean(app);
+        ASSERT_EQ(app.history.undo_stack.size(), 1u);
+        ASSERT_EQ(app.history.redo_stack.size(), 1u);
     }
 };
 
@@ -84,7 +87,7 @@ TEST_F(AutoSlice, GridCutsEveryClipOnBarsOrPhrasesAndChainsThePieces) {
         SCOPED_TRACE(::testing::PrintToString(c.pieces));
         use_tracks({track_of({midi(1, c.start, c.end - c.start, {testing::note(c.start, 0.5f)})}), Track{}});
 
-        EXPECT_EQ(app.slice_clips_for_performance(c.mode), c.cuts);
+        EXPECT_EQ(slice_clips_for_performance(app, c.mode), c.cuts);
 
         const std::vector<std::pair<float, float>> got = pieces(0);
         ASSERT_EQ(got.size(), c.pieces.size());
@@ -99,7 +102,7 @@ TEST_F(AutoSlice, GridCutsEveryClipOnBarsOrPhrasesAndChainsThePieces) {
 TEST_F(AutoSlice, GridCutsEveryTrack) {
     use_tracks({track_of({midi(1, 0, 8)}), track_of({midi(2, 0, 4), midi(3, 4, 8)})});
 
-    EXPECT_EQ(app.slice_clips_for_performance(AutoSliceMode::ByBar), 2u);
+    EXPECT_EQ(slice_clips_for_performance(app, AutoSliceMode::ByBar), 2u);
 
     EXPECT_EQ(pieces(0), (std::vector<std::pair<float, float>>{{0, 4}, {4, 4}}));
     EXPECT_EQ(pieces(1), (std::vector<std::pair<float, float>>{{0, 4}, {4, 4}, {8, 4}}));
@@ -112,14 +115,14 @@ TEST_F(AutoSlice, GridSlicingEndsWhereFloatsNoLongerHoldTheGrid) {
     // start is the start itself, and the next one never moves on.
     use_tracks({track_of({midi(1, 1e9f, 1e9f)})});
 
-    EXPECT_EQ(app.slice_clips_for_performance(AutoSliceMode::ByBar), 0u);
+    EXPECT_EQ(slice_clips_for_performance(app, AutoSliceMode::ByBar), 0u);
     EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{1}));
 }
 
 TEST_F(AutoSlice, SmartSectionsCutsAtSectionStartsAndMakesLoopPads) {
     use_tracks(testing::sectioned_song());
 
-    const SliceSummary summary = app.build_smart_performance();
+    const SliceSummary summary = build_smart_performance(app);
 
     // A loop section of bars 0-7 (period 4 bars), then four changing bars.
     // The drum clip is cut where the verse starts.
@@ -137,10 +140,10 @@ TEST_F(AutoSlice, SmartSectionsCutsAtSectionStartsAndMakesLoopPads) {
 
 TEST_F(AutoSlice, SmartSectionsOnOneSectionCutsNothing) {
     use_tracks({track_of({midi(1, 0, 4, {testing::note(0, 1)})})});
-    EXPECT_EQ(app.build_smart_performance(), (SliceSummary{1, 0, 1, 0}));
+    EXPECT_EQ(build_smart_performance(app), (SliceSummary{1, 0, 1, 0}));
 
     use_tracks({});
-    EXPECT_EQ(app.build_smart_performance(), slice_summary_default());
+    EXPECT_EQ(build_smart_performance(app), slice_summary_default());
 }
 
 TEST_F(AutoSlice, ACommandThatChangedSomethingIsOneUndoStep) {
@@ -161,13 +164,13 @@ TEST_F(AutoSlice, ACommandThatChangedSomethingIsOneUndoStep) {
         give_history();
         const std::vector<Track> before = app.project.tracks;
 
-        app.auto_slice_to_performance(c.mode);
+        auto_slice_to_performance(app, c.mode);
 
         EXPECT_EQ(app.status_text, c.status);
-        EXPECT_EQ(app.undo_stack.size(), 2u);
-        EXPECT_TRUE(app.redo_stack.empty());
+        EXPECT_EQ(app.history.undo_stack.size(), 2u);
+        EXPECT_TRUE(app.history.redo_stack.empty());
         EXPECT_TRUE(app.dirty);
-        app.undo();
+        undo(app);
         EXPECT_EQ(app.project.tracks, before);
     }
 }
@@ -189,18 +192,18 @@ TEST_F(AutoSlice, ACommandThatChangedNothingLeavesNoTrace) {
         give_history();
         const std::vector<Track> before = app.project.tracks;
 
-        app.auto_slice_to_performance(c.mode);
+        auto_slice_to_performance(app, c.mode);
 
         EXPECT_EQ(app.status_text, c.status);
         EXPECT_EQ(app.project.tracks, before);
-        EXPECT_EQ(app.undo_stack.size(), 1u);
-        EXPECT_EQ(app.redo_stack.size(), 1u);
+        EXPECT_EQ(app.history.undo_stack.size(), 1u);
+        EXPECT_EQ(app.history.redo_stack.size(), 1u);
         EXPECT_FALSE(app.dirty);
         EXPECT_FALSE(app.last_edit_time);
     }
-    app.build_auto_performance();
+    build_auto_performance(app);
     EXPECT_EQ(app.status_text, "Smart performance build found no useful section changes");
-    EXPECT_EQ(app.redo_stack.size(), 1u);
+    EXPECT_EQ(app.history.redo_stack.size(), 1u);
     EXPECT_FALSE(app.dirty);
 }
 
@@ -211,21 +214,21 @@ TEST_F(AutoSlice, SmartSectionsRefusesASongTooLongToDescribeAndChangesNothing) {
     const ProjectState before = app.project;
     const char* refused = "Song too long to find sections: 250000000 bars, at most 16384";
 
-    app.auto_slice_to_performance(AutoSliceMode::SmartSections);
+    auto_slice_to_performance(app, AutoSliceMode::SmartSections);
     EXPECT_EQ(app.status_text, refused);
     app.status_text.clear();
-    app.build_auto_performance();
+    build_auto_performance(app);
     EXPECT_EQ(app.status_text, refused);
 
     // Not even the follow chains were linked.
     EXPECT_EQ(app.project.tracks, before.tracks);
     EXPECT_EQ(app.project.performance_clip_settings, before.performance_clip_settings);
-    EXPECT_EQ(app.undo_stack.size(), 1u);
-    EXPECT_EQ(app.redo_stack.size(), 1u);
+    EXPECT_EQ(app.history.undo_stack.size(), 1u);
+    EXPECT_EQ(app.history.redo_stack.size(), 1u);
     EXPECT_FALSE(app.dirty);
 
     // The grid modes need no bar texts and still run.
-    app.auto_slice_to_performance(AutoSliceMode::ByBar);
+    auto_slice_to_performance(app, AutoSliceMode::ByBar);
     EXPECT_EQ(app.status_text, "By Bar found no useful section changes");
 }
 
@@ -235,13 +238,13 @@ TEST_F(AutoSlice, AChainLinkedWithoutACutIsStillAChange) {
     use_tracks({track_of({midi(1, 0, 4), midi(2, 4, 4)})});
     give_history();
 
-    app.auto_slice_to_performance(AutoSliceMode::ByPhrase);
+    auto_slice_to_performance(app, AutoSliceMode::ByPhrase);
 
     EXPECT_EQ(app.status_text, "By Phrase found no useful section changes");
     EXPECT_EQ(settings_of(1).next_clip_id, 2u);
     EXPECT_TRUE(app.dirty);
-    EXPECT_EQ(app.undo_stack.size(), 1u);
-    EXPECT_EQ(app.redo_stack.size(), 1u);
+    EXPECT_EQ(app.history.undo_stack.size(), 1u);
+    EXPECT_EQ(app.history.redo_stack.size(), 1u);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include "support/analysis_signals.h"
 #include "support/sound_writer.h"
 #include "support/wait_until.h"
+#include "app/arranger/clip_analysis_commands.h"
+#include "app/arranger/clip_edit_commands.h"
+#include "app/arranger/file_drop_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -30,8 +34,8 @@ protected:
 
     bool collect_all() {
         return testing::wait_until([&] {
-            app.poll_clip_analysis();
-            return app.analysis_pending.empty();
+            poll_clip_analysis(app);
+            return app.clip_caches.analysis_pending.empty();
         });
     }
 };
@@ -39,13 +43,13 @@ protected:
 TEST_F(ClipAnalysisCommandsTest, AFinishedAnalysisIsWrittenIntoItsClipAndMarksTheProjectChanged) {
     const auto loop = write_loop("loop.wav");
     use_tracks({track_of({audio(1, 0.0f, 8.0f, loop.string())})});
-    const std::size_t undo_entries = app.undo_stack.size();
+    const std::size_t undo_entries = app.history.undo_stack.size();
 
-    app.request_clip_analysis(1, loop);
+    request_clip_analysis(app, 1, loop);
     EXPECT_EQ(app.status_text, "Analyzing clip...");
-    EXPECT_TRUE(app.analysis_pending.contains(1));
+    EXPECT_TRUE(app.clip_caches.analysis_pending.contains(1));
     app.status_text = "Something else";
-    app.request_clip_analysis(1, loop);  // already pending: nothing happens
+    request_clip_analysis(app, 1, loop);  // already pending: nothing happens
     EXPECT_EQ(app.status_text, "Something else");
 
     ASSERT_TRUE(collect_all());
@@ -60,7 +64,7 @@ TEST_F(ClipAnalysisCommandsTest, AFinishedAnalysisIsWrittenIntoItsClipAndMarksTh
     EXPECT_EQ(clip->audio_key_source, clip->audio_key);
     EXPECT_LT(clip->audio_fine_pitch_cents, 0.0f);  // sharp material is corrected downwards
     EXPECT_TRUE(app.dirty);
-    EXPECT_EQ(app.undo_stack.size(), undo_entries);
+    EXPECT_EQ(app.history.undo_stack.size(), undo_entries);
 }
 
 TEST_F(ClipAnalysisCommandsTest, AnUnreadableFileReportsWhyAndChangesNothing) {
@@ -68,7 +72,7 @@ TEST_F(ClipAnalysisCommandsTest, AnUnreadableFileReportsWhyAndChangesNothing) {
     use_tracks({track_of({audio(1, 0.0f, 4.0f, (temp / "broken.wav").string())})});
     const Clip before = *clip_with(1);
 
-    app.request_clip_analysis(1, temp / "broken.wav");
+    request_clip_analysis(app, 1, temp / "broken.wav");
     ASSERT_TRUE(collect_all());
     EXPECT_TRUE(app.status_text.starts_with("Analyze failed: ")) << app.status_text;
     EXPECT_GT(app.status_text.size(), std::string("Analyze failed: ").size());
@@ -81,11 +85,11 @@ TEST_F(ClipAnalysisCommandsTest, ResultsForDeletedClipsOrReplacedFilesAreDropped
     const auto other = write_loop("other.wav");
     use_tracks({track_of({audio(1, 0.0f, 8.0f, loop.string()), audio(2, 8.0f, 8.0f, loop.string())})});
 
-    app.request_clip_analysis(1, loop);
-    app.request_clip_analysis(2, loop);
-    app.take_clip(1);
+    request_clip_analysis(app, 1, loop);
+    request_clip_analysis(app, 2, loop);
+    take_clip(app, 1);
     app.project.tracks[0].clips[0].audio_path = other.string();  // clip 2 now plays another file
-    app.mark_clean();
+    mark_clean(app);
     const Clip before = *clip_with(2);
 
     ASSERT_TRUE(collect_all());
@@ -94,7 +98,7 @@ TEST_F(ClipAnalysisCommandsTest, ResultsForDeletedClipsOrReplacedFilesAreDropped
     EXPECT_EQ(app.status_text, "Analyzing clip...");
 
     // With the pending mark gone, the clip can be analysed again.
-    app.request_clip_analysis(2, other);
+    request_clip_analysis(app, 2, other);
     ASSERT_TRUE(collect_all());
     EXPECT_TRUE(clip_with(2)->audio_bpm.has_value());
 }
@@ -104,9 +108,9 @@ TEST_F(ClipAnalysisCommandsTest, ADroppedFileIsAnalysedAsItsCopy) {
     use_tracks({track_of({})});
     app.project_path = (temp / "project").string();
 
-    ASSERT_TRUE(app.drop_file_on_track(0, 0.0f, loop).ok());
+    ASSERT_TRUE(drop_file_on_track(app, 0, 0.0f, loop).ok());
     ASSERT_TRUE(app.selected_clip.has_value());
-    EXPECT_TRUE(app.analysis_pending.contains(*app.selected_clip));
+    EXPECT_TRUE(app.clip_caches.analysis_pending.contains(*app.selected_clip));
     ASSERT_TRUE(collect_all());
     EXPECT_EQ(app.status_text, "Analysis complete");
     ASSERT_TRUE(clip_with(*app.selected_clip)->audio_bpm.has_value());
@@ -119,8 +123,8 @@ TEST_F(ClipAnalysisCommandsTest, ClosingTheApplicationWaitsForTheAnalysisUnderWa
     testing::write_floats(long_loop, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, rate,
                           testing::drum_loop(100.0, rate, 40.0));
     auto closing = std::make_unique<DawApp>();
-    closing->request_clip_analysis(1, long_loop);
-    closing->request_clip_analysis(2, long_loop);
+    request_clip_analysis(*closing, 1, long_loop);
+    request_clip_analysis(*closing, 2, long_loop);
     // Destroying the application joins its worker; a detached one would
     // still be reading the file after the folder below is gone.
     closing.reset();

@@ -9,6 +9,8 @@
 #include "support/clip_fixtures.h"
 #include "support/empty_project.h"
 #include "support/sandboxed_app.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora::testing {
 
@@ -21,8 +23,8 @@ protected:
             for (Clip& clip : tracks[t].clips) clip.track = t;
         }
         app.project.tracks = std::move(tracks);
-        app.sync_tracks_to_engine();
-        app.mark_clean();
+        sync_tracks_to_engine(app);
+        mark_clean(app);
     }
 
     const Clip* clip_with(std::uint64_t id) const {
@@ -58,7 +60,7 @@ protected:
 
     // Playing, with a schedule the next refresh must replace.
     void play_with_stale_schedule() {
-        app.playing = true;
+        app.live.playing = true;
         ScheduledAudioClip stale;
         stale.clip_id = 999;
         app.engine->clip_schedule.set({stale});

@@ -9,6 +9,12 @@
 
 #include "app/arranger/arranger_tools.h"
 #include "clip_commands_fixture.h"
+#include "app/arranger/arranger_tool_commands.h"
+#include "app/arranger/clip_drag_commands.h"
+#include "app/arranger/clip_edit_commands.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/project_commands/undo_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -40,23 +46,23 @@ protected:
     void begin(ClipDragMode mode, float beat, std::uint64_t clip, std::size_t track, bool shift = false) {
         lay_out(app.arranger_view.arranger_snap);
         ArrangerFrameRecords records;
-        records.drag_start = app.begin_clip_drag(mode, CanvasPoint{x_of(beat), y_of_row(track)}, clip, track,
+        records.drag_start = begin_clip_drag(app, mode, CanvasPoint{x_of(beat), y_of_row(track)}, clip, track,
                                                  frame.origin_x, frame.pixels_per_beat, shift);
         ASSERT_TRUE(records.drag_start);
-        app.apply_arranger_records(records);
+        apply_arranger_records(app, records);
     }
     void hold_at(float beat, std::size_t row) {
-        app.update_clip_drag({true, CanvasPoint{x_of(beat), y_of_row(row)}, false}, frame, rows);
+        update_clip_drag(app, {true, CanvasPoint{x_of(beat), y_of_row(row)}, false}, frame, rows);
     }
     void release_at(float beat, std::size_t row) {
-        app.update_clip_drag({false, CanvasPoint{x_of(beat), y_of_row(row)}, true}, frame, rows);
+        update_clip_drag(app, {false, CanvasPoint{x_of(beat), y_of_row(row)}, true}, frame, rows);
     }
     std::vector<std::pair<float, float>> engine_spans(std::size_t track) { return spans(engine_notes(track)); }
 };
 
 TEST_F(ClipDrags, MovingAMidiClipToAnotherTrackTakesItsNotesAlong) {
     use_tracks({track_of({midi(1, 0, 4, {note(0, 1), note(2, 1)})}), track_of({midi(2, 8, 4, {note(8, 1)})})});
-    const std::size_t undo_before = app.undo_stack.size();
+    const std::size_t undo_before = app.history.undo_stack.size();
 
     begin(ClipDragMode::Move, 1.0f, 1, 0);  // grabbed one beat into the clip
     ASSERT_TRUE(app.arranger_view.clip_drag);
@@ -73,9 +79,9 @@ TEST_F(ClipDrags, MovingAMidiClipToAnotherTrackTakesItsNotesAlong) {
     EXPECT_TRUE(engine_notes(0).empty());
     EXPECT_EQ(engine_spans(1), (std::vector<std::pair<float, float>>{{4, 1}, {6, 1}, {8, 1}}));
     // Three frames of movement, one undo entry; undo brings it all back.
-    EXPECT_EQ(app.undo_stack.size(), undo_before + 1);
+    EXPECT_EQ(app.history.undo_stack.size(), undo_before + 1);
     EXPECT_TRUE(app.dirty);
-    app.undo();
+    undo(app);
     EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{1}));
     EXPECT_EQ(engine_spans(0), (std::vector<std::pair<float, float>>{{0, 1}, {2, 1}}));
 }
@@ -102,7 +108,7 @@ TEST_F(ClipDrags, AClipMovesToAnotherTrackOnceAndKeepsItsPlaceWhileItStays) {
     EXPECT_FLOAT_EQ(clip_with(1)->start_beats, 0.0f);
 
     // A save between frames: resting frames find nothing new to save.
-    app.mark_clean();
+    mark_clean(app);
     hold_at(1.0f, 1);
     EXPECT_FALSE(app.dirty);
     release_at(1.0f, 1);
@@ -194,7 +200,7 @@ TEST_F(ClipDrags, AGroupMoveShiftsEachMembersNotesByItsOwnMove) {
     // A's copy stops at 0 after moving 1 beat, so its note moves 1 beat, not 3.
     use_tracks({track_of({midi(1, 1, 2, {note(1.5f, 0.5f)})}), track_of({midi(2, 5, 4, {note(5, 1)})})});
     app.selected_clips = {1, 2};
-    const std::size_t undo_before = app.undo_stack.size();
+    const std::size_t undo_before = app.history.undo_stack.size();
     begin(ClipDragMode::Move, 6.0f, 2, 1, /*shift=*/true);
     const ClipDragState drag = *app.arranger_view.clip_drag;
     ASSERT_TRUE(drag.group);
@@ -221,8 +227,8 @@ TEST_F(ClipDrags, AGroupMoveShiftsEachMembersNotesByItsOwnMove) {
     EXPECT_FLOAT_EQ(clip_with(1)->start_beats, 1.0f);
     EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{1, copy_a}));
     EXPECT_EQ(engine_spans(0), (std::vector<std::pair<float, float>>{{1.5f, 0.5f}, {3.5f, 0.5f}}));
-    EXPECT_EQ(app.undo_stack.size(), undo_before + 1);
-    app.undo();
+    EXPECT_EQ(app.history.undo_stack.size(), undo_before + 1);
+    undo(app);
     EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{1}));
     EXPECT_EQ(clip_ids(1), (std::vector<std::uint64_t>{2}));
 }
@@ -238,7 +244,7 @@ TEST_F(ClipDrags, ATrackMovedDuringADragKeepsItsClips) {
     const std::uint64_t copy_a = (*app.arranger_view.clip_drag->group)[0].clip_id;
     const std::uint64_t copy_b = (*app.arranger_view.clip_drag->group)[1].clip_id;
     hold_at(10.0f, 1);
-    app.move_track(0, 2);  // the first track, copy_a's, goes last
+    move_track(app, 0, 2);  // the first track, copy_a's, goes last
     lay_out();
     hold_at(11.0f, 1);
     release_at(11.0f, 1);
@@ -249,7 +255,7 @@ TEST_F(ClipDrags, ATrackMovedDuringADragKeepsItsClips) {
 
     begin(ClipDragMode::Move, 9.0f, 2, 0);
     hold_at(9.0f, 0);
-    app.move_track(0, 1);
+    move_track(app, 0, 1);
     lay_out();
     hold_at(13.0f, 2);
     release_at(13.0f, 2);
@@ -271,21 +277,21 @@ TEST_F(ClipDrags, ShiftDragOfOneClipMovesALinkedCopyAndUndoRemovesIt) {
     ASSERT_TRUE(clip_with(1)->link_id);
     EXPECT_EQ(clip_with(copy)->link_id, clip_with(1)->link_id);
     EXPECT_EQ(engine_spans(0), (std::vector<std::pair<float, float>>{{0, 1}, {8, 1}}));
-    app.undo();
+    undo(app);
     EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{1}));
     EXPECT_FLOAT_EQ(clip_with(1)->start_beats, 0.0f);
 }
 
 TEST_F(ClipDrags, GAloneSelectsWithoutAnUndoEntryOrAMove) {
     use_tracks({track_of({midi(1, 2, 4)})});
-    app.mark_clean();
-    const std::size_t undo_before = app.undo_stack.size();
+    mark_clean(app);
+    const std::size_t undo_before = app.history.undo_stack.size();
     begin(ClipDragMode::Move, 3.0f, 1, 0);
     // The same frame's update: no button is held.
-    app.update_clip_drag({false, CanvasPoint{x_of(7.0f), y_of_row(0)}, false}, frame, rows);
+    update_clip_drag(app, {false, CanvasPoint{x_of(7.0f), y_of_row(0)}, false}, frame, rows);
     EXPECT_FALSE(app.arranger_view.clip_drag);
     EXPECT_FLOAT_EQ(clip_with(1)->start_beats, 2.0f);
-    EXPECT_EQ(app.undo_stack.size(), undo_before);
+    EXPECT_EQ(app.history.undo_stack.size(), undo_before);
     EXPECT_FALSE(app.dirty);
 }
 
@@ -298,13 +304,13 @@ TEST_F(ClipDrags, TheEngineReschedulesAudioClipsWhenTheDragEnds) {
     release_at(5.0f, 1);
     const std::vector<std::uint64_t> ids = scheduled_ids();
     EXPECT_EQ(std::set<std::uint64_t>(ids.begin(), ids.end()), (std::set<std::uint64_t>{1, 2}));
-    app.playing = false;
+    app.live.playing = false;
 }
 
 TEST_F(ClipDrags, ADragWhoseClipWentChangesNothingAndEndsOnRelease) {
     use_tracks({track_of({midi(1, 2, 4)}), track_of({midi(2, 0, 4)})});
     begin(ClipDragMode::Move, 3.0f, 1, 0);
-    app.delete_clip(1);
+    delete_clip(app, 1);
     hold_at(6.0f, 1);
     EXPECT_EQ(clip_ids(1), (std::vector<std::uint64_t>{2}));
     release_at(6.0f, 1);
@@ -346,7 +352,7 @@ TEST_F(ClipDrags, RecordsSelectClipsAndTracksAsTheFrameCollectedThem) {
         app.selected_clip = 1;
         app.selected_track = 0;
         app.arranger_view.arranger_tool = ArrangerTool::SelectBox;
-        app.apply_arranger_records(c.records);
+        apply_arranger_records(app, c.records);
         EXPECT_EQ(app.selected_clips, c.selected) << c.what;
         EXPECT_EQ(app.selected_clip, c.clip) << c.what;
         EXPECT_EQ(app.selected_track, c.track) << c.what;
@@ -359,8 +365,8 @@ TEST_F(ClipDrags, RecordsSelectClipsAndTracksAsTheFrameCollectedThem) {
 TEST_F(ClipDrags, SlicingCutsEveryClipAcrossTheTracksInOneUndoStep) {
     use_tracks({track_of({midi(1, 0, 16)}), track_of({midi(2, 4, 8)}), track_of({midi(3, 10, 4)}),
                 track_of({audio(4, 0, 16, "/music/a.wav")})});
-    const std::size_t undo_before = app.undo_stack.size();
-    app.slice_clips_across_tracks({3, 0, 8.0f});
+    const std::size_t undo_before = app.history.undo_stack.size();
+    slice_clips_across_tracks(app, {3, 0, 8.0f});
 
     EXPECT_EQ(clip_ids(0).size(), 2u);
     EXPECT_EQ(clip_ids(1).size(), 2u);
@@ -369,33 +375,33 @@ TEST_F(ClipDrags, SlicingCutsEveryClipAcrossTheTracksInOneUndoStep) {
     EXPECT_EQ(app.status_text, "Sliced 3 clip(s) at 8.00 beats across 4 lane(s)");
     const std::uint64_t last_piece = clip_ids(3).back();
     EXPECT_EQ(app.selected_clips, (std::set<std::uint64_t>{last_piece}));
-    EXPECT_EQ(app.performance_focus_clip, last_piece);
-    EXPECT_EQ(app.undo_stack.size(), undo_before + 1);
-    app.undo();
+    EXPECT_EQ(app.performance_view.performance_focus_clip, last_piece);
+    EXPECT_EQ(app.history.undo_stack.size(), undo_before + 1);
+    undo(app);
     EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{1}));
     EXPECT_EQ(clip_ids(3), (std::vector<std::uint64_t>{4}));
 }
 
 TEST_F(ClipDrags, ASliceThatCutsNothingLeavesNoTrace) {
     use_tracks({track_of({midi(1, 0, 4)})});
-    app.push_undo_snapshot();
-    app.undo();  // something to redo
-    app.mark_clean();
-    const std::size_t undo_before = app.undo_stack.size();
+    push_undo_snapshot(app);
+    undo(app);  // something to redo
+    mark_clean(app);
+    const std::size_t undo_before = app.history.undo_stack.size();
     app.status_text = "before";
 
-    app.slice_clips_across_tracks({0, 0, 12.0f});
+    slice_clips_across_tracks(app, {0, 0, 12.0f});
 
-    EXPECT_EQ(app.undo_stack.size(), undo_before);
-    EXPECT_EQ(app.redo_stack.size(), 1u);
+    EXPECT_EQ(app.history.undo_stack.size(), undo_before);
+    EXPECT_EQ(app.history.redo_stack.size(), 1u);
     EXPECT_FALSE(app.dirty);
     EXPECT_EQ(app.status_text, "before");
 }
 
 TEST_F(ClipDrags, DrawnClipIsAnEmptySelectedMidiClipOnItsTrack) {
     use_tracks({track_of({midi(5, 0, 4)}), track_of({})});
-    const std::size_t undo_before = app.undo_stack.size();
-    app.add_drawn_midi_clip({1, 3.1f, 0.25f});
+    const std::size_t undo_before = app.history.undo_stack.size();
+    add_drawn_midi_clip(app, {1, 3.1f, 0.25f});
     ASSERT_EQ(app.project.tracks[1].clips.size(), 1u);
     const Clip& drawn = app.project.tracks[1].clips[0];
     EXPECT_EQ(drawn.id, 6u);
@@ -408,11 +414,11 @@ TEST_F(ClipDrags, DrawnClipIsAnEmptySelectedMidiClipOnItsTrack) {
     EXPECT_TRUE(drawn.midi_notes.empty());
     EXPECT_EQ(app.selected_clip, 6u);
     EXPECT_EQ(app.selected_track, 1u);
-    EXPECT_EQ(app.undo_stack.size(), undo_before + 1);
+    EXPECT_EQ(app.history.undo_stack.size(), undo_before + 1);
 
     // A track that went: nothing drawn and no undo entry.
-    app.add_drawn_midi_clip({7, 0.0f, 1.0f});
-    EXPECT_EQ(app.undo_stack.size(), undo_before + 1);
+    add_drawn_midi_clip(app, {7, 0.0f, 1.0f});
+    EXPECT_EQ(app.history.undo_stack.size(), undo_before + 1);
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <functional>
 
 #include "arranger/clip_commands_fixture.h"
+#include "app/arranger/clip_edit_commands.h"
+#include "app/arranger/clip_merge_commands.h"
+#include "app/performance/slice_commands.h"
+#include "app/shell/track_key_commands.h"
 
 namespace velmora {
 namespace {
@@ -22,7 +26,7 @@ TEST_F(ClipCommands, SplitCutsNotesIntoTheEngineAndCopiesLaunchSettings) {
     use_tracks({testing::track_of({midi(1, 4, 4, {note(5, 2)}, "Verse")})});
     app.project.performance_clip_settings[1].loop_enabled = true;
 
-    const std::optional<std::uint64_t> right = app.split_clip_at(1, 6);
+    const std::optional<std::uint64_t> right = split_clip_at(app, 1, 6);
 
     ASSERT_EQ(right, std::optional<std::uint64_t>(2));
     EXPECT_TRUE(app.dirty);
@@ -37,11 +41,11 @@ TEST_F(ClipCommands, ARefusedSplitOrDeleteChangesNothing) {
     use_tracks({testing::track_of({midi(1, 4, 4, {note(5, 2)})})});
     const ProjectState before = app.project;
 
-    EXPECT_FALSE(app.split_clip_at(1, 4.04f));
-    EXPECT_FALSE(app.split_clip_at(7, 6));
-    EXPECT_FALSE(app.delete_clip(7));
-    EXPECT_FALSE(app.take_clip(7));
-    app.move_clip_to_track(7, 0, 1);
+    EXPECT_FALSE(split_clip_at(app, 1, 4.04f));
+    EXPECT_FALSE(split_clip_at(app, 7, 6));
+    EXPECT_FALSE(delete_clip(app, 7));
+    EXPECT_FALSE(take_clip(app, 7));
+    move_clip_to_track(app, 7, 0, 1);
 
     EXPECT_FALSE(app.dirty);
     EXPECT_EQ(app.project, before);
@@ -50,7 +54,7 @@ TEST_F(ClipCommands, ARefusedSplitOrDeleteChangesNothing) {
 TEST_F(ClipCommands, DeleteTakesTheClipsNotesOutOfTheEngine) {
     use_tracks({testing::track_of({midi(1, 0, 4, {note(1, 1)}), midi(2, 4, 4, {note(5, 1)})})});
 
-    const std::optional<Clip> removed = app.delete_clip(1);
+    const std::optional<Clip> removed = delete_clip(app, 1);
 
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->id, 1u);
@@ -63,7 +67,7 @@ TEST_F(ClipCommands, DeleteTakesTheClipsNotesOutOfTheEngine) {
 TEST_F(ClipCommands, MoveAppendsToTheTrackAndLeavesTheNotesToTheCaller) {
     use_tracks({testing::track_of({midi(1, 0, 4, {note(1, 1)})}), testing::track_of({})});
 
-    app.move_clip_to_track(1, 5, -2);
+    move_clip_to_track(app, 1, 5, -2);
 
     EXPECT_TRUE(app.dirty);
     EXPECT_TRUE(app.project.tracks[0].clips.empty());
@@ -78,11 +82,11 @@ TEST_F(ClipCommands, MoveOnTheClipsOwnTrackChangesOnlyTheStartAndOnlyWhenItDiffe
     use_tracks({testing::track_of({midi(1, 0, 4), midi(2, 8, 4)}), testing::track_of({})});
     const ProjectState before = app.project;
 
-    app.move_clip_to_track(1, 0, 0);
+    move_clip_to_track(app, 1, 0, 0);
     EXPECT_FALSE(app.dirty);
     EXPECT_EQ(app.project, before);
 
-    app.move_clip_to_track(1, 0, 2);
+    move_clip_to_track(app, 1, 0, 2);
     EXPECT_TRUE(app.dirty);
     EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{1, 2}));
     EXPECT_EQ(clip_with(1)->start_beats, 2.0f);
@@ -96,9 +100,9 @@ TEST_F(ClipCommands, AudioClipEditsRescheduleTheEngine) {
         std::vector<std::uint64_t> scheduled;
     };
     const Case cases[] = {
-        {"split", [](DawApp& a) { a.split_clip_at(1, 2); }, {1, 3, 2}},
-        {"delete", [](DawApp& a) { a.delete_clip(1); }, {2}},
-        {"clone", [](DawApp& a) { a.clone_clips(std::vector<std::uint64_t>{2}); }, {1, 2, 3}},
+        {"split", [](DawApp& a) { split_clip_at(a, 1, 2); }, {1, 3, 2}},
+        {"delete", [](DawApp& a) { delete_clip(a, 1); }, {2}},
+        {"clone", [](DawApp& a) { clone_clips(a, std::vector<std::uint64_t>{2}); }, {1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,7 +110,7 @@ TEST_F(ClipCommands, AudioClipEditsRescheduleTheEngine) {
         play_with_stale_schedule();
         c.edit(app);
         EXPECT_EQ(scheduled_ids(), c.scheduled);
-        app.playing = false;
+        app.live.playing = false;
     }
 }
 
@@ -117,7 +121,7 @@ TEST_F(ClipCommands, CloneMakesLinkedCopiesInPlaceAndSelectsThem) {
     app.project.performance_clip_settings[1].loop_enabled = true;
 
     const std::uint64_t ids[] = {1, 2};
-    app.clone_clips(ids);
+    clone_clips(app, ids);
 
     EXPECT_TRUE(app.dirty);
     EXPECT_EQ(clip_ids(0), (std::vector<std::uint64_t>{1, 3}));
@@ -143,7 +147,7 @@ TEST_F(ClipCommands, CloneOfClipsThatNoLongerExistChangesNothing) {
     const ProjectState before = app.project;
 
     const std::uint64_t gone[] = {5, 6};
-    app.clone_clips(gone);
+    clone_clips(app, gone);
 
     EXPECT_FALSE(app.dirty);
     EXPECT_EQ(app.project, before);
@@ -153,12 +157,12 @@ TEST_F(ClipCommands, CloneOfClipsThatNoLongerExistChangesNothing) {
 TEST_F(ClipCommands, MakeUniqueMarksChangedOnlyWhenItBrokeALink) {
     use_tracks({testing::track_of({midi(1, 0, 4, {}, "Riff"), midi(2, 4, 4, {}, "Riff")})});
 
-    app.make_clip_unique(0, 1);
+    make_clip_unique(app, 0, 1);
     EXPECT_FALSE(app.dirty);
 
     app.project.tracks[0].clips[0].link_id = 3;
     app.project.tracks[0].clips[1].link_id = 3;
-    app.make_clip_unique(0, 1);
+    make_clip_unique(app, 0, 1);
     EXPECT_TRUE(app.dirty);
     EXPECT_EQ(clip_with(1)->name, "Riff 2");
     EXPECT_FALSE(clip_with(1)->link_id);
@@ -168,21 +172,21 @@ TEST_F(ClipCommands, MakeUniqueMarksChangedOnlyWhenItBrokeALink) {
 TEST_F(ClipCommands, BeginRenameOpensTheDialogOnTheClipsName) {
     use_tracks({testing::track_of({midi(1, 0, 4, {}, "Hook")})});
 
-    app.begin_clip_rename(0, 1);
-    EXPECT_TRUE(app.show_rename_clip);
-    EXPECT_EQ(app.rename_clip_target, (DawApp::RenameClipTarget{*app.track_key(0), 1}));
-    EXPECT_EQ(app.rename_clip_text, "Hook");
+    begin_clip_rename(app, 0, 1);
+    EXPECT_TRUE(app.rename.show_rename_clip);
+    EXPECT_EQ(app.rename.rename_clip_target, (RenameClipTarget{*track_key(app, 0), 1}));
+    EXPECT_EQ(app.rename.rename_clip_text, "Hook");
 
-    app.begin_clip_rename(3, 1);
-    EXPECT_EQ(app.rename_clip_text, "Clip");
-    EXPECT_FALSE(app.rename_clip_target);  // no track to rename a clip of
+    begin_clip_rename(app, 3, 1);
+    EXPECT_EQ(app.rename.rename_clip_text, "Clip");
+    EXPECT_FALSE(app.rename.rename_clip_target);  // no track to rename a clip of
     EXPECT_FALSE(app.dirty);
 }
 
 TEST_F(ClipCommands, CropCutsTheNotesInTheEngine) {
     use_tracks({testing::track_of({midi(1, 0, 10, {note(1, 2), note(5, 4), note(6, 1)})})});
 
-    app.crop_midi_clip_notes(1, 2, 4);
+    crop_midi_clip_notes(app, 1, 2, 4);
 
     EXPECT_TRUE(app.dirty);
     EXPECT_EQ(spans(engine_notes(0)), (Spans{{2, 1}, {5, 1}}));
@@ -192,9 +196,9 @@ TEST_F(ClipCommands, MidiMergeJoinsAdjoiningClipsIntoOneSelectedClip) {
     use_tracks({testing::track_of({midi(1, 0, 4, {note(1, 1)}, "Verse"), midi(2, 4.03f, 4, {note(5, 1)}, "Chorus"),
                                    midi(3, 20, 4)})});
     app.selected_clips = {1, 2};
-    ASSERT_TRUE(app.can_merge_selected_clips());
+    ASSERT_TRUE(can_merge_selected_clips(app));
 
-    app.merge_selected_clips();
+    merge_selected_clips(app);
 
     EXPECT_EQ(app.status_text, "Merged 2 clip(s)");
     EXPECT_TRUE(app.dirty);
@@ -221,8 +225,8 @@ TEST_F(ClipCommands, MergeIsRefusedForGapsTracksAndKinds) {
                     testing::track_of({midi(4, 4, 4)})});
         app.selected_clips = c.selected;
         const ProjectState before = app.project;
-        EXPECT_FALSE(app.can_merge_selected_clips());
-        app.merge_selected_clips();
+        EXPECT_FALSE(can_merge_selected_clips(app));
+        merge_selected_clips(app);
         EXPECT_EQ(app.project, before);
         EXPECT_FALSE(app.dirty);
     }
@@ -232,15 +236,15 @@ TEST_F(ClipCommands, SlicingCutsEveryClipSpanningTheBeatAndChainsThePieces) {
     use_tracks({testing::track_of({midi(1, 0, 8, {note(2, 6)})}), testing::track_of({midi(2, 4, 8)}),
                 testing::track_of({midi(3, 0, 16)})});
 
-    const std::vector<ClipCut> cuts = app.split_clips_at_beat(1, 0, 6);
+    const std::vector<ClipCut> cuts = split_clips_at_beat(app, 1, 0, 6);
 
     EXPECT_EQ(cuts, (std::vector<ClipCut>{{0, 1, 4}, {1, 2, 5}}));
     EXPECT_EQ(clip_ids(2), (std::vector<std::uint64_t>{3}));
     EXPECT_EQ(spans(engine_notes(0)), (Spans{{2, 4}, {6, 2}}));
-    EXPECT_TRUE(app.split_clips_at_beat(0, 2, 0.03f).empty());
+    EXPECT_TRUE(split_clips_at_beat(app, 0, 2, 0.03f).empty());
 
     const std::size_t listed[] = {0, 1};
-    app.link_clip_follow_chain(listed);
+    link_clip_follow_chain(app, listed);
     EXPECT_EQ(app.project.performance_clip_settings.at(1).next_clip_id, std::optional<std::uint64_t>(4));
     EXPECT_TRUE(app.project.performance_clip_settings.at(1).auto_follow);
     EXPECT_EQ(app.project.performance_clip_settings.at(2).next_clip_id, std::optional<std::uint64_t>(5));

@@ -18,6 +18,10 @@
 #include "support/headless_imgui.h"
 #include "support/sandboxed_app.h"
 #include "support/sound_writer.h"
+#include "app/arranger/waveform_picture_commands.h"
+#include "app/clip_audio/audio_duration_cache_commands.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/project_commands/project_teardown_commands.h"
 
 namespace velmora {
 namespace {
@@ -52,26 +56,26 @@ TEST_F(ClipWaveformCaches, PicturesAreSharedNotCopied) {
     write_tone(path, 2000);
     const Clip clip = clip_on(path);
 
-    const SharedPeakList peaks = app.clip_waveform_peaks(clip);
-    const SharedBandList bands = app.clip_waveform_bands(clip);
+    const SharedPeakList peaks = clip_waveform_peaks(app, clip);
+    const SharedBandList bands = clip_waveform_bands(app, clip);
     ASSERT_TRUE(peaks && bands);
     EXPECT_EQ(peaks->size(), kWaveformPictureWidth);
-    EXPECT_EQ(app.clip_waveform_peaks(clip).get(), peaks.get());
-    EXPECT_EQ(app.clip_waveform_bands(clip).get(), bands.get());
+    EXPECT_EQ(clip_waveform_peaks(app, clip).get(), peaks.get());
+    EXPECT_EQ(clip_waveform_bands(app, clip).get(), bands.get());
     const std::string key = audio_path_key(path);
-    EXPECT_EQ(app.waveform_peaks_cache.pictures.at(key).get(), peaks.get());
-    EXPECT_EQ(app.waveform_bands_cache.pictures.at(key).get(), bands.get());
-    EXPECT_EQ(app.waveform_peaks_cache.bytes(), kWaveformPictureWidth * 4);
-    EXPECT_EQ(app.waveform_bands_cache.bytes(), kWaveformPictureWidth * 12);
+    EXPECT_EQ(app.clip_caches.waveform_peaks_cache.pictures.at(key).get(), peaks.get());
+    EXPECT_EQ(app.clip_caches.waveform_bands_cache.pictures.at(key).get(), bands.get());
+    EXPECT_EQ(app.clip_caches.waveform_peaks_cache.bytes(), kWaveformPictureWidth * 4);
+    EXPECT_EQ(app.clip_caches.waveform_bands_cache.bytes(), kWaveformPictureWidth * 12);
 
     // A deleted file is forgotten; a replaced project starts empty.
-    app.forget_path_caches(key);
-    EXPECT_TRUE(app.waveform_peaks_cache.pictures.empty());
-    EXPECT_TRUE(app.waveform_bands_cache.pictures.empty());
-    ASSERT_TRUE(app.clip_waveform_peaks(clip));
-    app.reset_project_runtime();
-    EXPECT_TRUE(app.waveform_peaks_cache.pictures.empty());
-    EXPECT_TRUE(app.waveform_bands_cache.pictures.empty());
+    forget_path_caches(app, key);
+    EXPECT_TRUE(app.clip_caches.waveform_peaks_cache.pictures.empty());
+    EXPECT_TRUE(app.clip_caches.waveform_bands_cache.pictures.empty());
+    ASSERT_TRUE(clip_waveform_peaks(app, clip));
+    reset_project_runtime(app);
+    EXPECT_TRUE(app.clip_caches.waveform_peaks_cache.pictures.empty());
+    EXPECT_TRUE(app.clip_caches.waveform_bands_cache.pictures.empty());
 }
 
 // A failed picture is not read again until the file's size or modification
@@ -89,26 +93,26 @@ TEST_F(ClipWaveformCaches, FailedPictureIsRetriedOnlyWhenTheFileChanges) {
     const auto stamped = std::filesystem::last_write_time(path);
     const Clip clip = clip_on(path);
 
-    EXPECT_EQ(app.clip_waveform_peaks(clip), nullptr);
-    EXPECT_EQ(app.clip_waveform_bands(clip), nullptr);
+    EXPECT_EQ(clip_waveform_peaks(app, clip), nullptr);
+    EXPECT_EQ(clip_waveform_bands(app, clip), nullptr);
 
     // Repaired behind our back with size and time kept: still the failure.
     write_bytes(path, good);
     std::filesystem::last_write_time(path, stamped);
-    EXPECT_EQ(app.clip_waveform_peaks(clip), nullptr);
-    EXPECT_EQ(app.clip_waveform_bands(clip), nullptr);
+    EXPECT_EQ(clip_waveform_peaks(app, clip), nullptr);
+    EXPECT_EQ(clip_waveform_bands(app, clip), nullptr);
 
     std::filesystem::last_write_time(path, stamped + std::chrono::seconds(2));
-    EXPECT_NE(app.clip_waveform_peaks(clip), nullptr);
-    EXPECT_NE(app.clip_waveform_bands(clip), nullptr);
-    EXPECT_TRUE(app.waveform_peaks_cache.failures.empty());
+    EXPECT_NE(clip_waveform_peaks(app, clip), nullptr);
+    EXPECT_NE(clip_waveform_bands(app, clip), nullptr);
+    EXPECT_TRUE(app.clip_caches.waveform_peaks_cache.failures.empty());
 
     // A missing file is tried again once it appears.
     const auto later = temp.path() / "later.wav";
     const Clip waiting = clip_on(later);
-    EXPECT_EQ(app.clip_waveform_peaks(waiting), nullptr);
+    EXPECT_EQ(clip_waveform_peaks(app, waiting), nullptr);
     write_tone(later, 100);
-    EXPECT_NE(app.clip_waveform_peaks(waiting), nullptr);
+    EXPECT_NE(clip_waveform_peaks(app, waiting), nullptr);
 }
 
 TEST_F(ClipWaveformCaches, LeastRecentlyDrawnFileIsDroppedPastTheLimit) {
@@ -118,16 +122,16 @@ TEST_F(ClipWaveformCaches, LeastRecentlyDrawnFileIsDroppedPastTheLimit) {
         write_tone(path, 50);
         clips.push_back(clip_on(path));
     }
-    const SharedPeakList first = app.clip_waveform_peaks(clips[0]);
-    const SharedPeakList second = app.clip_waveform_peaks(clips[1]);
+    const SharedPeakList first = clip_waveform_peaks(app, clips[0]);
+    const SharedPeakList second = clip_waveform_peaks(app, clips[1]);
     // Drawing the first again makes the second the oldest.
-    app.clip_waveform_peaks(clips[0]);
-    for (std::size_t i = 2; i < clips.size(); ++i) ASSERT_TRUE(app.clip_waveform_peaks(clips[i]));
+    clip_waveform_peaks(app, clips[0]);
+    for (std::size_t i = 2; i < clips.size(); ++i) ASSERT_TRUE(clip_waveform_peaks(app, clips[i]));
 
-    EXPECT_EQ(app.waveform_peaks_cache.pictures.size(), kWaveformCacheLimit);
-    EXPECT_EQ(app.waveform_peaks_cache.order.size(), kWaveformCacheLimit);
-    EXPECT_EQ(app.clip_waveform_peaks(clips[0]).get(), first.get());
-    const SharedPeakList again = app.clip_waveform_peaks(clips[1]);
+    EXPECT_EQ(app.clip_caches.waveform_peaks_cache.pictures.size(), kWaveformCacheLimit);
+    EXPECT_EQ(app.clip_caches.waveform_peaks_cache.order.size(), kWaveformCacheLimit);
+    EXPECT_EQ(clip_waveform_peaks(app, clips[0]).get(), first.get());
+    const SharedPeakList again = clip_waveform_peaks(app, clips[1]);
     ASSERT_TRUE(again);
     EXPECT_NE(again.get(), second.get());
     EXPECT_EQ(*again, *second);
@@ -180,7 +184,7 @@ TEST_F(ClipWaveformPainting, KnownFileGivesOneColumnPerBucket) {
     testing::write_shorts(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 1000, samples);
     // 10 ms at 120 BPM.
     const Clip clip = audio(7, 0.0f, 0.02f, path.string());
-    const SharedPeakList peaks = app.clip_waveform_peaks(clip);
+    const SharedPeakList peaks = clip_waveform_peaks(app, clip);
     ASSERT_TRUE(peaks);
     ASSERT_EQ(peaks->size(), 10u);
 
@@ -200,8 +204,8 @@ TEST_F(ClipWaveformPainting, NoMoreThanOneColumnPerPixel) {
     const auto path = temp.path() / "long.wav";
     write_tone(path, 5000);
     const Clip clip = audio(3, 0.0f, 10.0f, path.string());
-    const SharedPeakList peaks = app.clip_waveform_peaks(clip);
-    const SharedBandList bands = app.clip_waveform_bands(clip);
+    const SharedPeakList peaks = clip_waveform_peaks(app, clip);
+    const SharedBandList bands = clip_waveform_bands(app, clip);
     ASSERT_TRUE(peaks && bands);
     const auto lines = painted_lines([&](ImDrawList* list) {
         paint_clip_waveform(app, list, {0.0f, 0.0f, 100.5f, 30.0f}, clip.id, peaks.get(), bands.get(), clip,
@@ -217,7 +221,7 @@ TEST_F(ClipWaveformPainting, ArrangerPaintsAudioClipsFromTheCaches) {
     const auto path = temp.path() / "take.wav";
     write_tone(path, 40000, 8000);
     app.project.tracks = {track_of({audio(1, 0.0f, 8.0f, path.string())})};
-    app.sync_tracks_to_engine();
+    sync_tracks_to_engine(app);
 
     const auto vertices = [&] {
         testing::HeadlessImGui imgui(ImVec2(1400.0f, 900.0f));
@@ -235,8 +239,8 @@ TEST_F(ClipWaveformPainting, ArrangerPaintsAudioClipsFromTheCaches) {
     };
     const int with_picture = vertices();
     const std::string key = audio_path_key(path);
-    EXPECT_TRUE(app.waveform_peaks_cache.pictures.contains(key));
-    EXPECT_TRUE(app.waveform_bands_cache.pictures.contains(key));
+    EXPECT_TRUE(app.clip_caches.waveform_peaks_cache.pictures.contains(key));
+    EXPECT_TRUE(app.clip_caches.waveform_bands_cache.pictures.contains(key));
 
     // The same clip on a file without a picture: the placeholder instead.
     app.project.tracks[0].clips[0].audio_path = (temp.path() / "take.mp3").string();
@@ -285,8 +289,8 @@ TEST(ClipWaveformColumns, BandLevelsColourTheColumns) {
 
 TEST_F(ClipWaveformPainting, ClipWithoutPictureGetsThePlaceholderWave) {
     const Clip clip = audio(5, 0.0f, 4.0f, (temp.path() / "song.mp3").string());
-    EXPECT_EQ(app.clip_waveform_peaks(clip), nullptr);
-    EXPECT_EQ(app.clip_waveform_bands(clip), nullptr);
+    EXPECT_EQ(clip_waveform_peaks(app, clip), nullptr);
+    EXPECT_EQ(clip_waveform_bands(app, clip), nullptr);
     const auto points = placeholder_wave_points({0.0f, 0.0f, 480.0f, 40.0f}, clip.id);
     ASSERT_EQ(points.size(), 49u);  // every 10 pixels, both ends included
     for (const CanvasPoint& p : points) {

@@ -6,6 +6,11 @@
 #include <functional>
 
 #include "arranger/clip_commands_fixture.h"
+#include "app/arranger/clip_edit_commands.h"
+#include "app/arranger/clip_merge_commands.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/arranger/track_mix_commands.h"
+#include "app/project_commands/undo_commands.h"
 
 namespace velmora {
 namespace {
@@ -35,36 +40,36 @@ TEST_P(CommandUndo, EntryOnlyWhereTheHistoryKeepsOneAndUndoRestoresTheTracks) {
 
     ASSERT_TRUE(app.dirty);
     ASSERT_NE(app.project.tracks, before);
-    ASSERT_EQ(app.undo_stack.size(), c.takes_entry ? 1u : 0u);
+    ASSERT_EQ(app.history.undo_stack.size(), c.takes_entry ? 1u : 0u);
     if (!c.takes_entry) return;
 
-    app.undo();
+    undo(app);
 
     EXPECT_EQ(app.project.tracks, before);
-    EXPECT_EQ(app.redo_stack.size(), 1u);
+    EXPECT_EQ(app.history.redo_stack.size(), 1u);
     EXPECT_EQ(spans(engine_notes(0)), (Spans{{1, 1}, {5, 1}}));
     EXPECT_EQ(spans(engine_notes(1)), (Spans{{2, 1}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommandUndo,
-    ::testing::Values(UndoCase{"MoveTrack", [](DawApp& a) { a.move_track(0, 1); }, true},
+    ::testing::Values(UndoCase{"MoveTrack", [](DawApp& a) { move_track(a, 0, 1); }, true},
                       UndoCase{"CloneClips",
                                [](DawApp& a) {
                                    const std::uint64_t ids[] = {1};
-                                   a.clone_clips(ids);
+                                   clone_clips(a, ids);
                                },
                                true},
-                      UndoCase{"MergeClips", [](DawApp& a) { a.merge_selected_clips(); }, true},
-                      UndoCase{"AddTrack", [](DawApp& a) { a.add_track(); }, false},
+                      UndoCase{"MergeClips", [](DawApp& a) { merge_selected_clips(a); }, true},
+                      UndoCase{"AddTrack", [](DawApp& a) { add_track(a); }, false},
                       UndoCase{"MakeUnique",
                                [](DawApp& a) {
                                    a.project.tracks[0].clips[0].link_id = 1;
                                    a.project.tracks[0].clips[1].link_id = 1;
-                                   a.make_clip_unique(0, 1);
+                                   make_clip_unique(a, 0, 1);
                                },
                                false},
-                      UndoCase{"Solo", [](DawApp& a) { a.toggle_track_solo(1); }, false}),
+                      UndoCase{"Solo", [](DawApp& a) { toggle_track_solo(a, 1); }, false}),
     [](const ::testing::TestParamInfo<UndoCase>& info) { return info.param.name; });
 
 }  // namespace

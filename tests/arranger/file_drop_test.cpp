@@ -24,6 +24,13 @@
 #include "support/sandboxed_app.h"
 #include "support/sound_writer.h"
 #include "support/wait_until.h"
+#include "app/arranger/file_drop_commands.h"
+#include "app/clip_audio/audio_clip_paths_commands.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/project_commands/midi_import_commands.h"
+#include "app/project_commands/project_teardown_commands.h"
+#include "app/project_commands/undo_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -40,10 +47,10 @@ protected:
             track.name = "Track " + std::to_string(t + 1);
             app.project.tracks.push_back(track);
         }
-        app.sync_tracks_to_engine();
+        sync_tracks_to_engine(app);
         app.project.tempo_bpm = 120.0f;
         app.project_path = (temp / "project").string();
-        app.mark_clean();
+        mark_clean(app);
         fs::create_directories(temp / "drops");
     }
 
@@ -68,8 +75,8 @@ protected:
     // Frames go by until every drop's import is in.
     void finish_imports() {
         ASSERT_TRUE(testing::wait_until([&] {
-            app.poll_file_drops();
-            return app.file_drops.drops.empty();
+            poll_file_drops(app);
+            return app.arranger_input.file_drops.drops.empty();
         }));
     }
 
@@ -78,8 +85,8 @@ protected:
 
 TEST_F(FileDropTest, SameFileTwiceGetsTheNextFreeNameAndKeepsItsStemAsClipName) {
     const fs::path kick = wav("Kick 01.wav");
-    ASSERT_TRUE(app.drop_file_on_track(1, 2.0f, kick).ok());
-    ASSERT_TRUE(app.drop_file_on_track(1, 6.0f, kick).ok());
+    ASSERT_TRUE(drop_file_on_track(app, 1, 2.0f, kick).ok());
+    ASSERT_TRUE(drop_file_on_track(app, 1, 6.0f, kick).ok());
 
     ASSERT_EQ(clips(1).size(), 2u);
     EXPECT_EQ(clips(1)[0].audio_path, "audio/Kick 01.wav");
@@ -97,7 +104,7 @@ TEST_F(FileDropTest, SameFileTwiceGetsTheNextFreeNameAndKeepsItsStemAsClipName) 
     EXPECT_EQ(app.selected_clip, clips(1)[1].id);
     EXPECT_EQ(app.selected_track, std::optional<std::size_t>(1));
     // The drop itself leaves undo and the changed mark to its caller.
-    EXPECT_TRUE(app.undo_stack.empty());
+    EXPECT_TRUE(app.history.undo_stack.empty());
 }
 
 TEST_F(FileDropTest, NamesTakenByLinksAreSkippedAndNothingIsWrittenThroughThem) {
@@ -107,7 +114,7 @@ TEST_F(FileDropTest, NamesTakenByLinksAreSkippedAndNothingIsWrittenThroughThem) 
     fs::create_symlink(elsewhere, audio_folder() / "Snare.wav");
     fs::create_symlink(temp / "drops", audio_folder() / "Snare_1.wav");
 
-    ASSERT_TRUE(app.drop_file_on_track(0, 0.0f, wav("Snare.wav")).ok());
+    ASSERT_TRUE(drop_file_on_track(app, 0, 0.0f, wav("Snare.wav")).ok());
 
     EXPECT_EQ(clips(0).at(0).audio_path, "audio/Snare_2.wav");
     EXPECT_FALSE(fs::exists(elsewhere));
@@ -132,7 +139,7 @@ TEST_F(FileDropTest, PlacementAndLengthFollowTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_TRUE(app.drop_file_on_track(2, c.beat, wav(c.file, c.frames)).ok());
+        ASSERT_TRUE(drop_file_on_track(app, 2, c.beat, wav(c.file, c.frames)).ok());
         const Clip& clip = clips(2).back();
         EXPECT_EQ(clip.audio_path, "audio/" + c.copied);
         EXPECT_FLOAT_EQ(clip.start_beats, c.start);
@@ -148,12 +155,12 @@ TEST_F(FileDropTest, FileWithoutExtensionIsCopiedAsWavAndMustHoldWav) {
     const fs::path loop = temp / "drops" / "loop";
     fs::copy_file(wav("loop.wav"), loop);
 
-    auto refused = app.drop_file_on_track(0, 1.0f, odd);
+    auto refused = drop_file_on_track(app, 0, 1.0f, odd);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().rfind("No playable audio in " + odd.string(), 0), 0u) << refused.error();
     EXPECT_TRUE(fs::is_empty(audio_folder()));
 
-    ASSERT_TRUE(app.drop_file_on_track(0, 1.0f, loop).ok());
+    ASSERT_TRUE(drop_file_on_track(app, 0, 1.0f, loop).ok());
     const Clip& clip = clips(0).at(0);
     EXPECT_EQ(clip.audio_path, "audio/loop.wav");
     EXPECT_EQ(clip.name, "loop");
@@ -163,16 +170,16 @@ TEST_F(FileDropTest, FileWithoutExtensionIsCopiedAsWavAndMustHoldWav) {
 TEST_F(FileDropTest, FailuresAddNoClipAndLeaveNoFile) {
     const fs::path kick = wav("Kick.wav");
     // Past the last track: refused before the project folder is made.
-    auto past_end = app.drop_file_on_track(3, 0.0f, kick);
+    auto past_end = drop_file_on_track(app, 3, 0.0f, kick);
     ASSERT_FALSE(past_end.ok());
     EXPECT_EQ(past_end.error(), "Invalid track for dropped clip");
     EXPECT_FALSE(fs::exists(app.project_path));
 
-    auto missing = app.drop_file_on_track(0, 0.0f, temp / "drops" / "gone.wav");
+    auto missing = drop_file_on_track(app, 0, 0.0f, temp / "drops" / "gone.wav");
     EXPECT_FALSE(missing.ok());
-    auto folder = app.drop_file_on_track(0, 0.0f, temp / "drops");
+    auto folder = drop_file_on_track(app, 0, 0.0f, temp / "drops");
     EXPECT_FALSE(folder.ok());
-    auto bad_name = app.drop_file_on_track(0, 0.0f, temp / "drops" / "bad\xff.wav");
+    auto bad_name = drop_file_on_track(app, 0, 0.0f, temp / "drops" / "bad\xff.wav");
     ASSERT_FALSE(bad_name.ok());
     EXPECT_EQ(bad_name.error(), "Invalid file name");
 
@@ -183,7 +190,7 @@ TEST_F(FileDropTest, FailuresAddNoClipAndLeaveNoFile) {
 TEST_F(FileDropTest, DroppedFilesLandHalfABeatApartAndOneUndoTakesThemAllBack) {
     const Entries entries = {wav("a.wav").string(), wav("b.wav").string(), wav("c.wav").string()};
 
-    app.drop_files_on_track(entries, 2, 4.0f);
+    drop_files_on_track(app, entries, 2, 4.0f);
     // The files are imported in the background; the clips come with a later frame.
     EXPECT_TRUE(clips(2).empty());
     EXPECT_EQ(app.status_text.rfind("Importing " + *entries[0], 0), 0u) << app.status_text;
@@ -195,9 +202,9 @@ TEST_F(FileDropTest, DroppedFilesLandHalfABeatApartAndOneUndoTakesThemAllBack) {
     EXPECT_FLOAT_EQ(clips(2)[2].start_beats, 5.0f);
     EXPECT_EQ(app.status_text, "Added clip: " + *entries[2]);
     EXPECT_TRUE(app.dirty);
-    ASSERT_EQ(app.undo_stack.size(), 1u);
+    ASSERT_EQ(app.history.undo_stack.size(), 1u);
 
-    app.undo();
+    undo(app);
     EXPECT_TRUE(clips(2).empty());
 }
 
@@ -207,19 +214,19 @@ TEST_F(FileDropTest, MidiIsOfferedOnceAndEntriesKeepTheirPlaces) {
     const Entries entries = {midi("song.mid").string(), std::nullopt, midi("other.MIDI").string(),
                              (temp / "drops" / "readme.txt").string(), wav("hit.WAV").string()};
 
-    app.drop_files_on_track(entries, 0, 8.0f);
+    drop_files_on_track(app, entries, 0, 8.0f);
     finish_imports();
 
-    ASSERT_TRUE(app.midi_import.has_value());
-    EXPECT_TRUE(app.show_import_midi);
-    EXPECT_EQ(app.midi_import->path, *entries[0]);
-    EXPECT_EQ(app.midi_import->append_at_beat, std::optional<float>(8.0f));
+    ASSERT_TRUE(app.midi_files.midi_import.has_value());
+    EXPECT_TRUE(app.midi_files.show_import_midi);
+    EXPECT_EQ(app.midi_files.midi_import->path, *entries[0]);
+    EXPECT_EQ(app.midi_files.midi_import->append_at_beat, std::optional<float>(8.0f));
     ASSERT_EQ(clips(0).size(), 1u);
     EXPECT_FLOAT_EQ(clips(0)[0].start_beats, 10.0f);
 
     // The offered file adds its notes at the drop beat.
     const std::size_t before = app.project.tracks.size();
-    app.apply_midi_import();
+    apply_midi_import(app);
     ASSERT_EQ(app.project.tracks.size(), before + 1);
     const std::vector<PianoRollNote>& notes = app.project.tracks.back().midi_notes;
     ASSERT_EQ(notes.size(), 2u);
@@ -228,15 +235,15 @@ TEST_F(FileDropTest, MidiIsOfferedOnceAndEntriesKeepTheirPlaces) {
 }
 
 TEST_F(FileDropTest, DropOfNothingUsableChangesNothing) {
-    app.drop_files_on_track(Entries{(temp / "drops" / "a.txt").string(), std::nullopt}, 0, 0.0f);
-    EXPECT_TRUE(app.undo_stack.empty());
+    drop_files_on_track(app, Entries{(temp / "drops" / "a.txt").string(), std::nullopt}, 0, 0.0f);
+    EXPECT_TRUE(app.history.undo_stack.empty());
     EXPECT_FALSE(app.dirty);
 
     // A failing audio drop reports why and leaves no undo entry behind.
     testing::make_project_empty(app);
-    app.drop_files_on_track(Entries{wav("k.wav").string()}, 0, 0.0f);
+    drop_files_on_track(app, Entries{wav("k.wav").string()}, 0, 0.0f);
     EXPECT_EQ(app.status_text, "Drop import failed: Invalid track for dropped clip");
-    EXPECT_TRUE(app.undo_stack.empty());
+    EXPECT_TRUE(app.history.undo_stack.empty());
 }
 
 TEST_F(FileDropTest, RefusedFilesAreNamedInTheStatusAndCopiedNowhere) {
@@ -247,11 +254,11 @@ TEST_F(FileDropTest, RefusedFilesAreNamedInTheStatusAndCopiedNowhere) {
     std::ofstream(in / "empty.wav").close();
     // 88200 stereo frames: 705600 bytes decoded.
     const fs::path big = wav("big.wav");
-    app.file_drops.memory_limit_bytes = 700000;
+    app.arranger_input.file_drops.memory_limit_bytes = 700000;
 
     for (const fs::path& file : {in / "lying.wav", in / "wide.wav", in / "empty.wav", big}) {
         SCOPED_TRACE(file.filename().string());
-        app.drop_files_on_track(Entries{file.string()}, 1, 0.0f);
+        drop_files_on_track(app, Entries{file.string()}, 1, 0.0f);
         finish_imports();
         EXPECT_NE(app.status_text.find(file.string()), std::string::npos) << app.status_text;
         EXPECT_EQ(app.status_text.rfind("Drop import failed: ", 0), 0u) << app.status_text;
@@ -260,7 +267,7 @@ TEST_F(FileDropTest, RefusedFilesAreNamedInTheStatusAndCopiedNowhere) {
                                    " (0.7 MiB decoded, limit 0.7 MiB)");
     EXPECT_TRUE(clips(1).empty());
     EXPECT_TRUE(fs::is_empty(audio_folder()));
-    EXPECT_TRUE(app.undo_stack.empty());
+    EXPECT_TRUE(app.history.undo_stack.empty());
     EXPECT_FALSE(app.dirty);
 }
 
@@ -271,12 +278,12 @@ TEST_F(FileDropTest, ImportShowsItsProgressAndHandsTheDecodedAudioToTheEngine) {
     testing::write_claiming_wav(long_file, {.channels = 2, .data_bytes = 16u << 20}, {});
     fs::resize_file(long_file, 44 + (16u << 20));
 
-    app.drop_files_on_track(Entries{long_file.string()}, 0, 2.0f);
+    drop_files_on_track(app, Entries{long_file.string()}, 0, 2.0f);
     bool progress_seen = false;
     ASSERT_TRUE(testing::wait_until([&] {
-        app.poll_file_drops();
+        poll_file_drops(app);
         progress_seen = progress_seen || app.status_text.rfind("Importing " + long_file.string() + ": ", 0) == 0;
-        return app.file_drops.drops.empty();
+        return app.arranger_input.file_drops.drops.empty();
     }));
 
     EXPECT_TRUE(progress_seen);
@@ -285,10 +292,10 @@ TEST_F(FileDropTest, ImportShowsItsProgressAndHandsTheDecodedAudioToTheEngine) {
     // 4194304 frames at 44.1 kHz and 120 BPM.
     EXPECT_NEAR(clips(0)[0].length_beats, 4194304.0f / 44100.0f * 2.0f, 1e-2);
     EXPECT_EQ(fs::file_size(audio_folder() / "Long.wav"), fs::file_size(long_file));
-    EXPECT_EQ(app.undo_stack.size(), 1u);
+    EXPECT_EQ(app.history.undo_stack.size(), 1u);
     EXPECT_TRUE(app.dirty);
     // Playback finds the audio in the cache without decoding the copy again.
-    const auto resolved = app.resolve_clip_audio_path(clips(0)[0]);
+    const auto resolved = resolve_clip_audio_path(app, clips(0)[0]);
     ASSERT_TRUE(resolved.has_value());
     const SharedAudio cached = app.engine->audio_cache.lock()->get(audio_path_key(*resolved));
     ASSERT_NE(cached, nullptr);
@@ -296,11 +303,11 @@ TEST_F(FileDropTest, ImportShowsItsProgressAndHandsTheDecodedAudioToTheEngine) {
 }
 
 TEST_F(FileDropTest, ImportOutlivedByItsProjectLeavesNoCopy) {
-    app.drop_files_on_track(Entries{wav("late.wav").string()}, 0, 0.0f);
-    app.reset_project_runtime();
+    drop_files_on_track(app, Entries{wav("late.wav").string()}, 0, 0.0f);
+    reset_project_runtime(app);
     // Imports finish in order: once the next drop is in, the old one's
     // result has come back too.
-    app.drop_files_on_track(Entries{wav("next.wav").string()}, 0, 0.0f);
+    drop_files_on_track(app, Entries{wav("next.wav").string()}, 0, 0.0f);
     finish_imports();
 
     ASSERT_EQ(clips(0).size(), 1u);
@@ -329,19 +336,19 @@ protected:
 TEST_F(ArrangerDropTest, OutsideDropGoesUnderThePointerElseToTheSelectedTrackAtTheCursor) {
     app.selected_track = 0;
     app.cursor_beat = 3.0f;
-    app.pending_file_drops = {wav("one.wav").string()};
-    app.handle_arranger_file_drops(frame, rows, over(2, 6.0f), false);
-    EXPECT_TRUE(app.pending_file_drops.empty());
+    app.arranger_input.pending_file_drops = {wav("one.wav").string()};
+    handle_arranger_file_drops(app, frame, rows, over(2, 6.0f), false);
+    EXPECT_TRUE(app.arranger_input.pending_file_drops.empty());
     finish_imports();
     ASSERT_EQ(clips(2).size(), 1u);
     EXPECT_NEAR(clips(2)[0].start_beats, 6.0f, 1e-4);
 
     // Pointer outside the canvas, then no pointer at all.
     app.selected_track = 1;
-    app.pending_file_drops = {wav("two.wav").string()};
-    app.handle_arranger_file_drops(frame, rows, CanvasPoint{1200.0f, 10.0f}, false);
-    app.pending_file_drops = {wav("three.wav").string()};
-    app.handle_arranger_file_drops(frame, rows, std::nullopt, false);
+    app.arranger_input.pending_file_drops = {wav("two.wav").string()};
+    handle_arranger_file_drops(app, frame, rows, CanvasPoint{1200.0f, 10.0f}, false);
+    app.arranger_input.pending_file_drops = {wav("three.wav").string()};
+    handle_arranger_file_drops(app, frame, rows, std::nullopt, false);
     finish_imports();
     ASSERT_EQ(clips(1).size(), 2u);
     EXPECT_FLOAT_EQ(clips(1)[0].start_beats, 3.0f);
@@ -349,29 +356,29 @@ TEST_F(ArrangerDropTest, OutsideDropGoesUnderThePointerElseToTheSelectedTrackAtT
 }
 
 TEST_F(ArrangerDropTest, SidebarPayloadIsTakenAtReleaseAndDropsOnlyOverTheCanvas) {
-    app.browser_drag_payload = DawApp::BrowserDragPayload{wav("side.wav").string(), false};
+    app.browser.browser_drag_payload = BrowserDragPayload{wav("side.wav").string(), false};
     // Still held: nothing happens yet.
-    app.handle_arranger_file_drops(frame, rows, over(1, 2.0f), false);
-    ASSERT_TRUE(app.browser_drag_payload.has_value());
+    handle_arranger_file_drops(app, frame, rows, over(1, 2.0f), false);
+    ASSERT_TRUE(app.browser.browser_drag_payload.has_value());
     // Released over another panel: the payload goes, no clip comes.
-    app.handle_arranger_file_drops(frame, rows, CanvasPoint{1200.0f, 100.0f}, true);
-    EXPECT_FALSE(app.browser_drag_payload.has_value());
+    handle_arranger_file_drops(app, frame, rows, CanvasPoint{1200.0f, 100.0f}, true);
+    EXPECT_FALSE(app.browser.browser_drag_payload.has_value());
     EXPECT_TRUE(clips(1).empty());
-    EXPECT_TRUE(app.undo_stack.empty());
+    EXPECT_TRUE(app.history.undo_stack.empty());
 
-    app.browser_drag_payload = DawApp::BrowserDragPayload{wav("side.wav").string(), false};
-    app.handle_arranger_file_drops(frame, rows, over(1, 2.0f), true);
+    app.browser.browser_drag_payload = BrowserDragPayload{wav("side.wav").string(), false};
+    handle_arranger_file_drops(app, frame, rows, over(1, 2.0f), true);
     finish_imports();
     ASSERT_EQ(clips(1).size(), 1u);
     EXPECT_NEAR(clips(1)[0].start_beats, 2.0f, 1e-4);
-    EXPECT_EQ(app.undo_stack.size(), 1u);
+    EXPECT_EQ(app.history.undo_stack.size(), 1u);
 
-    app.browser_drag_payload = DawApp::BrowserDragPayload{midi("side.mid").string(), true};
-    app.handle_arranger_file_drops(frame, rows, over(0, 5.0f), true);
-    ASSERT_TRUE(app.midi_import.has_value());
-    ASSERT_TRUE(app.midi_import->append_at_beat.has_value());
-    EXPECT_NEAR(*app.midi_import->append_at_beat, 5.0f, 1e-4);
-    EXPECT_EQ(app.undo_stack.size(), 1u);
+    app.browser.browser_drag_payload = BrowserDragPayload{midi("side.mid").string(), true};
+    handle_arranger_file_drops(app, frame, rows, over(0, 5.0f), true);
+    ASSERT_TRUE(app.midi_files.midi_import.has_value());
+    ASSERT_TRUE(app.midi_files.midi_import->append_at_beat.has_value());
+    EXPECT_NEAR(*app.midi_files.midi_import->append_at_beat, 5.0f, 1e-4);
+    EXPECT_EQ(app.history.undo_stack.size(), 1u);
 }
 
 }  // namespace

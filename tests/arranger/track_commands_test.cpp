@@ -17,6 +17,13 @@
 #include "support/recording_plugin.h"
 #include "support/sandboxed_app.h"
 #include "support/stand_in_editor.h"
+#include "app/arranger/clip_edit_commands.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/arranger/track_mix_commands.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/live_plugins/plugin_retirement_commands.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/shell/track_key_commands.h"
 
 namespace velmora {
 namespace {
@@ -47,9 +54,9 @@ protected:
         }
         app.project.node_routes.clear();
         app.track_runtimes.clear();
-        app.sync_tracks_to_engine();
+        sync_tracks_to_engine(app);
         app.selected_track = std::min<std::size_t>(1, names.size() - 1);
-        app.mark_clean();
+        mark_clean(app);
     }
 
     std::string names() const {
@@ -125,14 +132,14 @@ protected:
         app.selected_automation_lane = std::pair{at(held.lane_track), std::size_t{2}};
         *app.engine->midi_learn_request.lock() = MidiLearnTarget{at(held.learn_track), 9};
         app.engine->recording_state.lock()->track = at(held.recording_track);
-        app.plugin_editor_target = PluginEditorTarget::effect(at(held.editor_target_track), 1);
+        app.plugin_editors.plugin_editor_target = PluginEditorTarget::effect(at(held.editor_target_track), 1);
         testing::open_stand_in_editor(app, PluginEditorTarget::instrument(at(held.editor_window_track)));
-        app.plugin_ui_open = true;
-        app.track_drag_source = at(held.drag_source);
-        app.begin_clip_rename(at(held.rename_clip_track), 4);
-        app.track_menu_track_key = app.track_key(at(held.menu_track));
+        app.plugin_editors.plugin_ui_open = true;
+        app.arranger_input.track_drag_source = at(held.drag_source);
+        begin_clip_rename(app, at(held.rename_clip_track), 4);
+        app.arranger_input.track_menu_track_key = track_key(app, at(held.menu_track));
         for (const auto& [from, to] : held.routes) app.project.node_routes.push_back(route(at(from), at(to)));
-        app.sync_tracks_to_engine();
+        sync_tracks_to_engine(app);
         launch_clip_of(at(held.launched_track));
     }
 
@@ -163,29 +170,29 @@ protected:
         EXPECT_EQ(learn, now(held.learn_track) ? std::optional(MidiLearnTarget{*now(held.learn_track), 9}) : std::nullopt);
         EXPECT_EQ(app.engine->recording_state.lock()->track, now(held.recording_track).value_or(kNoTrack));
         // Closing an editor whose track went clears the explicit target too.
-        EXPECT_EQ(app.plugin_editor_target, now(held.editor_target_track) && now(held.editor_window_track)
+        EXPECT_EQ(app.plugin_editors.plugin_editor_target, now(held.editor_target_track) && now(held.editor_window_track)
                                                 ? std::optional(PluginEditorTarget::effect(*now(held.editor_target_track), 1))
                                                 : std::nullopt);
         if (now(held.editor_window_track)) {
-            ASSERT_TRUE(app.plugin_editor_window);
-            EXPECT_EQ(app.plugin_editor_window->target, PluginEditorTarget::instrument(*now(held.editor_window_track)));
-            EXPECT_TRUE(app.plugin_ui_open);
+            ASSERT_TRUE(app.plugin_editors.plugin_editor_window);
+            EXPECT_EQ(app.plugin_editors.plugin_editor_window->target, PluginEditorTarget::instrument(*now(held.editor_window_track)));
+            EXPECT_TRUE(app.plugin_editors.plugin_ui_open);
         } else {
-            EXPECT_FALSE(app.plugin_editor_window);
-            EXPECT_FALSE(app.plugin_ui_open);
+            EXPECT_FALSE(app.plugin_editors.plugin_editor_window);
+            EXPECT_FALSE(app.plugin_editors.plugin_ui_open);
         }
-        EXPECT_EQ(app.track_drag_source, now(held.drag_source));
+        EXPECT_EQ(app.arranger_input.track_drag_source, now(held.drag_source));
         // The rename dialog still renames clip 4 of its track, or closed with it.
         if (now(held.rename_clip_track)) {
-            EXPECT_TRUE(app.show_rename_clip);
-            app.rename_clip_text = "Renamed";
+            EXPECT_TRUE(app.rename.show_rename_clip);
+            app.rename.rename_clip_text = "Renamed";
             apply_clip_rename(app);
             EXPECT_EQ(app.project.tracks[*now(held.rename_clip_track)].clips.at(0).name, "Renamed");
         } else {
-            EXPECT_FALSE(app.rename_clip_target);
-            EXPECT_FALSE(app.show_rename_clip);
+            EXPECT_FALSE(app.rename.rename_clip_target);
+            EXPECT_FALSE(app.rename.show_rename_clip);
         }
-        EXPECT_EQ(app.track_menu_track(), now(held.menu_track));
+        EXPECT_EQ(track_menu_track(app), now(held.menu_track));
         // The launched clip goes on playing on its track, wherever that went.
         const std::vector<SharedPerformanceSlot> slots = *app.engine->performance_slots->lock();
         ASSERT_EQ(slots.size(), app.project.tracks.size());
@@ -234,28 +241,28 @@ TEST_P(TrackListCommand, ReferencesAndEngineHandlesFollowTheirTracks) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, TrackListCommand,
     ::testing::Values(
-        ListCommandCase{"MoveFirstToThird", [](DawApp& a) { a.move_track(0, 2); }, "B,C,A,D", 0, "Ready"},
-        ListCommandCase{"MoveLastToFirst", [](DawApp& a) { a.move_track(3, 0); }, "D,A,B,C", 2, "Ready"},
-        ListCommandCase{"MoveSelectedDown", [](DawApp& a) { a.move_track(1, 2); }, "A,C,B,D", 2, "Ready"},
-        ListCommandCase{"RemoveSelectedSecond", [](DawApp& a) { a.remove_selected_track(); }, "A,C,D", 0,
+        ListCommandCase{"MoveFirstToThird", [](DawApp& a) { move_track(a, 0, 2); }, "B,C,A,D", 0, "Ready"},
+        ListCommandCase{"MoveLastToFirst", [](DawApp& a) { move_track(a, 3, 0); }, "D,A,B,C", 2, "Ready"},
+        ListCommandCase{"MoveSelectedDown", [](DawApp& a) { move_track(a, 1, 2); }, "A,C,B,D", 2, "Ready"},
+        ListCommandCase{"RemoveSelectedSecond", [](DawApp& a) { remove_selected_track(a); }, "A,C,D", 0,
                         "Track removed"},
         ListCommandCase{"RemoveFirst",
                         [](DawApp& a) {
                             a.selected_track = 0;
-                            a.remove_selected_track();
+                            remove_selected_track(a);
                         },
                         "B,C,D", 0, "Track removed"},
         ListCommandCase{"RemoveLast",
                         [](DawApp& a) {
                             a.selected_track = 3;
-                            a.remove_selected_track();
+                            remove_selected_track(a);
                         },
                         "A,B,C", 2, "Track removed"},
-        ListCommandCase{"DuplicateSecond", [](DawApp& a) { a.duplicate_selected_track(); }, "A,B,B Copy,C,D", 2,
+        ListCommandCase{"DuplicateSecond", [](DawApp& a) { duplicate_selected_track(a); }, "A,B,B Copy,C,D", 2,
                         "Track duplicated"},
-        ListCommandCase{"CloneSecond", [](DawApp& a) { a.clone_selected_track(); }, "A,B,B Clone,C,D", 2,
+        ListCommandCase{"CloneSecond", [](DawApp& a) { clone_selected_track(a); }, "A,B,B Clone,C,D", 2,
                         "Track cloned"},
-        ListCommandCase{"Add", [](DawApp& a) { a.add_track(); }, "A,B,C,D,Track 5", 4, "Track added", "Track 5"}),
+        ListCommandCase{"Add", [](DawApp& a) { add_track(a); }, "A,B,C,D,Track 5", 4, "Track added", "Track 5"}),
     [](const ::testing::TestParamInfo<ListCommandCase>& info) { return info.param.name; });
 
 // ---- the commands' own rules ----
@@ -264,7 +271,7 @@ TEST_F(TrackCommands, AddedTrackIsEmptyAndNumberedByTheCount) {
     use_tracks("ABCD");
     app.project.tracks[0].name = "Track 5";
 
-    app.add_track();
+    add_track(app);
 
     ASSERT_EQ(app.project.tracks.size(), 5u);
     const Track& added = app.project.tracks[4];
@@ -282,7 +289,7 @@ TEST_F(TrackCommands, AddedTrackIsEmptyAndNumberedByTheCount) {
 TEST_F(TrackCommands, RemovingTheOnlyTrackOrNoneSelectedChangesNothing) {
     use_tracks("A");
     app.selected_track = 0;
-    app.remove_selected_track();
+    remove_selected_track(app);
     EXPECT_EQ(names(), "A");
     EXPECT_EQ(app.status_text, "At least one track required");
     EXPECT_FALSE(app.dirty);
@@ -291,13 +298,13 @@ TEST_F(TrackCommands, RemovingTheOnlyTrackOrNoneSelectedChangesNothing) {
     app.status_text = "Ready";
     for (std::optional<std::size_t> selection : {std::optional<std::size_t>(), std::optional<std::size_t>(7)}) {
         app.selected_track = selection;
-        app.remove_selected_track();
-        app.duplicate_selected_track();
-        app.clone_selected_track();
-        app.begin_rename_track();
+        remove_selected_track(app);
+        duplicate_selected_track(app);
+        clone_selected_track(app);
+        begin_rename_track(app);
         EXPECT_EQ(names(), "A,B");
         EXPECT_FALSE(app.dirty);
-        EXPECT_FALSE(app.show_rename_track);
+        EXPECT_FALSE(app.rename.show_rename_track);
         EXPECT_EQ(app.status_text, "Ready");
     }
 }
@@ -309,14 +316,14 @@ TEST_F(TrackCommands, RemovedTracksInstancesAreRetiredNotUnloadedUnderTheCallbac
     app.track_runtimes[2].instrument = testing::recording_instance(journal, "kept").shared;
     app.engine->callbacks_running.store(1);  // an output callback is processing
 
-    app.remove_selected_track();
+    remove_selected_track(app);
 
     EXPECT_TRUE(journal->empty());  // nothing prepared or released under the callback
     EXPECT_EQ(app.retired_plugins.size(), 2u);
     ASSERT_TRUE(app.track_runtimes[1].instrument);  // C's instrument moved with it
 
     app.engine->callbacks_running.store(0);
-    app.finish_live_retirements();
+    finish_live_retirements(app);
     EXPECT_EQ(*journal, (std::vector<std::string>{"unload synth", "unload fx"}));
 }
 
@@ -329,9 +336,9 @@ TEST_F(TrackCommands, DuplicateGivesEveryClipANewIdAndKeepsItsLink) {
                   new_midi_clip(7, 1, 8.0f, 2.0f, "three", {})};
     lead.clips[0].link_id = 3;
     app.project.tracks[2].clips[0].id = 10;
-    app.sync_tracks_to_engine();
+    sync_tracks_to_engine(app);
 
-    app.duplicate_selected_track();
+    duplicate_selected_track(app);
 
     const Track& copy = app.project.tracks[2];
     EXPECT_EQ(copy.name, "Lead Copy");
@@ -346,7 +353,7 @@ TEST_F(TrackCommands, DuplicateGivesEveryClipANewIdAndKeepsItsLink) {
     EXPECT_EQ(copy.midi_notes, app.project.tracks[1].midi_notes);
     EXPECT_EQ(app.project.tracks[3].clips[0].track, 3u);  // the track after the copy moved down
 
-    app.duplicate_selected_track();
+    duplicate_selected_track(app);
     EXPECT_EQ(app.project.tracks[3].name, "Lead Copy Copy");
 }
 
@@ -357,10 +364,10 @@ TEST_F(TrackCommands, CloneKeepsTheSoundButPlaysNoneOfTheSourcesNotes) {
     source.effects = {EffectSlot{}};
     source.instrument_params = {StoredParam{}};
     source.plugin_state_component = std::vector<std::uint8_t>{1, 2, 3};
-    app.sync_tracks_to_engine();
+    sync_tracks_to_engine(app);
     ASSERT_FALSE(app.project.tracks[1].midi_notes.empty());
 
-    app.clone_selected_track();
+    clone_selected_track(app);
 
     const Track& clone = app.project.tracks[2];
     const Track& original = app.project.tracks[1];
@@ -378,7 +385,7 @@ TEST_F(TrackCommands, CloneKeepsTheSoundButPlaysNoneOfTheSourcesNotes) {
 TEST_F(TrackCommands, MoveOntoItselfOrPastTheEndChangesNothing) {
     use_tracks("ABCD");
     for (const auto& [from, to] : std::vector<std::pair<std::size_t, std::size_t>>{{2, 2}, {4, 0}, {0, 4}}) {
-        app.move_track(from, to);
+        move_track(app, from, to);
         EXPECT_EQ(names(), "A,B,C,D") << from << " to " << to;
         EXPECT_FALSE(app.dirty);
     }
@@ -386,9 +393,9 @@ TEST_F(TrackCommands, MoveOntoItselfOrPastTheEndChangesNothing) {
 
 TEST_F(TrackCommands, RenameStartsWithTheSelectedTracksNameAndChangesNothing) {
     use_tracks("AB");
-    app.begin_rename_track();
-    EXPECT_TRUE(app.show_rename_track);
-    EXPECT_EQ(app.rename_track_text, "B");
+    begin_rename_track(app);
+    EXPECT_TRUE(app.rename.show_rename_track);
+    EXPECT_EQ(app.rename.rename_track_text, "B");
     EXPECT_FALSE(app.dirty);
 }
 
@@ -428,23 +435,23 @@ TEST_P(TrackMixFlag, ChangesTheFlagsMarksTheProjectAndReachesTheEngine) {
 INSTANTIATE_TEST_SUITE_P(
     Header, TrackMixFlag,
     ::testing::Values(
-        MixFlagCase{"SoloIsExclusive", {true, false, true}, [](DawApp& a) { a.toggle_track_solo(1); },
+        MixFlagCase{"SoloIsExclusive", {true, false, true}, [](DawApp& a) { toggle_track_solo(a, 1); },
                     {false, true, false}, {false, false, false}},
-        MixFlagCase{"SoloAgainUnsolos", {false, true, false}, [](DawApp& a) { a.toggle_track_solo(1); },
+        MixFlagCase{"SoloAgainUnsolos", {false, true, false}, [](DawApp& a) { toggle_track_solo(a, 1); },
                     {false, false, false}, {false, false, false}},
         MixFlagCase{"MuteFlips", {false, false, false},
                     [](DawApp& a) {
-                        a.toggle_track_mute(2);
-                        a.toggle_track_mute(0);
-                        a.toggle_track_mute(0);
+                        toggle_track_mute(a, 2);
+                        toggle_track_mute(a, 0);
+                        toggle_track_mute(a, 0);
                     },
                     {false, false, false}, {false, false, true}}),
     [](const ::testing::TestParamInfo<MixFlagCase>& info) { return info.param.name; });
 
 TEST_F(TrackCommands, SoloOrMuteOfAMissingTrackChangesNothing) {
     use_tracks("AB");
-    app.toggle_track_solo(2);
-    app.toggle_track_mute(2);
+    toggle_track_solo(app, 2);
+    toggle_track_mute(app, 2);
     EXPECT_FALSE(app.dirty);
 }
 

@@ -10,6 +10,9 @@
 #include "app/arranger/track_header_input.h"
 #include "support/empty_project.h"
 #include "support/sandboxed_app.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/shell/frame_update_commands.h"
 
 namespace velmora {
 namespace {
@@ -27,8 +30,8 @@ protected:
         lane.name = "Cutoff";
         lane.param_id = 3;
         app.project.tracks[2].automation_lanes = {lane};
-        app.sync_tracks_to_engine();
-        app.mark_clean();
+        sync_tracks_to_engine(app);
+        mark_clean(app);
     }
 
     // One arranger frame: the canvas, then each visible row's input, then
@@ -43,8 +46,8 @@ protected:
         input.position = at;
         input.down[0] = primary;
         input.down[1] = secondary;
-        app.arranger_regions.begin_frame(input);
-        app.arranger_regions.add(region_id("canvas"), frame.canvas, RegionSense::Drag);
+        app.arranger_input.arranger_regions.begin_frame(input);
+        app.arranger_input.arranger_regions.add(region_id("canvas"), frame.canvas, RegionSense::Drag);
         ArrangerInputRecords records;
         for (std::size_t r = 0; r < rows.rows.size(); ++r) {
             const ArrangerRow& row = rows.rows[r];
@@ -111,12 +114,12 @@ TEST_F(HeaderInput, DraggingANameOntoAnotherTracksLaneRowMovesItThere) {
     frame_with(from);
     frame_with(from, true);
     frame_with(CanvasPoint{from.x, from.y + 30.0f}, true);
-    EXPECT_EQ(app.track_drag_source, std::optional<std::size_t>(0));
+    EXPECT_EQ(app.arranger_input.track_drag_source, std::optional<std::size_t>(0));
     frame_with(onto, true);
     const ArrangerInputRecords dropped = frame_with(onto);
 
     EXPECT_EQ(dropped.track_move, (std::optional<TrackMove>(TrackMove{0, 2})));
-    EXPECT_FALSE(app.track_drag_source.has_value());
+    EXPECT_FALSE(app.arranger_input.track_drag_source.has_value());
     // The lane row under the pointer took no points from the header drag.
     EXPECT_TRUE(dropped.automation_points.empty());
 }
@@ -130,7 +133,7 @@ TEST_F(HeaderInput, NameDragReleasedBelowTheRowsMovesNothing) {
     frame_with(below, true);
     const ArrangerInputRecords dropped = frame_with(below);
     EXPECT_FALSE(dropped.track_move.has_value());
-    EXPECT_FALSE(app.track_drag_source.has_value());
+    EXPECT_FALSE(app.arranger_input.track_drag_source.has_value());
 }
 
 TEST_F(HeaderInput, LaneRowClickWritesTheHeightAndDragWritesAPointPerFrame) {

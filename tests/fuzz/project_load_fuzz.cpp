@@ -20,6 +20,8 @@
 #include "app/shell/daw_app.h"
 #include "fuzz/fuzz_harness.h"
 #include "support/temp_folder.h"
+#include "app/project_commands/project_folder_load_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ void prepare_render(const Harness& harness) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Harness harness;
     velmora::fuzzing::write_input_file(harness.project / "project.json", data, size);
-    const auto loaded = harness.app->load_project_folder(harness.project.string());
+    const auto loaded = load_project_folder(*harness.app, harness.project.string());
     if (!loaded) {
         check(!loaded.error().empty());
         return 0;

@@ -18,6 +18,7 @@
 #include "support/fake_audio_devices.h"
 #include "support/sound_writer.h"
 #include "support/temp_folder.h"
+#include "app/transport/clip_preview_commands.h"
 
 namespace velmora {
 namespace {
@@ -65,9 +66,9 @@ protected:
 };
 
 TEST_F(ClipPreviewTest, MonoFileOfAnotherRateSoundsOnBothChannelsAtItsOwnPitchFromTheFirstBlock) {
-    ASSERT_TRUE(app.start_clip_preview(audio_clip(7, counting_file("mono.wav", 24000, 2000))).ok());
+    ASSERT_TRUE(start_clip_preview(app, audio_clip(7, counting_file("mono.wav", 24000, 2000))).ok());
 
-    EXPECT_EQ(app.preview_clip_id, std::optional<std::uint64_t>(7));
+    EXPECT_EQ(app.live.preview_clip_id, std::optional<std::uint64_t>(7));
     ASSERT_EQ(devices->streams.size(), 1u);
     FakeStream& stream = *devices->streams[0];
     EXPECT_EQ(stream.request.client_name, kPreviewClientName);
@@ -86,14 +87,14 @@ TEST_F(ClipPreviewTest, MonoFileOfAnotherRateSoundsOnBothChannelsAtItsOwnPitchFr
 
 TEST_F(ClipPreviewTest, RepeatedShortFileWrapsWithinABlockUntilStopped) {
     const fs::path short_file = counting_file("short.wav", 48000, 300);
-    app.preview_loop = true;
-    ASSERT_TRUE(app.start_clip_preview(audio_clip(3, short_file, -2.0f)).ok());
+    app.live.preview_loop = true;
+    ASSERT_TRUE(start_clip_preview(app, audio_clip(3, short_file, -2.0f)).ok());
     FakeStream& stream = *devices->streams.at(0);
     // A negative gain previews silently, yet keeps the stream going.
     const std::vector<float> silent = pull_floats(stream);
     EXPECT_TRUE(std::ranges::all_of(silent, [](float x) { return x == 0.0f; }));
 
-    ASSERT_TRUE(app.start_clip_preview(audio_clip(4, short_file)).ok());
+    ASSERT_TRUE(start_clip_preview(app, audio_clip(4, short_file)).ok());
     EXPECT_TRUE(stream.closed);
     FakeStream& looping = *devices->streams.at(1);
     std::vector<float> played;
@@ -105,13 +106,13 @@ TEST_F(ClipPreviewTest, RepeatedShortFileWrapsWithinABlockUntilStopped) {
         ASSERT_EQ(played[2 * n], static_cast<float>(n % 300 + 1) / 1024.0f) << "frame " << n;
     }
 
-    app.stop_clip_preview();
+    stop_clip_preview(app);
     EXPECT_TRUE(looping.closed);
-    EXPECT_EQ(app.preview_player, nullptr);
-    EXPECT_FALSE(app.preview_clip_id.has_value());
+    EXPECT_EQ(app.live.preview_player, nullptr);
+    EXPECT_FALSE(app.live.preview_clip_id.has_value());
     // Stopping with nothing running changes nothing.
-    app.stop_clip_preview();
-    EXPECT_FALSE(app.preview_clip_id.has_value());
+    stop_clip_preview(app);
+    EXPECT_FALSE(app.live.preview_clip_id.has_value());
 }
 
 TEST_F(ClipPreviewTest, FailuresReportTheFirstFailingStepAndLeaveNoPreview) {
@@ -140,19 +141,19 @@ TEST_F(ClipPreviewTest, FailuresReportTheFirstFailingStepAndLeaveNoPreview) {
         SCOPED_TRACE(c.name);
         devices->streams.clear();
         devices->devices = {testing::fake_device("speaker", DeviceSampleFormat::Float32, 2, 48000)};
-        ASSERT_TRUE(app.start_clip_preview(audio_clip(1, good)).ok());
+        ASSERT_TRUE(start_clip_preview(app, audio_clip(1, good)).ok());
         const std::shared_ptr<FakeStream> running = devices->streams.at(0);
         if (!c.device) devices->devices.clear();
 
-        const Result<void> started = app.start_clip_preview(c.clip);
+        const Result<void> started = start_clip_preview(app, c.clip);
 
         ASSERT_FALSE(started.ok());
         if (!c.error.empty()) {
             EXPECT_EQ(started.error(), c.error);
         }
         EXPECT_TRUE(running->closed);
-        EXPECT_EQ(app.preview_player, nullptr);
-        EXPECT_FALSE(app.preview_clip_id.has_value());
+        EXPECT_EQ(app.live.preview_player, nullptr);
+        EXPECT_FALSE(app.live.preview_clip_id.has_value());
         ASSERT_EQ(devices->streams.size(), 1u + c.streams_opened);
         // A stream opened for a file that would not decode never started.
         for (std::size_t s = 1; s < devices->streams.size(); ++s) {

@@ -14,6 +14,10 @@
 #include "support/recording_plugin.h"
 #include "support/temp_folder.h"
 #include "support/effect_slots.h"
+#include "app/live_plugins/effect_instance_commands.h"
+#include "app/live_plugins/plugin_retirement_commands.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 namespace {
@@ -68,8 +72,8 @@ TEST_F(EffectInstances, BuildsTheChainOnceAndGivesEachSlot) {
     const std::string clap = install(VELMORA_TEST_GAIN_CLAP);
     use_tracks({effects_track({vst3, clap})});
 
-    const std::optional<SharedPluginInstance> first = app->resolve_effect_instance(0, 0, 2);
-    const std::optional<SharedPluginInstance> second = app->resolve_effect_instance(0, 1, 2);
+    const std::optional<SharedPluginInstance> first = resolve_effect_instance(*app, 0, 0, 2);
+    const std::optional<SharedPluginInstance> second = resolve_effect_instance(*app, 0, 1, 2);
 
     ASSERT_TRUE(first && second);
     EXPECT_EQ(app->track_runtimes[0].effects.size(), 2u);
@@ -81,7 +85,7 @@ TEST_F(EffectInstances, BuildsTheChainOnceAndGivesEachSlot) {
     // A CLAP effect stored without an id gets its file's first plug-in id.
     EXPECT_EQ(clap_ids(app->project.tracks[0]), (std::vector<std::optional<std::string>>{std::nullopt, kGainClapId}));
     EXPECT_TRUE(app->retired_plugins.empty());
-    EXPECT_FALSE(app->resolve_effect_instance(0, 2, 2).has_value());
+    EXPECT_FALSE(resolve_effect_instance(*app, 0, 2, 2).has_value());
 }
 
 TEST_F(EffectInstances, ClapIdsArePaddedUpToTheEffectCount) {
@@ -89,7 +93,7 @@ TEST_F(EffectInstances, ClapIdsArePaddedUpToTheEffectCount) {
     for (EffectSlot& slot : track.effects) slot.listed.clap_id = false;  // a file without CLAP ids
     use_tracks({track});
 
-    ASSERT_TRUE(app->resolve_effect_instance(0, 0, 2).has_value());
+    ASSERT_TRUE(resolve_effect_instance(*app, 0, 0, 2).has_value());
 
     const std::vector<EffectSlot>& effects = app->project.tracks[0].effects;
     EXPECT_EQ(clap_ids(app->project.tracks[0]), (std::vector<std::optional<std::string>>{kGainClapId, std::nullopt}));
@@ -101,17 +105,17 @@ TEST_F(EffectInstances, MissingEffectFileIsClearedFromTrackAndEngine) {
     const std::string clap = install(VELMORA_TEST_GAIN_CLAP);
     const std::string probe = install_in(VELMORA_PROBE_CLAP, "Third");
     use_tracks({effects_track({vst3, clap, probe})});
-    const std::optional<SharedPluginInstance> first = app->resolve_effect_instance(0, 0, 2);
-    const std::optional<SharedPluginInstance> third = app->resolve_effect_instance(0, 2, 2);
+    const std::optional<SharedPluginInstance> first = resolve_effect_instance(*app, 0, 0, 2);
+    const std::optional<SharedPluginInstance> third = resolve_effect_instance(*app, 0, 2, 2);
     ASSERT_TRUE(first && third);
     run_block(*third);
     // The first effect turned down to -60 dB, to know it again afterwards.
     set_shared_plugin_param(*first, list_shared_plugin_params(*first).at(0).id, 0.0);
     run_block(*first);
     std::filesystem::remove_all(temp_ / "cwd/synths/Third");
-    app->mark_clean();
+    mark_clean(*app);
 
-    EXPECT_FALSE(app->resolve_effect_instance(0, 2, 2).has_value());
+    EXPECT_FALSE(resolve_effect_instance(*app, 0, 2, 2).has_value());
     EXPECT_TRUE(app->dirty);  // the cleared effect must not come back with the saved file
 
     const Track& track = app->project.tracks[0];
@@ -125,7 +129,7 @@ TEST_F(EffectInstances, MissingEffectFileIsClearedFromTrackAndEngine) {
     EXPECT_EQ(probe_count("plugin.destroy"), 0u);
     ASSERT_EQ(app->retired_plugins.size(), 1u);
     ASSERT_EQ(app->track_runtimes[0].effects.size(), 2u);
-    const std::optional<SharedPluginInstance> still_first = app->resolve_effect_instance(0, 0, 2);
+    const std::optional<SharedPluginInstance> still_first = resolve_effect_instance(*app, 0, 0, 2);
     ASSERT_TRUE(still_first.has_value());
     EXPECT_NEAR(run_block(*still_first), 0.0005f, 1e-6f);
     EXPECT_EQ(app->retired_plugins.size(), 1u);
@@ -134,7 +138,7 @@ TEST_F(EffectInstances, MissingEffectFileIsClearedFromTrackAndEngine) {
 TEST_F(EffectInstances, EffectOutsideThePluginFoldersIsClearedWithoutBeingOpened) {
     use_tracks({effects_track({VELMORA_PROBE_CLAP})});
 
-    EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
+    EXPECT_FALSE(resolve_effect_instance(*app, 0, 0, 2).has_value());
 
     EXPECT_TRUE(app->project.tracks[0].effects.empty());
     EXPECT_EQ(app->status_text, "Missing effect cleared: VelmoraProbe");
@@ -148,8 +152,8 @@ TEST_F(EffectInstances, FailingEffectKeepsAnEmptySlotAndIsNotLoadedAgain) {
     use_tracks({effects_track({probe, gain})});
     app->status_text = "untouched";
 
-    EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
-    const std::optional<SharedPluginInstance> second = app->resolve_effect_instance(0, 1, 2);
+    EXPECT_FALSE(resolve_effect_instance(*app, 0, 0, 2).has_value());
+    const std::optional<SharedPluginInstance> second = resolve_effect_instance(*app, 0, 1, 2);
 
     // The gain stays in the slot of its path, where its bypass flag and
     // automation address it.
@@ -159,20 +163,20 @@ TEST_F(EffectInstances, FailingEffectKeepsAnEmptySlotAndIsNotLoadedAgain) {
     EXPECT_FALSE(app->track_runtimes[0].effects[0].has_value());
     EXPECT_EQ(app->status_text, "untouched");
     // The panel asks every frame: the chain with the empty slot is not loaded again.
-    for (int frame = 0; frame < 5; ++frame) ASSERT_TRUE(app->resolve_effect_instance(0, 1, 2).has_value());
+    for (int frame = 0; frame < 5; ++frame) ASSERT_TRUE(resolve_effect_instance(*app, 0, 1, 2).has_value());
     EXPECT_EQ(probe_count("plugin.init"), 1u);
     EXPECT_TRUE(app->retired_plugins.empty());
 
     // A changed effect list is a new chain: it is loaded (and fails) once more.
     app->project.tracks[0].effects.push_back(testing::effect_slot("native:sampler"));
-    for (int frame = 0; frame < 3; ++frame) app->resolve_effect_instance(0, 1, 2);
+    for (int frame = 0; frame < 3; ++frame) resolve_effect_instance(*app, 0, 1, 2);
     EXPECT_EQ(probe_count("plugin.init"), 2u);
     EXPECT_EQ(app->retired_plugins.size(), 1u);
     EXPECT_EQ(app->track_runtimes[0].effects.size(), 3u);
 
     // So is a list of the same length whose empty slot's effect was replaced.
     app->project.tracks[0].effects[0].path = gain;
-    ASSERT_TRUE(app->resolve_effect_instance(0, 0, 2).has_value());
+    ASSERT_TRUE(resolve_effect_instance(*app, 0, 0, 2).has_value());
     EXPECT_EQ(app->retired_plugins.size(), 2u);
 }
 
@@ -180,8 +184,8 @@ TEST_F(EffectInstances, BuiltInEffectKeepsAnEmptySlotAndDoesNotCauseReloads) {
     use_tracks({effects_track({"native:sampler", install(VELMORA_PROBE_CLAP)})});
 
     for (int frame = 0; frame < 4; ++frame) {
-        EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
-        const std::optional<SharedPluginInstance> probe = app->resolve_effect_instance(0, 1, 2);
+        EXPECT_FALSE(resolve_effect_instance(*app, 0, 0, 2).has_value());
+        const std::optional<SharedPluginInstance> probe = resolve_effect_instance(*app, 0, 1, 2);
         ASSERT_TRUE(probe.has_value());
     }
 
@@ -193,24 +197,24 @@ TEST_F(EffectInstances, BuiltInEffectKeepsAnEmptySlotAndDoesNotCauseReloads) {
 TEST_F(EffectInstances, NewTrackHandlesTryAShortChainAgain) {
     ScopedEnv failing("VELMORA_PROBE_FAIL", "activate");
     use_tracks({effects_track({install(VELMORA_PROBE_CLAP)})});
-    app->resolve_effect_instance(0, 0, 2);
-    app->resolve_effect_instance(0, 0, 2);
+    resolve_effect_instance(*app, 0, 0, 2);
+    resolve_effect_instance(*app, 0, 0, 2);
     ASSERT_EQ(probe_count("plugin.init"), 1u);
 
     app->track_runtimes[0] = new_track_runtime(app->project.tracks[0]);
-    app->resolve_effect_instance(0, 0, 2);
+    resolve_effect_instance(*app, 0, 0, 2);
 
     EXPECT_EQ(probe_count("plugin.init"), 2u);
 }
 
 TEST_F(EffectInstances, ChangedChainIsRetiredAtOnceWhileStopped) {
     use_tracks({effects_track({install(VELMORA_PROBE_CLAP)})});
-    const std::optional<SharedPluginInstance> probe = app->resolve_effect_instance(0, 0, 2);
+    const std::optional<SharedPluginInstance> probe = resolve_effect_instance(*app, 0, 0, 2);
     ASSERT_TRUE(probe.has_value());
     run_block(*probe);
 
     app->project.tracks[0] = effects_track({install(VELMORA_TEST_GAIN_VST3), "native:sampler"});
-    ASSERT_TRUE(app->resolve_effect_instance(0, 0, 2).has_value());
+    ASSERT_TRUE(resolve_effect_instance(*app, 0, 0, 2).has_value());
 
     EXPECT_EQ(probe_count("plugin.stop_processing"), 1u);
     EXPECT_EQ(probe_count("plugin.destroy"), 0u);
@@ -222,15 +226,15 @@ TEST_F(EffectInstances, ChangedChainIsRetiredAtOnceWhileStopped) {
 // is gone, and only then is it stopped. It is released only at exit.
 TEST_F(EffectInstances, ChainChangedWhilePlayingIsUnloadedOnlyAfterTheOutputStops) {
     use_tracks({effects_track({install(VELMORA_PROBE_CLAP)})});
-    std::optional<SharedPluginInstance> probe = app->resolve_effect_instance(0, 0, 2);
+    std::optional<SharedPluginInstance> probe = resolve_effect_instance(*app, 0, 0, 2);
     ASSERT_TRUE(probe.has_value());
     run_block(*probe);
     testing::Journal journal = testing::new_journal();
-    app->output_stream = std::make_unique<testing::RecordingConnection>(journal, "output");
-    app->playing = true;
+    app->live.output_stream = std::make_unique<testing::RecordingConnection>(journal, "output");
+    app->live.playing = true;
 
     app->project.tracks[0] = effects_track({install(VELMORA_TEST_GAIN_VST3), "native:sampler"});
-    const std::optional<SharedPluginInstance> gain = app->resolve_effect_instance(0, 0, 2);
+    const std::optional<SharedPluginInstance> gain = resolve_effect_instance(*app, 0, 0, 2);
 
     ASSERT_TRUE(gain.has_value());
     EXPECT_EQ(param_names(*gain), (std::vector<std::string>{"Gain"}));
@@ -239,13 +243,13 @@ TEST_F(EffectInstances, ChainChangedWhilePlayingIsUnloadedOnlyAfterTheOutputStop
     EXPECT_EQ(probe_count("plugin.stop_processing"), 0u);
     EXPECT_EQ(probe_count("plugin.start_processing"), 1u);
 
-    app->stop_playback();
+    stop_playback(*app);
     ASSERT_EQ(journal->size(), 1u);  // the output is closed
-    app->resolve_effect_instance(0, 0, 2);
+    resolve_effect_instance(*app, 0, 0, 2);
 
     EXPECT_EQ(probe_count("plugin.stop_processing"), 1u);
     EXPECT_EQ(probe_count("plugin.destroy"), 0u);
-    app->finish_live_retirements();
+    finish_live_retirements(*app);
     EXPECT_EQ(probe_count("plugin.stop_processing"), 1u);  // prepared once
 
     probe.reset();
@@ -258,12 +262,12 @@ TEST_F(EffectInstances, RetirementWaitsForACallbackStillRunning) {
     use_tracks({effects_track({})});
     app->engine->callbacks_running.store(1);
 
-    app->retire_live_instance(testing::recording_instance(journal, "late").shared);
-    app->finish_live_retirements();
+    retire_live_instance(*app, testing::recording_instance(journal, "late").shared);
+    finish_live_retirements(*app);
     EXPECT_TRUE(journal->empty());
 
     app->engine->callbacks_running.store(0);
-    app->finish_live_retirements();
+    finish_live_retirements(*app);
     EXPECT_EQ(*journal, (std::vector<std::string>{"unload late"}));
     ASSERT_EQ(app->retired_plugins.size(), 1u);
 }
@@ -272,12 +276,12 @@ TEST_F(EffectInstances, UnknownTrackOrSlotGivesNothing) {
     use_tracks({effects_track({})});
     app->status_text = "untouched";
 
-    EXPECT_FALSE(app->resolve_effect_instance(3, 0, 2).has_value());
-    EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
+    EXPECT_FALSE(resolve_effect_instance(*app, 3, 0, 2).has_value());
+    EXPECT_FALSE(resolve_effect_instance(*app, 0, 0, 2).has_value());
 
     app->track_runtimes.clear();  // a track without engine handles
     app->project.tracks[0].effects.push_back(testing::effect_slot(install(VELMORA_TEST_GAIN_VST3)));
-    EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
+    EXPECT_FALSE(resolve_effect_instance(*app, 0, 0, 2).has_value());
     EXPECT_EQ(app->status_text, "untouched");
 }
 

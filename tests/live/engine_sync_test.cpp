@@ -14,6 +14,13 @@
 #include "support/sandboxed_app.h"
 #include "support/effect_slots.h"
 #include "support/stand_in_editor.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/engine_sync/track_notes_commands.h"
+#include "app/project_commands/project_new_commands.h"
+#include "app/project_commands/project_teardown_commands.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/transport/clip_schedule_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 namespace {
@@ -29,7 +36,7 @@ TEST_F(EngineSync, SameTrackCountRefreshesInPlaceAndKeepsInstances) {
     app.project.tracks[1].level = 0.25f;
     app.project.tracks[1].solo = true;
 
-    app.sync_tracks_to_engine();
+    sync_tracks_to_engine(app);
 
     ASSERT_EQ(app.track_runtimes.size(), 6u);
     EXPECT_TRUE(app.track_runtimes[1].instrument.has_value());
@@ -47,7 +54,7 @@ TEST_F(EngineSync, ANewTrackCountRebuildsEveryHandleEmpty) {
     extra.effects = {testing::effect_slot("a.vst3"), testing::effect_slot("b.vst3")};
     app.project.tracks.push_back(extra);
 
-    app.sync_tracks_to_engine();
+    sync_tracks_to_engine(app);
 
     ASSERT_EQ(app.track_runtimes.size(), 7u);
     for (const TrackRuntime& runtime : app.track_runtimes) EXPECT_FALSE(runtime.instrument.has_value());
@@ -59,45 +66,45 @@ TEST_F(EngineSync, ANewTrackCountRebuildsEveryHandleEmpty) {
 }
 
 TEST_F(EngineSync, ResetStopsPlaybackThenRetiresEveryInstanceAndEmptiesTheCaches) {
-    app.playing = true;
-    app.output_stream = std::make_unique<RecordingConnection>(journal, "output");
+    app.live.playing = true;
+    app.live.output_stream = std::make_unique<RecordingConnection>(journal, "output");
     app.track_runtimes[0].instrument = recording_instance(journal, "synth").shared;
     app.track_runtimes[2].effects.push_back(recording_instance(journal, "fx").shared);
-    app.plugin_ui_open = true;
+    app.plugin_editors.plugin_ui_open = true;
     testing::open_stand_in_editor(app, PluginEditorTarget::instrument(0));
     app.engine->audio_cache.lock()->insert("a.wav", std::make_shared<const DecodedAudio>());
     app.engine->clip_schedule.lock()->push_back(ScheduledAudioClip{});
-    app.resume_at = std::chrono::steady_clock::now();
+    app.live.resume_at = std::chrono::steady_clock::now();
 
-    app.reset_project_runtime();
+    reset_project_runtime(app);
 
     EXPECT_EQ(*journal, (std::vector<std::string>{"close output", "unload synth", "unload fx"}));
-    EXPECT_FALSE(app.playing);
+    EXPECT_FALSE(app.live.playing);
     EXPECT_TRUE(app.track_runtimes.empty());
     EXPECT_EQ(app.retired_plugins.size(), 2u);
-    EXPECT_FALSE(app.plugin_ui_open);
-    EXPECT_FALSE(app.plugin_editor_window != nullptr);
-    EXPECT_FALSE(app.resume_at.has_value());
-    EXPECT_TRUE(app.focus_requested);
-    EXPECT_EQ(app.repaint_countdown, 12);
+    EXPECT_FALSE(app.plugin_editors.plugin_ui_open);
+    EXPECT_FALSE(app.plugin_editors.plugin_editor_window != nullptr);
+    EXPECT_FALSE(app.live.resume_at.has_value());
+    EXPECT_TRUE(app.window.focus_requested);
+    EXPECT_EQ(app.window.repaint_countdown, 12);
     EXPECT_EQ(app.engine->audio_cache.lock()->entry_count(), 0u);
     EXPECT_TRUE(app.engine->clip_schedule.lock()->empty());
 }
 
 TEST_F(EngineSync, ResetForgetsMeasuredFileDurations) {
-    app.audio_duration_cache["/music/a.wav"] = 2.5f;
-    app.audio_duration_order = {"/music/a.wav"};
+    app.clip_caches.audio_duration_cache["/music/a.wav"] = 2.5f;
+    app.clip_caches.audio_duration_order = {"/music/a.wav"};
 
-    app.reset_project_runtime();
+    reset_project_runtime(app);
 
-    EXPECT_TRUE(app.audio_duration_cache.empty());
-    EXPECT_TRUE(app.audio_duration_order.empty());
+    EXPECT_TRUE(app.clip_caches.audio_duration_cache.empty());
+    EXPECT_TRUE(app.clip_caches.audio_duration_order.empty());
 }
 
 TEST_F(EngineSync, NewProjectRetiresTheOldInstancesAndMatchesTheEngineToOneTrack) {
     app.track_runtimes[3].instrument = recording_instance(journal, "synth").shared;
 
-    app.new_project();
+    new_project(app);
 
     ASSERT_EQ(app.project.tracks.size(), 1u);
     EXPECT_EQ(app.track_runtimes.size(), 1u);
@@ -113,7 +120,7 @@ TEST_F(EngineSync, ANewTrackCountRetiresTheOldInstancesInsteadOfReleasingThem) {
     app.track_runtimes[4].effects.push_back(recording_instance(journal, "fx").shared);
     app.project.tracks.pop_back();
 
-    app.sync_tracks_to_engine();
+    sync_tracks_to_engine(app);
 
     EXPECT_EQ(*journal, (std::vector<std::string>{"unload synth", "unload fx"}));
     EXPECT_EQ(app.retired_plugins.size(), 2u);
@@ -130,7 +137,7 @@ TEST_F(EngineSync, SameTrackCountPushesLanesBypassAndSamplerState) {
     app.project.tracks[2].instrument_path = "synths/Other/Other.vst3";
     app.project.tracks[2].quillsynth.reset();
 
-    app.sync_tracks_to_engine();
+    sync_tracks_to_engine(app);
 
     EXPECT_EQ(**app.track_runtimes[0].state->automation_lanes.lock(), app.project.tracks[0].automation_lanes);
     EXPECT_EQ(*app.track_runtimes[0].state->effect_bypass.lock(), (std::vector<bool>{true, false}));
@@ -149,7 +156,7 @@ TEST_F(EngineSync, MeterSlotsFollowTheTrackCountAndEffectCounts) {
     });
     app.project.tracks[0].effects = {testing::effect_slot("a.vst3"), testing::effect_slot("b.vst3")};
 
-    app.sync_engine_meter_slots();
+    sync_engine_meter_slots(app);
 
     const std::vector<TrackMeterSlot> slots = app.engine->meter_slots.get();
     ASSERT_EQ(slots.size(), 6u);
@@ -183,9 +190,9 @@ TEST_F(EngineSync, MixSettingsThenRoutesAndPerformanceStateFollowTheTracks) {
     dangling.from_track = 5;
     app.project.node_routes = {kept, dangling};
     app.project.performance_clip_settings = {{1, {}}, {6, {}}};
-    app.performance_focus_clip = 6;
+    app.performance_view.performance_focus_clip = 6;
 
-    app.publish_track_mix_settings();
+    publish_track_mix_settings(app);
 
     EXPECT_EQ(app.engine->track_mix_settings.get(),
               (std::vector<TrackMixSettings>{
@@ -195,7 +202,7 @@ TEST_F(EngineSync, MixSettingsThenRoutesAndPerformanceStateFollowTheTracks) {
     EXPECT_EQ(app.engine->routes.get(), app.project.node_routes);
     EXPECT_EQ(app.project.performance_clip_settings.size(), 1u);
     EXPECT_TRUE(app.project.performance_clip_settings.contains(1));
-    EXPECT_FALSE(app.performance_focus_clip.has_value());
+    EXPECT_FALSE(app.performance_view.performance_focus_clip.has_value());
     const std::vector<SharedPerformanceSlot> slots = app.engine->performance_slots->get();
     ASSERT_EQ(slots.size(), 5u);
     ASSERT_NE(slots[0], nullptr);
@@ -220,18 +227,18 @@ TEST_F(EngineSync, WhatLeavesTheSharedListsWaitsForTheMainThread) {
         {"a launched clip whose clip is gone", launch_on_track_0,
          [&] {
              app.project.tracks[0].clips.clear();
-             app.reconcile_track_links();
+             reconcile_track_links(app);
          }},
-        {"a launched clip at a stop", launch_on_track_0, [&] { app.stop_playback(); }},
+        {"a launched clip at a stop", launch_on_track_0, [&] { stop_playback(app); }},
         {"a scheduled clip's path",
          [&] {
              ScheduledAudioClip clip;
              clip.path = std::make_shared<const std::string>("a.wav");
              app.engine->clip_schedule.set({clip});
-             app.playing = true;
+             app.live.playing = true;
              return std::shared_ptr<const void>(clip.path);
          },
-         [&] { app.refresh_engine_audio_clips(); }},
+         [&] { refresh_engine_audio_clips(app); }},
     };
     for (const auto& c : cases) {
         testing::expect_parked_until_released(c.held_by_block(), c.leave, [&] { app.engine->retired.release_unused(); },
@@ -248,15 +255,15 @@ TEST_F(EngineSync, TheSyncMakesRoomForTheDensestBlockOfEachTrack) {
     for (int i = 0; i < 600; ++i) {
         clip.midi_notes.push_back(new_piano_roll_note(clip.start_beats + 0.00001f * static_cast<float>(i), 2.0f, 60, 90));
     }
-    app.sync_tracks_to_engine();
+    sync_tracks_to_engine(app);
     EXPECT_GE(app.track_runtimes[2].state->room.note_events, 600u);
     EXPECT_GE(app.track_runtimes[2].state->scratch.lock()->block_events.capacity(), kBlockEventRoom + 600);
 }
 
 TEST_F(EngineSync, AFocusedClipThatStillExistsStaysFocused) {
-    app.performance_focus_clip = 3;
-    app.reconcile_track_links();
-    EXPECT_EQ(app.performance_focus_clip, 3u);
+    app.performance_view.performance_focus_clip = 3;
+    reconcile_track_links(app);
+    EXPECT_EQ(app.performance_view.performance_focus_clip, 3u);
 }
 
 TEST_F(EngineSync, LoopRangeIsPublishedInSamples) {
@@ -282,35 +289,35 @@ TEST_F(EngineSync, LoopRangeIsPublishedInSamples) {
         SCOPED_TRACE(c.name);
         app.engine->loop_start_samples.store(kUnset);
         app.engine->loop_end_samples.store(kUnset);
-        app.loop_start_beat = c.start;
-        app.loop_end_beat = c.end;
-        app.publish_loop_range();
+        app.live.loop_start_beat = c.start;
+        app.live.loop_end_beat = c.end;
+        publish_loop_range(app);
         EXPECT_EQ(app.engine->loop_start_samples.load(), c.start_samples);
         EXPECT_EQ(app.engine->loop_end_samples.load(), c.end_samples);
     }
 }
 
 TEST_F(EngineSync, ALoopAtTheEndOfTheSampleRangeStaysOrdered) {
-    app.loop_start_beat = 1e30f;
-    app.loop_end_beat = 2e30f;
-    app.publish_loop_range();
+    app.live.loop_start_beat = 1e30f;
+    app.live.loop_end_beat = 2e30f;
+    publish_loop_range(app);
     EXPECT_EQ(app.engine->loop_start_samples.load(), std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(app.engine->loop_end_samples.load(), std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST_F(EngineSync, SongFollowsTransportReadsTheSharedFlag) {
     app.engine->song_playing.store(true);
-    EXPECT_TRUE(app.song_follows_transport());
+    EXPECT_TRUE(song_follows_transport(app));
     app.engine->song_playing.store(false);
-    EXPECT_FALSE(app.song_follows_transport());
+    EXPECT_FALSE(song_follows_transport(app));
 }
 
 TEST_F(EngineSync, SilencingQueuesANoteOffForEveryKeyAfterWhatWasQueued) {
     const MidiEvent held = midi_note_on(0, 60, 100);
     app.track_runtimes[2].state->live_midi.set({held});
 
-    app.silence_track_notes(2);
-    app.silence_track_notes(6);  // no engine handle: nothing
+    silence_track_notes(app, 2);
+    silence_track_notes(app, 6);  // no engine handle: nothing
 
     std::vector<MidiEvent> expected{held};
     for (int key = 0; key < 128; ++key) expected.push_back(midi_note_off(0, static_cast<std::uint8_t>(key), 0));
@@ -321,12 +328,12 @@ TEST_F(EngineSync, SilencingQueuesANoteOffForEveryKeyAfterWhatWasQueued) {
 TEST_F(EngineSync, SilencingAgainBeforeTheNextBlockQueuesNothingMore) {
     // Deleting many clips of a track in one frame silences it many times;
     // the queue keeps one pass, and a pass again after a new note.
-    for (int i = 0; i < 20; ++i) app.silence_track_notes(2);
+    for (int i = 0; i < 20; ++i) silence_track_notes(app, 2);
     EXPECT_EQ(app.track_runtimes[2].state->live_midi.lock()->size(), 128u);
 
     app.track_runtimes[2].state->live_midi.lock()->push_back(midi_note_on(0, 60, 100));
-    app.silence_track_notes(2);
-    app.silence_track_notes(2);
+    silence_track_notes(app, 2);
+    silence_track_notes(app, 2);
     EXPECT_EQ(app.track_runtimes[2].state->live_midi.lock()->size(), 257u);
 }
 
@@ -335,8 +342,8 @@ TEST_F(EngineSync, SyncTrackNotesHandsTheFlattenedNotesToTheEngine) {
     clip.midi_source_beats = 2.0f;
     clip.midi_notes = {new_piano_roll_note(0.5f, 0.25f, 64, 90)};
 
-    app.sync_track_notes(4);
-    app.sync_track_notes(40);  // no such track: nothing
+    sync_track_notes(app, 4);
+    sync_track_notes(app, 40);  // no such track: nothing
 
     ASSERT_EQ(app.project.tracks[4].midi_notes.size(), 4u);
     EXPECT_EQ(**app.track_runtimes[4].state->notes.lock(), app.project.tracks[4].midi_notes);
@@ -365,8 +372,8 @@ TEST_F(EngineSync, ShiftingClipNotesMovesThemNotBeforeBeatZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app.mark_clean();
-        app.shift_clip_notes(4, c.delta);
+        mark_clean(app);
+        shift_clip_notes(app, 4, c.delta);
         EXPECT_EQ(note_starts(app.project.tracks[3].clips[0].midi_notes), c.expected);
         EXPECT_EQ(app.dirty, c.expected[0] != 1.0f);  // a real move is an edit the next save must keep
         EXPECT_EQ(**app.track_runtimes[3].state->notes.lock(), app.project.tracks[3].midi_notes);
@@ -375,7 +382,7 @@ TEST_F(EngineSync, ShiftingClipNotesMovesThemNotBeforeBeatZero) {
     EXPECT_EQ(app.project.tracks[3].clips[0].midi_notes[1].length_beats, 0.5f);
 
     const std::vector<Track> before = app.project.tracks;
-    app.shift_clip_notes(99, 1.0f);  // no clip has this id
+    shift_clip_notes(app, 99, 1.0f);  // no clip has this id
     EXPECT_EQ(app.project.tracks, before);
 }
 

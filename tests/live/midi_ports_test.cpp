@@ -8,6 +8,7 @@
 #include "app/live/midi_ports.h"
 #include "app/shell/daw_app.h"
 #include "support/temp_folder.h"
+#include "app/transport/midi_input_commands.h"
 
 namespace velmora {
 namespace {
@@ -23,11 +24,11 @@ TEST(MidiWithoutAnySystem, ConnectAndListsSayThereIsNoMidi) {
     keys.name = "Keys";
     keys.input_port = "system:midi_capture_1";
     app.settings.midi_devices = {keys};
-    const Result<void> connected = app.connect_midi_inputs();
+    const Result<void> connected = connect_midi_inputs(app);
     ASSERT_FALSE(connected.ok());
     EXPECT_EQ(connected.error(), "Keys (MIDI support could not be initialized)");
-    EXPECT_EQ(app.midi_input_port_names(), std::vector<std::string>{"Default"});
-    EXPECT_EQ(app.midi_output_port_names(), std::vector<std::string>{"None"});
+    EXPECT_EQ(midi_input_port_names(app), std::vector<std::string>{"Default"});
+    EXPECT_EQ(midi_output_port_names(app), std::vector<std::string>{"None"});
 }
 
 TEST(MidiPortNames, StoredNamesMatchWhateverAlsaNumbersEitherCarries) {

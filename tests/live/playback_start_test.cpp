@@ -20,6 +20,13 @@
 #include "support/fake_audio_devices.h"
 #include "support/project_fixture.h"
 #include "support/signal_measure.h"
+#include "app/live_plugins/plugin_retirement_commands.h"
+#include "app/live_plugins/plugin_state_commands.h"
+#include "app/live_plugins/track_instrument_commands.h"
+#include "app/transport/live_frame_commands.h"
+#include "app/transport/playback_start_commands.h"
+#include "app/transport/transport_bar_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 namespace {
@@ -35,8 +42,8 @@ constexpr std::size_t kSteady = 16800;
 class PlaybackStart : public testing::InstrumentFixture {
 protected:
     PlaybackStart() {
-        app->audio_devices = devices;
-        app->set_song_playing(true);
+        app->live.audio_devices = devices;
+        set_song_playing(*app, true);
     }
 
     // The id of the instance's parameter of that name.
@@ -47,7 +54,7 @@ protected:
         ADD_FAILURE() << "no parameter " << name;
         return 0;
     }
-    ~PlaybackStart() override { app->stop_playback(); }
+    ~PlaybackStart() override { stop_playback(*app); }
 
     // One track of the test synth holding key 69 (440 Hz) at full velocity
     // from beat 0.5 (frame 12000 at 48 kHz) for 64 beats: a peak of 0.5 at a gain of 0 dB. (Tests turn its "Gain
@@ -88,14 +95,14 @@ protected:
 
     // As the Play button does: a stop leaves the arrangement silent.
     Result<void> play() {
-        app->set_song_playing(true);
-        return app->start_playback(true);
+        set_song_playing(*app, true);
+        return start_playback(*app, true);
     }
 
     // Playback, sounding the note, on a new stream of the fake layer: a
     // graph client or not.
     void play_on_new_stream(bool graph) {
-        app->live_output.reset();
+        app->live.live_output.reset();
         devices->graph_clients = graph;
         devices->streams.clear();
         ASSERT_TRUE(play().ok());
@@ -131,17 +138,17 @@ TEST_F(PlaybackStart, RefusalsLeaveNothingPlayingAndNoStreamOpen) {
         SCOPED_TRACE(c.name);
         devices->devices = c.devices;
         devices->streams.clear();
-        app->render_job = c.rendering ? std::make_shared<RenderJobHandle>() : nullptr;
+        app->export_dialog.render_job = c.rendering ? std::make_shared<RenderJobHandle>() : nullptr;
 
-        const Result<void> started = app->start_playback(true);
+        const Result<void> started = start_playback(*app, true);
 
         ASSERT_FALSE(started.ok());
         EXPECT_EQ(started.error(), c.error);
-        EXPECT_FALSE(app->playing);
-        EXPECT_EQ(app->output_stream, nullptr);
+        EXPECT_FALSE(app->live.playing);
+        EXPECT_EQ(app->live.output_stream, nullptr);
         EXPECT_EQ(output_stream(), nullptr);
     }
-    app->render_job.reset();
+    app->export_dialog.render_job.reset();
 }
 
 TEST_F(PlaybackStart, TheNamedDeviceElseTheDefaultOne) {
@@ -152,11 +159,11 @@ TEST_F(PlaybackStart, TheNamedDeviceElseTheDefaultOne) {
     for (const auto& [setting, opened] : cases) {
         SCOPED_TRACE("\"" + setting + "\"");
         app->settings.output_device = setting;
-        ASSERT_TRUE(app->start_playback(true).ok());
+        ASSERT_TRUE(start_playback(*app, true).ok());
         ASSERT_NE(output_stream(), nullptr);
         EXPECT_EQ(output_stream()->request.device_name, opened);
         EXPECT_EQ(output_stream()->request.client_name, kOutputClientName);
-        app->stop_playback();
+        stop_playback(*app);
     }
 }
 
@@ -169,16 +176,16 @@ TEST_F(PlaybackStart, TheEngineRunsAtTheRateTheDeviceGave) {
     devices->devices[0].rates = {48000};
     app->settings.sample_rate = 44100;
     use_synth();
-    const std::optional<SharedPluginInstance> early = app->load_track_plugin(0, 2);
+    const std::optional<SharedPluginInstance> early = load_track_plugin(*app, 0, 2);
     ASSERT_TRUE(early.has_value());
     set_shared_plugin_param(*early, param_id(*early, "Gain dB"), 0.5);  // the user turned it down to -6 dB
-    app->seek_to_beat(0.25f);
+    seek_to_beat(*app, 0.25f);
     EXPECT_EQ(app->engine->playhead_samples.load(), 5512u);
 
-    ASSERT_TRUE(app->start_playback(false).ok());
+    ASSERT_TRUE(start_playback(*app, false).ok());
 
     EXPECT_EQ(output_stream()->request.sample_rate, 48000u);
-    EXPECT_EQ(app->engine_sample_rate(), 48000u);
+    EXPECT_EQ(engine_sample_rate(*app), 48000u);
     EXPECT_EQ(app->engine->playhead_samples.load(), 5999u);
     ASSERT_TRUE(app->track_runtimes[0].instrument.has_value());
     EXPECT_EQ(app->project.tracks[0].instrument_params.at(1).value, 0.5f);
@@ -191,7 +198,7 @@ TEST_F(PlaybackStart, TheEngineRunsAtTheRateTheDeviceGave) {
 TEST_F(PlaybackStart, SixteenBitDevicesPlayTheSameNote) {
     devices->devices = {fake_device("Old card", DeviceSampleFormat::Int16, 2, 48000)};
     use_synth();
-    ASSERT_TRUE(app->start_playback(true).ok());
+    ASSERT_TRUE(start_playback(*app, true).ok());
     const std::shared_ptr<FakeStream> stream = output_stream();
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->request.format, DeviceSampleFormat::Int16);
@@ -216,23 +223,23 @@ TEST_F(PlaybackStart, FromTheStartArmsTheRestartAndTheFadeFromTheCursorNeither) 
         SCOPED_TRACE(from_start);
         app->engine->restart_flag = false;
         app->engine->fade_in_flag = false;
-        app->seek_to_beat(2.0f);
-        ASSERT_TRUE(app->start_playback(from_start).ok());
+        seek_to_beat(*app, 2.0f);
+        ASSERT_TRUE(start_playback(*app, from_start).ok());
         EXPECT_EQ(app->engine->restart_flag.load(), from_start);
         EXPECT_EQ(app->engine->fade_in_flag.load(), from_start);
         EXPECT_EQ(app->engine->playhead_samples.load() == 0, from_start);
-        EXPECT_TRUE(app->playing);
-        app->stop_playback();
+        EXPECT_TRUE(app->live.playing);
+        stop_playback(*app);
     }
 }
 
 TEST_F(PlaybackStart, AStartWhilePlayingDoesNothing) {
     devices->devices = {fake_device("Card", DeviceSampleFormat::Float32)};
     use_synth();
-    ASSERT_TRUE(app->start_playback(true).ok());
-    const DeviceConnection* stream = app->output_stream.get();
-    ASSERT_TRUE(app->start_playback(true).ok());
-    EXPECT_EQ(app->output_stream.get(), stream);
+    ASSERT_TRUE(start_playback(*app, true).ok());
+    const DeviceConnection* stream = app->live.output_stream.get();
+    ASSERT_TRUE(start_playback(*app, true).ok());
+    EXPECT_EQ(app->live.output_stream.get(), stream);
     EXPECT_EQ(devices->streams.size(), 1u);
 }
 
@@ -241,14 +248,14 @@ TEST_F(PlaybackStart, StatusTellsOfMidiInputsAndAnAppliedBuffer) {
     use_synth();
     app->settings.midi_devices.clear();
     app->settings.midi_input.clear();
-    ASSERT_TRUE(app->start_playback(true).ok());
+    ASSERT_TRUE(start_playback(*app, true).ok());
     EXPECT_EQ(app->status_text, "No MIDI input devices configured");
-    app->stop_playback();
+    stop_playback(*app);
 
-    app->buffer_change_pending = true;
-    ASSERT_TRUE(app->start_playback(true).ok());
+    app->live.buffer_change_pending = true;
+    ASSERT_TRUE(start_playback(*app, true).ok());
     EXPECT_EQ(app->status_text, "Audio buffer applied");
-    EXPECT_FALSE(app->buffer_change_pending);
+    EXPECT_FALSE(app->live.buffer_change_pending);
 }
 
 // Notes queued while no stream ran (a keyboard played after a reconnect)
@@ -258,7 +265,7 @@ TEST_F(PlaybackStart, NotesQueuedWhileStoppedAreDropped) {
     use_synth();
     app->track_runtimes[0].state->live_midi.with(
         [](std::vector<MidiEvent>& queue) { queue.assign(40, midi_note_on(0, 60, 100)); });
-    ASSERT_TRUE(app->start_playback(true).ok());
+    ASSERT_TRUE(start_playback(*app, true).ok());
     EXPECT_TRUE(app->track_runtimes[0].state->live_midi.get().empty());
 }
 
@@ -274,17 +281,17 @@ TEST_F(PlaybackStart, NewInstancesGetTheTracksStoredSound) {
     use_tracks({by_values, synth_track(VELMORA_TEST_SYNTH_CLAP)});
     // A CLAP state saved from an instance turned down to -6 dB.
     {
-        const std::optional<SharedPluginInstance> source = app->load_track_plugin(1, 2);
+        const std::optional<SharedPluginInstance> source = load_track_plugin(*app, 1, 2);
         ASSERT_TRUE(source.has_value());
         set_shared_plugin_param(*source, param_id(*source, "Gain dB"), 0.5);
         std::vector<float> out(256, 0.0f);
         (void)process_shared_instrument(*source, out, 2, {});
-        app->capture_plugin_states();
-        app->retire_live_instance(*app->track_runtimes[1].instrument);
+        capture_plugin_states(*app);
+        retire_live_instance(*app, *app->track_runtimes[1].instrument);
         app->track_runtimes[1].instrument.reset();
     }
 
-    ASSERT_TRUE(app->start_playback(true).ok());
+    ASSERT_TRUE(start_playback(*app, true).ok());
 
     const SharedPluginInstance& vst3 = *app->track_runtimes[0].instrument;
     EXPECT_NEAR(*shared_plugin_param_value(vst3, param_id(vst3, "Gain dB")), 0.75, 1e-6);
@@ -297,7 +304,7 @@ TEST_F(PlaybackStart, NewInstancesGetTheTracksStoredSound) {
     EXPECT_GT(testing::peak_level(left), 0.0f);
     std::vector<float> out(2048, 0.0f);
     const MidiEvent note = midi_note_on_at(0, 69, 127, 0);
-    app->stop_playback();
+    stop_playback(*app);
     ASSERT_EQ(process_shared_instrument(*app->track_runtimes[1].instrument, out, 2, std::span(&note, 1)),
               ProcessStatus::Ok);
     EXPECT_NEAR(testing::peak_level(out), 0.2506f, 0.005f);
@@ -314,7 +321,7 @@ TEST_F(PlaybackStart, AGraphClientStaysOpenAndSilentBetweenPlaysAnyOtherStreamCl
         play_on_new_stream(graph);
         const std::shared_ptr<FakeStream> first = devices->streams.at(0);
 
-        app->pause_playback();
+        pause_playback(*app);
 
         EXPECT_EQ(first->closed.load(), !graph);
         if (graph) {
@@ -330,9 +337,9 @@ TEST_F(PlaybackStart, AGraphClientStaysOpenAndSilentBetweenPlaysAnyOtherStreamCl
         EXPECT_EQ(devices->streams.size(), graph ? 1u : 2u);
         EXPECT_GT(steady_level(), 0.4f);
 
-        app->stop_playback();
+        stop_playback(*app);
         EXPECT_EQ(devices->streams.back()->closed.load(), !graph);
-        EXPECT_EQ(app->live_output != nullptr, graph);
+        EXPECT_EQ(app->live.live_output != nullptr, graph);
     }
     devices->graph_clients = false;
 }
@@ -342,7 +349,7 @@ TEST_F(PlaybackStart, AKeptGraphClientGivesWayWhenAnotherDeviceIsChosen) {
     devices->graph_clients = true;
     use_synth();
     ASSERT_TRUE(play().ok());
-    app->stop_playback();
+    stop_playback(*app);
     app->settings.output_device = "Desk";
 
     ASSERT_TRUE(play().ok());
@@ -362,23 +369,23 @@ TEST_F(PlaybackStart, ALostDeviceStopsPlaybackAndTheNextPlayOpensANewStream) {
     for (const bool graph : {true, false}) {
         SCOPED_TRACE(graph ? "graph client" : "device stream");
         play_on_new_stream(graph);
-        app->master_meter_level = 0.6f;
+        app->live.master_meter_level = 0.6f;
         const std::uint64_t position = app->engine->playhead_samples.load();
         devices->streams[0]->lose("the server went away");
 
-        app->update_live_playback(1.0);
+        update_live_playback(*app, 1.0);
 
-        EXPECT_FALSE(app->playing);
+        EXPECT_FALSE(app->live.playing);
         EXPECT_EQ(app->status_text, "Audio device lost: the server went away");
         EXPECT_EQ(app->engine->playhead_samples.load(), position);
-        EXPECT_EQ(app->live_output, nullptr);
+        EXPECT_EQ(app->live.live_output, nullptr);
         EXPECT_TRUE(devices->streams[0]->closed);
-        EXPECT_EQ(app->master_meter_level, 0.0f);
+        EXPECT_EQ(app->live.master_meter_level, 0.0f);
 
         ASSERT_TRUE(play().ok());
         ASSERT_EQ(devices->streams.size(), 2u);
         EXPECT_GT(steady_level(), 0.4f);
-        app->stop_playback();
+        stop_playback(*app);
     }
     devices->graph_clients = false;
 }
@@ -388,13 +395,13 @@ TEST_F(PlaybackStart, AKeptGraphClientLostWhileStoppedGoesQuietly) {
     devices->graph_clients = true;
     use_synth();
     ASSERT_TRUE(play().ok());
-    app->stop_playback();
+    stop_playback(*app);
     app->status_text = "Ready";
     devices->streams[0]->lose("the server went away");
 
-    app->update_live_playback(1.0);
+    update_live_playback(*app, 1.0);
 
-    EXPECT_EQ(app->live_output, nullptr);
+    EXPECT_EQ(app->live.live_output, nullptr);
     EXPECT_TRUE(devices->streams[0]->closed);
     EXPECT_EQ(app->status_text, "Ready");
     ASSERT_TRUE(play().ok());
@@ -411,8 +418,8 @@ TEST_F(PlaybackStart, PauseAndStopDropTheMetersToSilence) {
             SCOPED_TRACE(std::string(graph ? "graph client, " : "device stream, ") + (pause ? "pause" : "stop"));
             play_on_new_stream(graph);
             ASSERT_GT(app->engine->output_peak.load(), 0.4f);
-            app->update_master_meter();
-            ASSERT_GT(app->master_meter_level, 0.4f);
+            update_master_meter(*app);
+            ASSERT_GT(app->live.master_meter_level, 0.4f);
             {
                 auto slots = app->engine->meter_slots.lock();
                 ASSERT_FALSE(slots->empty());
@@ -421,13 +428,13 @@ TEST_F(PlaybackStart, PauseAndStopDropTheMetersToSilence) {
             }
 
             if (pause) {
-                app->pause_playback();
+                pause_playback(*app);
             } else {
-                app->stop_playback();
+                stop_playback(*app);
             }
 
             EXPECT_EQ(app->engine->output_peak.load(), 0.0f);
-            EXPECT_EQ(app->master_meter_level, 0.0f);
+            EXPECT_EQ(app->live.master_meter_level, 0.0f);
             auto slots = app->engine->meter_slots.lock();
             EXPECT_EQ((*slots)[0].pairs[0], 0.0f);
             EXPECT_EQ((*slots)[0].activity_left, 0.0f);
@@ -444,26 +451,26 @@ TEST_F(PlaybackStart, OnlyAStreamAStopReopensTellsOfAPendingLargerBuffer) {
     use_synth();
     for (const bool graph : {true, false}) {
         SCOPED_TRACE(graph ? "graph client" : "device stream");
-        app->pending_buffer_size.reset();
+        app->live.pending_buffer_size.reset();
         play_on_new_stream(graph);
         app->status_text = "Ready";
         app->engine->requested_buffer_frames = 1024;
         app->engine->buffer_increase_requested = true;
 
-        app->update_live_playback(1.0);
+        update_live_playback(*app, 1.0);
 
         EXPECT_FALSE(app->engine->buffer_increase_requested.load());
         if (graph) {
             EXPECT_EQ(app->status_text, "Ready");
-            EXPECT_FALSE(app->buffer_change_pending);
-            EXPECT_FALSE(app->pending_buffer_size.has_value());
+            EXPECT_FALSE(app->live.buffer_change_pending);
+            EXPECT_FALSE(app->live.pending_buffer_size.has_value());
         } else {
             EXPECT_EQ(app->status_text, "Audio buffer increase pending (stop to apply)");
-            EXPECT_TRUE(app->buffer_change_pending);
-            EXPECT_EQ(app->pending_buffer_size, 1024u);
+            EXPECT_TRUE(app->live.buffer_change_pending);
+            EXPECT_EQ(app->live.pending_buffer_size, 1024u);
         }
-        app->stop_playback();
-        app->buffer_change_pending = false;
+        stop_playback(*app);
+        app->live.buffer_change_pending = false;
     }
     devices->graph_clients = false;
 }

@@ -11,6 +11,9 @@
 
 #include "live/instrument_fixture.h"
 #include "support/recording_plugin.h"
+#include "app/live_plugins/plugin_retirement_commands.h"
+#include "app/live_plugins/track_instrument_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -35,23 +38,23 @@ protected:
 TEST_F(PluginRetirement, WaitingPreparationsSurviveTheRetiredListBeingEmptied) {
     use_tracks({instrument_track(std::nullopt)});
     app->engine->callbacks_running.store(1);
-    app->retire_live_instance(testing::recording_instance(journal, "a").shared);
-    app->retire_live_instance(testing::recording_instance(journal, "b").shared);
+    retire_live_instance(*app, testing::recording_instance(journal, "a").shared);
+    retire_live_instance(*app, testing::recording_instance(journal, "b").shared);
 
-    app->unload_all_plugins();  // the callback still runs: nothing is prepared
+    unload_all_plugins(*app);  // the callback still runs: nothing is prepared
     EXPECT_TRUE(app->retired_plugins.empty());
-    app->retire_live_instance(testing::recording_instance(journal, "c").shared);
+    retire_live_instance(*app, testing::recording_instance(journal, "c").shared);
     EXPECT_TRUE(unloads(journal).empty());
 
     app->engine->callbacks_running.store(0);
-    app->finish_live_retirements();
+    finish_live_retirements(*app);
     EXPECT_EQ(unloads(journal), (std::vector<std::string>{"unload a", "unload b", "unload c"}));
     // Each instance is prepared before its last holder shuts it down.
     EXPECT_LT(position(journal, "unload a"), position(journal, "release a"));
     EXPECT_LT(position(journal, "unload b"), position(journal, "release b"));
     EXPECT_LT(position(journal, "release a"), journal->size());
 
-    app->finish_live_retirements();
+    finish_live_retirements(*app);
     EXPECT_EQ(unloads(journal).size(), 3u);  // prepared once
 }
 
@@ -60,13 +63,13 @@ TEST_F(PluginRetirement, AnInstrumentChangedUnderARunningCallbackWaitsForIt) {
     app->track_runtimes[0].instrument = testing::recording_instance(journal, "old").shared;
     app->engine->callbacks_running.store(1);
 
-    app->change_track_instrument(0, "native:quillsynth", std::nullopt);
+    change_track_instrument(*app, 0, "native:quillsynth", std::nullopt);
     EXPECT_FALSE(app->track_runtimes[0].instrument.has_value());
     EXPECT_TRUE(unloads(journal).empty());
     ASSERT_EQ(app->retired_plugins.size(), 1u);
 
     app->engine->callbacks_running.store(0);
-    app->finish_live_retirements();
+    finish_live_retirements(*app);
     EXPECT_EQ(unloads(journal), (std::vector<std::string>{"unload old"}));
 }
 

@@ -17,6 +17,10 @@
 #include "live/instrument_fixture.h"
 #include "support/null_plugin.h"
 #include "support/stored_param_lists.h"
+#include "app/live_plugins/plugin_state_commands.h"
+#include "app/live_plugins/refresh_track_commands.h"
+#include "app/live_plugins/track_instrument_commands.h"
+#include "app/live_plugins/track_plugin_params_commands.h"
 
 namespace velmora {
 namespace {
@@ -58,9 +62,9 @@ class PluginStates : public testing::InstrumentFixture {
 protected:
     // The track's instrument made live, its parameter list read from it.
     SharedPluginInstance make_live(std::size_t t) {
-        std::optional<SharedPluginInstance> instance = app->load_track_plugin(t, 2);
+        std::optional<SharedPluginInstance> instance = load_track_plugin(*app, t, 2);
         EXPECT_TRUE(instance.has_value()) << "track " << t;
-        app->refresh_track(t);
+        refresh_track(*app, t);
         EXPECT_EQ(count_ids(app->project.tracks[t].instrument_params), 3u);
         return *instance;
     }
@@ -97,7 +101,7 @@ TEST_F(PluginStates, ClapInstrumentStateBecomesTheComponentBlobAndTheControllerG
     const StateBlob expected = save_shared_plugin_state(synth).first;
     ASSERT_FALSE(expected.empty());
 
-    app->capture_plugin_states();
+    capture_plugin_states(*app);
 
     EXPECT_EQ(app->project.tracks[0].plugin_state_component, expected);
     EXPECT_FALSE(app->project.tracks[0].plugin_state_controller.has_value());
@@ -109,7 +113,7 @@ TEST_F(PluginStates, Vst3InstrumentStoresBothBlobsAsTheInstanceSavesThem) {
     const auto [component, controller] = save_shared_plugin_state(synth);
     ASSERT_FALSE(component.empty());
 
-    app->capture_plugin_states();
+    capture_plugin_states(*app);
 
     EXPECT_EQ(app->project.tracks[0].plugin_state_component, component);
     EXPECT_EQ(app->project.tracks[0].plugin_state_controller,
@@ -132,7 +136,7 @@ TEST_F(PluginStates, CapturedStateRestoresTheSameSoundInAFreshInstance) {
         set_shared_plugin_param(source, ids[kGainDb], 0.5);  // -6 dB
         run_block(source);
 
-        app->capture_plugin_states();
+        capture_plugin_states(*app);
         const Track& captured = app->project.tracks[0];
         ASSERT_TRUE(captured.plugin_state_component.has_value());
         ASSERT_TRUE(load_shared_plugin_state(restored, captured.plugin_state_component,
@@ -158,7 +162,7 @@ TEST_F(PluginStates, FailedSaveKeepsTheStoredBlobsAndValues) {
     for (auto saved : {std::pair<StateBlob, StateBlob>{}, std::pair<StateBlob, StateBlob>{{}, {7}}}) {
         app->track_runtimes[0].instrument = stand_in(saved, {{1, 0.9}, {2, 0.8}, {3, 0.7}});
 
-        app->capture_plugin_states();
+        capture_plugin_states(*app);
 
         EXPECT_EQ(app->project.tracks[0], track);
     }
@@ -189,7 +193,7 @@ TEST_F(PluginStates, EmptyStateFillsMissingValuesFromTheInstance) {
         use_tracks({track});
         app->track_runtimes[0].instrument = stand_in({}, c.instance_values);
 
-        app->capture_plugin_states();
+        capture_plugin_states(*app);
 
         EXPECT_EQ(param_values(app->project.tracks[0].instrument_params), c.expected) << c.what;
         EXPECT_FALSE(app->project.tracks[0].plugin_state_component.has_value()) << c.what;
@@ -206,7 +210,7 @@ TEST_F(PluginStates, OnlyLiveInstrumentsAreCaptured) {
     use_tracks({without_instance, effect_only});
     app->track_runtimes[1].effects.push_back(stand_in({{5}, {6}}, {{1, 0.5}}));
 
-    app->capture_plugin_states();
+    capture_plugin_states(*app);
 
     EXPECT_EQ(app->project.tracks[0], without_instance);
     EXPECT_EQ(app->project.tracks[1], effect_only);
@@ -267,7 +271,7 @@ TEST_F(TrackProgram, PulseSynthGetsTheProgramSetLiveAndEveryValueReadBack) {
         const std::vector<std::uint32_t> ids = param_ids(app->project.tracks[0].instrument_params);
         set_param_values(app->project.tracks[0].instrument_params, {0.9f, 0.9f});  // stale, and shorter than the ids
 
-        app->apply_track_plugin_params(0);
+        apply_track_plugin_params(*app, 0);
 
         // Every entry is what the instance tells at once, not what was stored.
         const std::vector<float> values = param_values(app->project.tracks[0].instrument_params);
@@ -286,7 +290,7 @@ TEST_F(TrackProgram, ClapPulseSynthChangesOnlyTheProgramEntry) {
     live_track(synth(VELMORA_TEST_SYNTH_CLAP, true), 64);
     set_param_values(app->project.tracks[0].instrument_params, {0.1f, 0.2f, 0.3f});
 
-    app->apply_track_plugin_params(0);
+    apply_track_plugin_params(*app, 0);
 
     EXPECT_EQ(param_values(app->project.tracks[0].instrument_params),
               (std::vector<float>{0.1f, 0.2f, static_cast<float>(64.0 / 127.0)}));
@@ -299,7 +303,7 @@ TEST_F(TrackProgram, WithoutLiveInstanceOnlyTheStoredValueIsWritten) {
     track.midi_program = 127;
     use_tracks({track});
 
-    app->apply_track_plugin_params(0);
+    apply_track_plugin_params(*app, 0);
 
     // The first name with "patch", "program" or "preset" is the program parameter.
     EXPECT_EQ(param_values(app->project.tracks[0].instrument_params), (std::vector<float>{0.0f, 1.0f, 0.0f}));
@@ -333,7 +337,7 @@ TEST_F(TrackProgram, LeavesTrackAndInstanceAloneWhenAConditionFails) {
         c.change(track);
         app->project.tracks[0] = track;
 
-        app->apply_track_plugin_params(0);
+        apply_track_plugin_params(*app, 0);
 
         EXPECT_EQ(app->project.tracks[0], track) << c.what;
         run_block(*instrument_);  // a program set would have arrived by now
@@ -343,7 +347,7 @@ TEST_F(TrackProgram, LeavesTrackAndInstanceAloneWhenAConditionFails) {
 
 TEST_F(TrackProgram, MissingTrackIsIgnored) {
     use_tracks({});
-    app->apply_track_plugin_params(0);
+    apply_track_plugin_params(*app, 0);
     EXPECT_TRUE(app->project.tracks.empty());
 }
 

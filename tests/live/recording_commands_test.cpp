@@ -19,6 +19,15 @@
 #include "render/file_size_limit.h"
 #include "support/sandboxed_app.h"
 #include "support/wait_until.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/transport/audio_take_commands.h"
+#include "app/transport/live_frame_commands.h"
+#include "app/transport/playback_start_commands.h"
+#include "app/transport/recording_capture_commands.h"
+#include "app/transport/recording_commands.h"
+#include "app/transport/recording_commit_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 namespace {
@@ -39,10 +48,10 @@ protected:
         testing::make_project_empty(app);
         app.project.tracks.resize(2);
         app.project.tempo_bpm = 120.0f;
-        app.sync_tracks_to_engine();
+        sync_tracks_to_engine(app);
         app.project_path = (temp / "song").string();
-        app.audio_devices = devices;
-        app.mark_clean();
+        app.live.audio_devices = devices;
+        mark_clean(app);
     }
 
     std::vector<PianoRollNote> runtime_notes(std::size_t track) {
@@ -72,8 +81,8 @@ std::vector<std::uint8_t> mono_block(std::size_t frames, float value) {
 }
 
 TEST_F(RecordingCommandsTest, EveryRecordingOfNotesMakesAMidiRecClipTheEnginePlays) {
-    app.create_midi_record_clip(1, 8.0f, {note(8.0f, 0.5f)});
-    app.create_midi_record_clip(1, 12.0f, {note(12.5f, 1.0f, 64)});
+    create_midi_record_clip(app, 1, 8.0f, {note(8.0f, 0.5f)});
+    create_midi_record_clip(app, 1, 12.0f, {note(12.5f, 1.0f, 64)});
 
     const std::vector<Clip>& clips = app.project.tracks[1].clips;
     ASSERT_EQ(clips.size(), 2u);
@@ -90,15 +99,15 @@ TEST_F(RecordingCommandsTest, EveryRecordingOfNotesMakesAMidiRecClipTheEnginePla
 TEST_F(RecordingCommandsTest, MaterialForATrackThatIsGoneIsDroppedAndChangesNothing) {
     const ProjectState before = app.project;
 
-    app.create_midi_record_clip(2, 0.0f, {note(0.0f, 1.0f)});
-    app.commit_recorded_automation(2, {{AutomationTarget::instrument(), 1, 0.0f, 0.5f}});
+    create_midi_record_clip(app, 2, 0.0f, {note(0.0f, 1.0f)});
+    commit_recorded_automation(app, 2, {{AutomationTarget::instrument(), 1, 0.0f, 0.5f}});
 
     EXPECT_EQ(app.project, before);
     EXPECT_FALSE(app.dirty);
 }
 
 TEST_F(RecordingCommandsTest, RecordedAutomationReachesTheLanesAndTheEngine) {
-    app.commit_recorded_automation(0, {{AutomationTarget::instrument(), 7, 1.0f, 0.25f},
+    commit_recorded_automation(app, 0, {{AutomationTarget::instrument(), 7, 1.0f, 0.25f},
                                        {AutomationTarget::instrument(), 7, 2.0f, 0.75f}});
 
     ASSERT_EQ(app.project.tracks[0].automation_lanes.size(), 1u);
@@ -119,17 +128,17 @@ TEST_F(RecordingCommandsTest, PerformanceTakesBecomeClipsAndAreInspected) {
     source.length_beats = 4.0f;
     source.name = "Riff";
     source.midi_notes = {note(0.0f, 1.0f)};
-    app.sync_tracks_to_engine();
-    app.mark_clean();
+    sync_tracks_to_engine(app);
+    mark_clean(app);
 
-    app.commit_performance_recording({{1, 5, 8.0f, 10.0f, false}, {1, 99, 8.0f, 10.0f, false}});
+    commit_performance_recording(app, {{1, 5, 8.0f, 10.0f, false}, {1, 99, 8.0f, 10.0f, false}});
 
     ASSERT_EQ(app.project.tracks[1].clips.size(), 1u);
     const Clip& take = app.project.tracks[1].clips[0];
     EXPECT_EQ(take.id, 6u);
     EXPECT_EQ(take.start_beats, 8.0f);
     EXPECT_EQ(app.selected_clip, 6u);
-    EXPECT_EQ(app.performance_focus_clip, 6u);
+    EXPECT_EQ(app.performance_view.performance_focus_clip, 6u);
     EXPECT_EQ(app.status_text, "Performance recorded: 1 clips");
     EXPECT_TRUE(app.dirty);
     EXPECT_EQ(runtime_notes(1), (std::vector<PianoRollNote>{note(8.0f, 1.0f)}));
@@ -138,7 +147,7 @@ TEST_F(RecordingCommandsTest, PerformanceTakesBecomeClipsAndAreInspected) {
 TEST_F(RecordingCommandsTest, TakesThatProduceNoClipLeaveTheStatusAndTheProject) {
     app.status_text = "Recording...";
 
-    app.commit_performance_recording({{0, 42, 0.0f, 1.0f, false}});
+    commit_performance_recording(app, {{0, 42, 0.0f, 1.0f, false}});
 
     EXPECT_EQ(app.status_text, "Recording...");
     EXPECT_FALSE(app.dirty);
@@ -151,7 +160,7 @@ TEST_F(RecordingCommandsTest, OnlyTheKindsTheRecordingCapturedAreCommitted) {
     material.notes = {note(0.0f, 1.0f)};
     material.automation_points = {{AutomationTarget::instrument(), 3, 0.0f, 1.0f}};
 
-    app.commit_recorded_material(material);
+    commit_recorded_material(app, material);
 
     EXPECT_TRUE(app.project.tracks[0].clips.empty());
     EXPECT_EQ(app.project.tracks[0].automation_lanes.size(), 1u);
@@ -167,9 +176,9 @@ TEST_F(RecordingCommandsTest, TheStopTakesOutTheMaterialWithHeldKeysEndingAtTheC
     const Case cases[] = {{"stopped", false, 6.0f}, {"playing", true, 10.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        app.record_midi = true;
-        app.record_performance = true;
-        app.arm_recording_capture(1, 2.0f);
+        app.live.record_midi = true;
+        app.live.record_performance = true;
+        arm_recording_capture(app, 1, 2.0f);
         {
             auto state = app.engine->recording_state.lock();
             state->note_starts[60] = {3.0f, 90};
@@ -178,11 +187,11 @@ TEST_F(RecordingCommandsTest, TheStopTakesOutTheMaterialWithHeldKeysEndingAtTheC
         app.cursor_beat = 6.0f;
         app.settings.sample_rate = 44100;
         app.engine->playhead_samples = 5 * 44100;
-        app.playing = c.playing;
+        app.live.playing = c.playing;
 
-        const RecordedMaterial material = app.take_recorded_material();
+        const RecordedMaterial material = take_recorded_material(app);
 
-        app.playing = false;
+        app.live.playing = false;
         EXPECT_FALSE(app.engine->recording_state.lock()->active);
         EXPECT_EQ(material.recording.track, 1u);
         EXPECT_EQ(material.recording.start_beat, 2.0f);
@@ -197,27 +206,27 @@ TEST_F(RecordingCommandsTest, TheStopTakesOutTheMaterialWithHeldKeysEndingAtTheC
 
 TEST_F(RecordingCommandsTest, TheCurrentBeatIsThePlayPositionWhilePlayingElseTheCursor) {
     app.cursor_beat = -3.0f;
-    EXPECT_EQ(app.current_beat(), 0.0f);
+    EXPECT_EQ(current_beat(app), 0.0f);
     app.cursor_beat = 7.5f;
-    EXPECT_EQ(app.current_beat(), 7.5f);
-    app.playing = true;
+    EXPECT_EQ(current_beat(app), 7.5f);
+    app.live.playing = true;
     app.settings.sample_rate = 48000;
     app.project.tempo_bpm = 90.0f;
     app.engine->playhead_samples = 96000;  // 2 s
-    EXPECT_FLOAT_EQ(app.current_beat(), 3.0f);
-    app.playing = false;
+    EXPECT_FLOAT_EQ(current_beat(app), 3.0f);
+    app.live.playing = false;
 }
 
 TEST_F(RecordingCommandsTest, AnAudioTakeStreamsTheInputIntoItsFileAndBecomesARecordingClip) {
     devices->devices = {fake_device("Mic", DeviceSampleFormat::Int16, 2, 48000)};
     app.settings.sample_rate = 44100;  // the device runs at 48000 only
-    app.record_audio = true;
-    app.arm_recording_capture(1, 4.0f);
+    app.live.record_audio = true;
+    arm_recording_capture(app, 1, 4.0f);
 
-    const Result<void> opened = app.open_input_stream();
+    const Result<void> opened = open_input_stream(app);
 
     ASSERT_TRUE(opened.ok()) << opened.error();
-    ASSERT_TRUE(app.audio_take);
+    ASSERT_TRUE(app.live.audio_take);
     EXPECT_EQ(input().request.device_name, "Mic");
     EXPECT_EQ(input().request.client_name, std::string(kInputClientName));
     EXPECT_EQ(input().request.sample_rate, 48000u);
@@ -239,12 +248,12 @@ TEST_F(RecordingCommandsTest, AnAudioTakeStreamsTheInputIntoItsFileAndBecomesARe
     std::memcpy(bytes.data(), block.data(), bytes.size());
     ASSERT_TRUE(input().push_block(bytes));
 
-    const RecordedMaterial material = app.take_recorded_material();
-    app.input_stream.reset();
-    const Result<std::string> finished = app.finish_audio_recording(material.recording.track, material.recording.start_beat);
+    const RecordedMaterial material = take_recorded_material(app);
+    app.live.input_stream.reset();
+    const Result<std::string> finished = finish_audio_recording(app, material.recording.track, material.recording.start_beat);
 
     ASSERT_TRUE(finished.ok()) << finished.error();
-    EXPECT_FALSE(app.audio_take);
+    EXPECT_FALSE(app.live.audio_take);
     ASSERT_EQ(app.project.tracks[1].clips.size(), 1u);
     const Clip& clip = app.project.tracks[1].clips[0];
     EXPECT_EQ(clip.name, "Recording");
@@ -268,7 +277,7 @@ TEST_F(RecordingCommandsTest, AnAudioTakeStreamsTheInputIntoItsFileAndBecomesARe
 
 TEST_F(RecordingCommandsTest, InputAfterTheStopIsNotPartOfTheTake) {
     devices->devices = {fake_device("Mic", DeviceSampleFormat::Float32, 1, 48000)};
-    ASSERT_TRUE(app.open_input_stream().ok());
+    ASSERT_TRUE(open_input_stream(app).ok());
     const std::vector<float> before(480, 0.5f);
     const std::vector<float> after(480, -0.5f);
     const auto bytes = [](const std::vector<float>& samples) {
@@ -277,9 +286,9 @@ TEST_F(RecordingCommandsTest, InputAfterTheStopIsNotPartOfTheTake) {
     };
     ASSERT_TRUE(input().push_block(bytes(before)));
 
-    (void)app.take_recorded_material();
+    (void)take_recorded_material(app);
     ASSERT_TRUE(input().push_block(bytes(after)));  // still running until the stop closes it
-    ASSERT_TRUE(app.finish_audio_recording(0, 0.0f).ok());
+    ASSERT_TRUE(finish_audio_recording(app, 0, 0.0f).ok());
 
     const std::optional<testing::SoundFile> sound = testing::read_sound_file(takes_on_disk().at(0));
     ASSERT_TRUE(sound.has_value());
@@ -288,12 +297,12 @@ TEST_F(RecordingCommandsTest, InputAfterTheStopIsNotPartOfTheTake) {
 
 TEST_F(RecordingCommandsTest, ATakeForATrackThatIsGoneIsKeptOnDiskWithoutAClip) {
     devices->devices = {fake_device("Mic", DeviceSampleFormat::Float32, 1, 48000)};
-    ASSERT_TRUE(app.open_input_stream().ok());
+    ASSERT_TRUE(open_input_stream(app).ok());
     const std::vector<float> samples(4800, 0.25f);
     ASSERT_TRUE(input().push_block({reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size() * 4}));
-    (void)app.take_recorded_material();
+    (void)take_recorded_material(app);
 
-    ASSERT_TRUE(app.finish_audio_recording(5, 0.0f).ok());
+    ASSERT_TRUE(finish_audio_recording(app, 5, 0.0f).ok());
 
     EXPECT_EQ(takes_on_disk().size(), 1u);
     EXPECT_TRUE(app.project.tracks[0].clips.empty() && app.project.tracks[1].clips.empty());
@@ -302,16 +311,16 @@ TEST_F(RecordingCommandsTest, ATakeForATrackThatIsGoneIsKeptOnDiskWithoutAClip) 
 
 TEST_F(RecordingCommandsTest, ATakeOfNothingLeavesNeitherFileNorClip) {
     devices->devices = {fake_device("Mic", DeviceSampleFormat::Float32, 2, 48000)};
-    ASSERT_TRUE(app.open_input_stream().ok());
-    (void)app.take_recorded_material();
+    ASSERT_TRUE(open_input_stream(app).ok());
+    (void)take_recorded_material(app);
 
-    ASSERT_TRUE(app.finish_audio_recording(0, 0.0f).ok());
+    ASSERT_TRUE(finish_audio_recording(app, 0, 0.0f).ok());
 
     EXPECT_TRUE(takes_on_disk().empty());
     EXPECT_TRUE(app.project.tracks[0].clips.empty());
     EXPECT_FALSE(app.dirty);
     // Without a take there is nothing to finish.
-    EXPECT_TRUE(app.finish_audio_recording(0, 0.0f).ok());
+    EXPECT_TRUE(finish_audio_recording(app, 0, 0.0f).ok());
 }
 
 TEST_F(RecordingCommandsTest, TheInputDeviceIsTheOneNamedExactlyElseTheDefault) {
@@ -325,7 +334,7 @@ TEST_F(RecordingCommandsTest, TheInputDeviceIsTheOneNamedExactlyElseTheDefault) 
         SCOPED_TRACE(c.setting);
         app.settings.input_device = c.setting;
 
-        ASSERT_TRUE(app.open_input_stream().ok());
+        ASSERT_TRUE(open_input_stream(app).ok());
 
         EXPECT_EQ(input().request.device_name, c.opened);
     }
@@ -349,13 +358,13 @@ TEST_F(RecordingCommandsTest, OpeningFailsUpFrontWithTheReasonAndKeepsNothing) {
         SCOPED_TRACE(c.what);
         devices->devices = c.devices;
 
-        const Result<void> opened = app.open_input_stream();
+        const Result<void> opened = open_input_stream(app);
 
         ASSERT_FALSE(opened.ok());
         EXPECT_EQ(opened.error(), c.error);
         EXPECT_TRUE(devices->streams.empty());
-        EXPECT_FALSE(app.input_stream);
-        EXPECT_FALSE(app.audio_take);
+        EXPECT_FALSE(app.live.input_stream);
+        EXPECT_FALSE(app.live.audio_take);
     }
 }
 
@@ -363,15 +372,15 @@ TEST_F(RecordingCommandsTest, ATakeFileThatCannotBeMadeFailsTheStartAndClosesThe
     devices->devices = {fake_device("Mic", DeviceSampleFormat::Float32)};
     testing::write_text(temp / "song/audio", "a file where the audio folder would go");
 
-    const Result<void> opened = app.open_input_stream();
+    const Result<void> opened = open_input_stream(app);
 
     ASSERT_FALSE(opened.ok());
     EXPECT_FALSE(opened.error().empty());
     ASSERT_EQ(devices->streams.size(), 1u);
     EXPECT_TRUE(input().closed);
     EXPECT_FALSE(input().started);
-    EXPECT_FALSE(app.input_stream);
-    EXPECT_FALSE(app.audio_take);
+    EXPECT_FALSE(app.live.input_stream);
+    EXPECT_FALSE(app.live.audio_take);
 }
 
 // The disk fills up while an audio take records: the next frame ends the
@@ -379,21 +388,21 @@ TEST_F(RecordingCommandsTest, ATakeFileThatCannotBeMadeFailsTheStartAndClosesThe
 // holds becomes its clip, and the status says why it is short.
 TEST_F(RecordingCommandsTest, ATakeTheDiskCutsShortEndsTheRecordingAndBecomesAClip) {
     devices->devices = {fake_device("Card", DeviceSampleFormat::Float32, 1, 48000)};
-    app.record_audio = true;
-    ASSERT_TRUE(app.start_recording().ok());
-    ASSERT_TRUE(app.audio_take);
+    app.live.record_audio = true;
+    ASSERT_TRUE(start_recording(app).ok());
+    ASSERT_TRUE(app.live.audio_take);
     FakeStream& microphone = input();
     {
         const testing::ScopedFileSizeLimit full_disk(64 * 1024);
         for (int block = 0; block < 8; ++block) ASSERT_TRUE(microphone.push_block(mono_block(4800, 0.25f)));
-        ASSERT_TRUE(testing::wait_until([&] { return app.audio_take->failed(); }));
+        ASSERT_TRUE(testing::wait_until([&] { return app.live.audio_take->failed(); }));
     }
-    ASSERT_TRUE(app.recording);
+    ASSERT_TRUE(app.live.recording);
 
-    app.update_live_playback(1.0);
+    update_live_playback(app, 1.0);
 
-    EXPECT_FALSE(app.recording);
-    EXPECT_FALSE(app.playing);
+    EXPECT_FALSE(app.live.recording);
+    EXPECT_FALSE(app.live.playing);
     EXPECT_EQ(app.status_text.rfind("Recording stopped, take cut short: ", 0), 0u) << app.status_text;
     EXPECT_GT(app.status_text.size(), std::string("Recording stopped, take cut short: ").size());
     ASSERT_EQ(app.project.tracks[0].clips.size(), 1u);
@@ -414,28 +423,28 @@ TEST_F(RecordingCommandsTest, ATakeTheDiskCutsShortEndsTheRecordingAndBecomesACl
 // the device was lost, and the next play opens the device anew.
 TEST_F(RecordingCommandsTest, ALostOutputDeviceEndsTheRecordingAndKeepsItsTake) {
     devices->devices = {fake_device("Card", DeviceSampleFormat::Float32, 1, 48000)};
-    app.record_audio = true;
-    ASSERT_TRUE(app.start_recording().ok());
+    app.live.record_audio = true;
+    ASSERT_TRUE(start_recording(app).ok());
     const std::shared_ptr<FakeStream> output = devices->streams.at(0);
     ASSERT_TRUE(output->output);
     FakeStream& microphone = input();
     ASSERT_TRUE(microphone.push_block(mono_block(24000, 0.25f)));
-    ASSERT_TRUE(testing::wait_until([&] { return app.audio_take->frames_written() == 24000; }));
+    ASSERT_TRUE(testing::wait_until([&] { return app.live.audio_take->frames_written() == 24000; }));
     output->lose("the server went away");
 
-    app.update_live_playback(1.0);
+    update_live_playback(app, 1.0);
 
-    EXPECT_FALSE(app.recording);
-    EXPECT_FALSE(app.playing);
+    EXPECT_FALSE(app.live.recording);
+    EXPECT_FALSE(app.live.playing);
     EXPECT_EQ(app.status_text, "Audio device lost: the server went away");
     EXPECT_TRUE(output->closed);
     EXPECT_TRUE(microphone.closed);
     ASSERT_EQ(app.project.tracks[0].clips.size(), 1u);
     EXPECT_FLOAT_EQ(app.project.tracks[0].clips[0].length_beats, 1.0f);
-    ASSERT_TRUE(app.start_playback(false).ok());
+    ASSERT_TRUE(start_playback(app, false).ok());
     EXPECT_EQ(devices->streams.size(), 3u);
-    EXPECT_TRUE(app.playing);
-    app.stop_playback();
+    EXPECT_TRUE(app.live.playing);
+    stop_playback(app);
 }
 
 }  // namespace

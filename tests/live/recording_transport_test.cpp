@@ -15,6 +15,15 @@
 #include "support/empty_project.h"
 #include "support/fake_audio_devices.h"
 #include "support/sandboxed_app.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/project_commands/project_new_commands.h"
+#include "app/shell/close_request_commands.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/shell/shortcut_commands.h"
+#include "app/transport/playback_start_commands.h"
+#include "app/transport/recording_capture_commands.h"
+#include "app/transport/recording_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 namespace {
@@ -30,14 +39,14 @@ protected:
         testing::make_project_empty(app);
         app.project.tracks.resize(2);
         app.project.tempo_bpm = 120.0f;
-        app.sync_tracks_to_engine();
+        sync_tracks_to_engine(app);
         app.project_path = (temp / "song").string();
         devices->devices = {fake_device("Card", DeviceSampleFormat::Float32, 2, 48000)};
-        app.audio_devices = devices;
+        app.live.audio_devices = devices;
         app.settings.sample_rate = 48000;
-        app.mark_clean();
+        mark_clean(app);
     }
-    ~RecordingTransport() override { app.stop_playback(); }
+    ~RecordingTransport() override { stop_playback(app); }
 
     // The play position reaches the beat, as the device's blocks would move it.
     void play_to(float beat) {
@@ -68,27 +77,27 @@ protected:
 };
 
 TEST_F(RecordingTransport, StartingPlaysTheSongFromTheCursorAndTheStopReturnsToTheStart) {
-    app.seek_to_beat(2.0f);
+    seek_to_beat(app, 2.0f);
     app.selected_track = 1;
 
-    ASSERT_TRUE(app.start_recording().ok());
-    EXPECT_TRUE(app.recording);
-    EXPECT_TRUE(app.playing);
-    EXPECT_TRUE(app.song_follows_transport());
+    ASSERT_TRUE(start_recording(app).ok());
+    EXPECT_TRUE(app.live.recording);
+    EXPECT_TRUE(app.live.playing);
+    EXPECT_TRUE(song_follows_transport(app));
     EXPECT_EQ(app.engine->playhead_samples.load(), 48000u);
     EXPECT_EQ(app.status_text, "Recording...");
-    EXPECT_TRUE(app.start_recording().ok());  // a second start changes nothing
+    EXPECT_TRUE(start_recording(app).ok());  // a second start changes nothing
     EXPECT_EQ(app.engine->recording_state.lock()->track, 1u);
 
     play_to(3.0f);
     capture_notes(2.5f, 2.75f);
-    ASSERT_TRUE(app.stop_recording().ok());
-    EXPECT_FALSE(app.recording);
-    EXPECT_FALSE(app.playing);
+    ASSERT_TRUE(stop_recording(app).ok());
+    EXPECT_FALSE(app.live.recording);
+    EXPECT_FALSE(app.live.playing);
     EXPECT_EQ(app.engine->playhead_samples.load(), 0u);
     EXPECT_EQ(app.cursor_beat, 0.0f);
     EXPECT_EQ(app.status_text, "Recording stopped");
-    EXPECT_TRUE(app.stop_recording().ok());  // and so does a second stop
+    EXPECT_TRUE(stop_recording(app).ok());  // and so does a second stop
     const std::vector<const Clip*> recorded = clips_named("MIDI Rec");
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0]->track, 1u);
@@ -97,13 +106,13 @@ TEST_F(RecordingTransport, StartingPlaysTheSongFromTheCursorAndTheStopReturnsToT
 }
 
 TEST_F(RecordingTransport, ARecordingStartedWhilePlayingLeavesPlaybackRunning) {
-    app.set_song_playing(true);
-    ASSERT_TRUE(app.start_playback(false).ok());
+    set_song_playing(app, true);
+    ASSERT_TRUE(start_playback(app, false).ok());
     play_to(4.0f);
-    ASSERT_TRUE(app.start_recording().ok());
+    ASSERT_TRUE(start_recording(app).ok());
     EXPECT_EQ(app.engine->recording_state.lock()->start_beat, 4.0f);
-    ASSERT_TRUE(app.stop_recording().ok());
-    EXPECT_TRUE(app.playing);
+    ASSERT_TRUE(stop_recording(app).ok());
+    EXPECT_TRUE(app.live.playing);
 }
 
 TEST_F(RecordingTransport, RefusedStartsArmNothing) {
@@ -123,22 +132,22 @@ TEST_F(RecordingTransport, RefusedStartsArmNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app.render_job = c.rendering ? std::make_shared<RenderJobHandle>() : nullptr;
+        app.export_dialog.render_job = c.rendering ? std::make_shared<RenderJobHandle>() : nullptr;
         devices->devices = {fake_device("Card", DeviceSampleFormat::Float32, 2, 48000)};
         if (!c.output_device) devices->devices.clear();
         // An output-only device: what a machine without a microphone has.
         if (c.record_audio) devices->devices[0].input_channels = 0;
-        app.record_audio = c.record_audio;
+        app.live.record_audio = c.record_audio;
 
-        app.toggle_recording();
+        toggle_recording(app);
 
         EXPECT_EQ(app.status_text, std::string("Record failed: ") + c.error);
-        EXPECT_FALSE(app.recording);
+        EXPECT_FALSE(app.live.recording);
         EXPECT_FALSE(capture_armed());
-        EXPECT_EQ(app.playing, c.leaves_playing);
-        app.stop_playback();
+        EXPECT_EQ(app.live.playing, c.leaves_playing);
+        stop_playback(app);
     }
-    app.render_job.reset();
+    app.export_dialog.render_job.reset();
 }
 
 // Stop and pause close the inputs: the recording ends first, so notes and
@@ -146,20 +155,20 @@ TEST_F(RecordingTransport, RefusedStartsArmNothing) {
 TEST_F(RecordingTransport, StopAndPauseEndTheRecordingAtThePlayPositionFirst) {
     for (const bool pause : {false, true}) {
         SCOPED_TRACE(pause ? "pause" : "stop");
-        app.set_song_playing(true);
-        ASSERT_TRUE(app.start_playback(false).ok());
+        set_song_playing(app, true);
+        ASSERT_TRUE(start_playback(app, false).ok());
         play_to(1.0f);
-        ASSERT_TRUE(app.start_recording().ok());
+        ASSERT_TRUE(start_recording(app).ok());
         play_to(6.0f);
         capture_notes(2.0f, 3.0f);
 
         if (pause) {
-            app.pause_playback();
+            pause_playback(app);
         } else {
-            app.stop_playback();
+            stop_playback(app);
         }
 
-        EXPECT_FALSE(app.recording);
+        EXPECT_FALSE(app.live.recording);
         EXPECT_FALSE(capture_armed());
         ASSERT_FALSE(clips_named("MIDI Rec").empty());
         const Clip& clip = *clips_named("MIDI Rec").back();
@@ -172,20 +181,20 @@ TEST_F(RecordingTransport, StopAndPauseEndTheRecordingAtThePlayPositionFirst) {
 }
 
 TEST_F(RecordingTransport, SpaceEndsTheRecordingAndClosingTheWindowFindsItsChanges) {
-    ASSERT_TRUE(app.start_recording().ok());
+    ASSERT_TRUE(start_recording(app).ok());
     capture_notes(0.5f, 0.75f);
-    app.press_space_key();
-    EXPECT_FALSE(app.recording);
-    EXPECT_FALSE(app.playing);
+    press_space_key(app);
+    EXPECT_FALSE(app.live.recording);
+    EXPECT_FALSE(app.live.playing);
     EXPECT_EQ(clips_named("MIDI Rec").size(), 1u);
 
-    app.mark_clean();
-    ASSERT_TRUE(app.start_recording().ok());
+    mark_clean(app);
+    ASSERT_TRUE(start_recording(app).ok());
     capture_notes(0.5f, 0.75f);
     // Nothing was committed yet: the close must not let the window go.
-    EXPECT_FALSE(app.handle_close_request());
-    EXPECT_FALSE(app.recording);
-    EXPECT_TRUE(app.show_unsaved_dialog);
+    EXPECT_FALSE(handle_close_request(app));
+    EXPECT_FALSE(app.live.recording);
+    EXPECT_TRUE(app.unsaved_prompt.show_unsaved_dialog);
     EXPECT_EQ(clips_named("MIDI Rec").size(), 2u);
 }
 
@@ -198,23 +207,23 @@ TEST_F(RecordingTransport, ANewProjectEndsTheRecordingBeforeReplacingTheOldOne) 
         SCOPED_TRACE(playing ? "playing" : "stopped");
         testing::make_project_empty(app);
         app.project.tracks.resize(2);
-        app.sync_tracks_to_engine();
+        sync_tracks_to_engine(app);
         if (playing) {
-            ASSERT_TRUE(app.start_recording().ok());
+            ASSERT_TRUE(start_recording(app).ok());
         } else {
-            app.record_midi = true;
-            app.arm_recording_capture(1, 0.0f);
-            app.recording = true;
+            app.live.record_midi = true;
+            arm_recording_capture(app, 1, 0.0f);
+            app.live.recording = true;
         }
         capture_notes(0.5f, 0.75f);
 
-        app.new_project();
+        new_project(app);
 
-        EXPECT_FALSE(app.recording);
-        EXPECT_FALSE(app.playing);
+        EXPECT_FALSE(app.live.recording);
+        EXPECT_FALSE(app.live.playing);
         EXPECT_FALSE(capture_armed());
         // A stop now finds no recording whose notes it could put here.
-        app.end_recording();
+        end_recording(app);
         EXPECT_TRUE(clips_named("MIDI Rec").empty());
         EXPECT_EQ(app.project.name, "Untitled Project");
     }

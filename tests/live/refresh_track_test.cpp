@@ -12,6 +12,8 @@
 #include "live/instrument_fixture.h"
 #include "support/stored_param_lists.h"
 #include "support/temp_folder.h"
+#include "app/live_plugins/refresh_track_commands.h"
+#include "app/live_plugins/track_instrument_commands.h"
 
 namespace velmora {
 namespace {
@@ -39,7 +41,7 @@ TEST_F(RefreshTrack, TrackWithoutInstrumentGetsTheControllerLaneNames) {
     track.instrument_params = {{"Old", 4, 0.5f}};
     use_tracks({track});
 
-    app->refresh_track(0);
+    refresh_track(*app, 0);
 
     EXPECT_EQ(app->project.tracks[0].instrument_params, params_named(default_cc_lane_names()));
     EXPECT_EQ(app->status_text, "untouched");
@@ -54,7 +56,7 @@ TEST_F(RefreshTrack, ReadsTheFileCarriesStoredValuesAndAppliesTheProgram) {
     const std::vector<PluginParamInfo> expected = scanned_synth_params();
     ASSERT_EQ(expected.size(), 3u);
 
-    app->refresh_track(0);
+    refresh_track(*app, 0);
 
     const Track& refreshed = app->project.tracks[0];
     EXPECT_EQ(refreshed.instrument_params,
@@ -68,10 +70,10 @@ TEST_F(RefreshTrack, ReadsTheFileCarriesStoredValuesAndAppliesTheProgram) {
 
 TEST_F(RefreshTrack, PrefersTheLiveInstanceToTheFile) {
     use_tracks({instrument_track(synth_vst3_)});
-    ASSERT_TRUE(app->load_track_plugin(0, 2).has_value());
+    ASSERT_TRUE(load_track_plugin(*app, 0, 2).has_value());
     std::filesystem::remove_all(installed(synth_vst3_));
 
-    app->refresh_track(0);
+    refresh_track(*app, 0);
 
     EXPECT_EQ(param_names(app->project.tracks[0].instrument_params), kSynthNames);
     EXPECT_EQ(count_values(app->project.tracks[0].instrument_params), 3u);
@@ -81,7 +83,7 @@ TEST_F(RefreshTrack, PrefersTheLiveInstanceToTheFile) {
 TEST_F(RefreshTrack, ClapTrackWithoutIdGetsItsFilesFirstPluginId) {
     use_tracks({instrument_track(install(VELMORA_TEST_SYNTH_CLAP))});
 
-    app->refresh_track(0);
+    refresh_track(*app, 0);
 
     EXPECT_EQ(app->project.tracks[0].instrument_clap_id, "org.velmora.tests.synth");
     EXPECT_EQ(param_names(app->project.tracks[0].instrument_params), kSynthNames);
@@ -95,10 +97,10 @@ TEST_F(RefreshTrack, PluginWithoutParametersGivesDefaultNamesSilently) {
 
     // Once read from the file, once from a live instance.
     use_tracks({instrument_track(probe), instrument_track(probe)});
-    ASSERT_TRUE(app->load_track_plugin(1, 2).has_value());
+    ASSERT_TRUE(load_track_plugin(*app, 1, 2).has_value());
     for (std::size_t t : {0u, 1u}) {
         app->project.tracks[t].instrument_params = {{std::nullopt, 1, 0.5f}};
-        app->refresh_track(t);
+        refresh_track(*app, t);
         EXPECT_EQ(app->project.tracks[t].instrument_params, params_named(default_param_lane_names())) << t;
     }
     EXPECT_EQ(app->status_text, "untouched");
@@ -106,7 +108,7 @@ TEST_F(RefreshTrack, PluginWithoutParametersGivesDefaultNamesSilently) {
 
 TEST_F(RefreshTrack, BuiltInSamplerHasNoPluginParameters) {
     use_tracks({instrument_track("native:quillsynth")});
-    app->refresh_track(0);
+    refresh_track(*app, 0);
     EXPECT_EQ(app->project.tracks[0].instrument_params, params_named(default_param_lane_names()));
     EXPECT_EQ(app->status_text, "untouched");
 }
@@ -137,7 +139,7 @@ TEST_F(RefreshTrack, FailureFallsBackToDefaultNamesAndReportsTheError) {
         use_tracks({track});
         app->status_text = "untouched";
 
-        app->refresh_track(0);
+        refresh_track(*app, 0);
 
         EXPECT_EQ(app->project.tracks[0].instrument_params, params_named(default_param_lane_names())) << c.path;
         EXPECT_TRUE(app->status_text.starts_with(c.status_start)) << c.path << ": " << app->status_text;
@@ -150,7 +152,7 @@ TEST_F(RefreshTrack, DerivesLanesForStoredChannelNamesThatMatchExactly) {
     track.automation_channels = {"Level", "Drive", "program"};
     use_tracks({track});
 
-    app->refresh_track(0);
+    refresh_track(*app, 0);
 
     const Track& refreshed = app->project.tracks[0];
     ASSERT_EQ(refreshed.automation_lanes.size(), 1u);
@@ -168,7 +170,7 @@ TEST_F(RefreshTrack, KeepsLanesThatAlreadyExist) {
     use_tracks({track});
     const std::vector<AutomationLane> lanes = track.automation_lanes;
 
-    app->refresh_track(0);
+    refresh_track(*app, 0);
 
     EXPECT_EQ(app->project.tracks[0].automation_lanes, lanes);
 }
@@ -176,7 +178,7 @@ TEST_F(RefreshTrack, KeepsLanesThatAlreadyExist) {
 TEST_F(RefreshTrack, TrackThatDoesNotExistChangesNothing) {
     use_tracks({instrument_track(synth_vst3_)});
     const std::vector<Track> before = app->project.tracks;
-    app->refresh_track(1);
+    refresh_track(*app, 1);
     EXPECT_EQ(app->project.tracks, before);
     EXPECT_EQ(app->status_text, "untouched");
 }

@@ -11,6 +11,7 @@
 #include "app/model/note_flattening.h"
 #include "app/model/track_labels.h"
 #include "live/instrument_fixture.h"
+#include "app/engine_sync/track_activation_commands.h"
 
 namespace velmora {
 namespace {
@@ -60,7 +61,7 @@ protected:
 TEST_F(TrackActivation, ResetSilencesTheSelectedTrackAndResyncsItsNotes) {
     app->selected_track = 1;
 
-    app->reset_selected_track_input();
+    reset_selected_track_input(*app);
 
     EXPECT_FALSE(app->engine->test_tone_on);
     EXPECT_EQ(live_input(1), all_keys_off());
@@ -74,7 +75,7 @@ TEST_F(TrackActivation, ResetSilencesTheSelectedTrackAndResyncsItsNotes) {
 TEST_F(TrackActivation, ResetWithoutSelectionOnlyEndsTheTestTone) {
     app->selected_track.reset();
 
-    app->reset_selected_track_input();
+    reset_selected_track_input(*app);
 
     EXPECT_FALSE(app->engine->test_tone_on);
     EXPECT_EQ(live_input(0), std::vector<MidiEvent>{kStrayNote});
@@ -86,7 +87,7 @@ TEST_F(TrackActivation, ResetOfATrackWithoutEngineHandleStillRebuildsItsNotes) {
     app->track_runtimes.pop_back();
     app->selected_track = 1;
 
-    app->reset_selected_track_input();
+    reset_selected_track_input(*app);
 
     EXPECT_EQ(app->project.tracks[1].midi_notes.size(), 1u);
     EXPECT_EQ(live_input(0), std::vector<MidiEvent>{kStrayNote});
@@ -113,7 +114,7 @@ TEST_F(TrackActivation, FollowsForceAndTheActiveTrack) {
         app->selected_track = c.selected;
         app->active_track = c.active;
 
-        app->activate_selected_track(c.force);
+        activate_selected_track(*app, c.force);
 
         EXPECT_EQ(live_input(1) == all_keys_off(), c.expect_reset) << c.what;
         EXPECT_EQ(!app->engine->test_tone_on, c.expect_reset) << c.what;
@@ -127,7 +128,7 @@ TEST_F(TrackActivation, WithoutSelectionNothingHappens) {
     app->selected_track.reset();
     app->active_track = 0;
 
-    app->activate_selected_track(true);
+    activate_selected_track(*app, true);
 
     EXPECT_EQ(app->active_track, 0u);
     EXPECT_TRUE(app->engine->test_tone_on);

@@ -10,6 +10,9 @@
 #include "app/live/sample_position.h"
 #include "app/shell/daw_app.h"
 #include "support/sandboxed_app.h"
+#include "app/transport/live_frame_commands.h"
+#include "app/transport/notes_off_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 namespace {
@@ -50,12 +53,12 @@ protected:
 
     // The app as it is while the output stream runs.
     void start_fake_playback() {
-        app.playing = true;
+        app.live.playing = true;
         app.engine->stop_flag = false;
         app.engine->song_playing = true;
-        app.output_stream = std::make_unique<RecordingConnection>(journal, "output");
-        app.input_stream = std::make_unique<RecordingConnection>(journal, "input");
-        app.midi_inputs.push_back(std::make_unique<RecordingConnection>(journal, "midi in"));
+        app.live.output_stream = std::make_unique<RecordingConnection>(journal, "output");
+        app.live.input_stream = std::make_unique<RecordingConnection>(journal, "input");
+        app.live.midi_inputs.push_back(std::make_unique<RecordingConnection>(journal, "midi in"));
     }
 
     testing::RecordingPlugin* install_instrument(std::size_t track) {
@@ -78,21 +81,21 @@ protected:
 
 TEST_F(TransportTest, SeekMovesCursorAndPlayheadAndForgetsTheInterpolation) {
     app.settings.sample_rate = 48000;
-    app.playhead_stamp = 12.5;
-    app.seek_to_beat(2.0f);
+    app.live.playhead_stamp = 12.5;
+    seek_to_beat(app, 2.0f);
     EXPECT_EQ(app.cursor_beat, 2.0f);
     EXPECT_EQ(playhead(), 48000u);
-    EXPECT_FALSE(app.playhead_stamp.has_value());
+    EXPECT_FALSE(app.live.playhead_stamp.has_value());
 
-    app.seek_to_beat(-3.0f);
+    seek_to_beat(app, -3.0f);
     EXPECT_EQ(app.cursor_beat, 0.0f);
     EXPECT_EQ(playhead(), 0u);
 
-    app.seek_to_beat(std::numeric_limits<float>::quiet_NaN());
+    seek_to_beat(app, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(app.cursor_beat, 0.0f);
 
     app.project.tempo_bpm = 0.0f;
-    app.seek_to_beat(1.0f);
+    seek_to_beat(app, 1.0f);
     EXPECT_EQ(playhead(), 2880000u);
 }
 
@@ -109,12 +112,12 @@ TEST_F(TransportTest, TheCursorFollowsThePlayheadAtATempoOfAtLeastOne) {
         SCOPED_TRACE(c.tempo);
         app.project.tempo_bpm = c.tempo;
         app.engine->playhead_samples.store(1440000);  // 30 seconds played
-        app.sync_transport_frame(1.0);
+        sync_transport_frame(app, 1.0);
         EXPECT_EQ(app.engine->tempo(), c.tempo);
         EXPECT_FLOAT_EQ(app.cursor_beat, c.cursor);
     }
     app.project.tempo_bpm = std::numeric_limits<float>::infinity();
-    app.sync_transport_frame(2.0);
+    sync_transport_frame(app, 2.0);
     EXPECT_EQ(app.engine->tempo(), 0.5f);  // the last finite tempo stays
 }
 
@@ -124,23 +127,23 @@ TEST_F(TransportTest, StopWithResetSilencesEverythingAndReturnsToTheStart) {
     launch_clip_on(3);
     app.engine->test_tone_on = true;
     app.track_runtimes[0].state->live_midi.lock()->push_back(midi_note_on_at(0, 60, 100, 0));
-    app.seek_to_beat(8.0f);
-    app.playhead_stamp = 3.0;
+    seek_to_beat(app, 8.0f);
+    app.live.playhead_stamp = 3.0;
 
-    app.stop_playback();
+    stop_playback(app);
 
-    EXPECT_FALSE(app.playing);
+    EXPECT_FALSE(app.live.playing);
     EXPECT_TRUE(app.engine->stop_flag.load());
     EXPECT_FALSE(app.engine->song_playing.load());
     EXPECT_FALSE(app.engine->test_tone_on.load());
     EXPECT_FALSE(any_slot_launched());
-    EXPECT_TRUE(app.midi_inputs.empty());
-    EXPECT_EQ(app.output_stream, nullptr);
-    EXPECT_EQ(app.input_stream, nullptr);
+    EXPECT_TRUE(app.live.midi_inputs.empty());
+    EXPECT_EQ(app.live.output_stream, nullptr);
+    EXPECT_EQ(app.live.input_stream, nullptr);
     EXPECT_TRUE(app.track_runtimes[0].state->live_midi.lock()->empty());
     EXPECT_EQ(playhead(), 0u);
     EXPECT_EQ(app.cursor_beat, 0.0f);
-    EXPECT_FALSE(app.playhead_stamp.has_value());
+    EXPECT_FALSE(app.live.playhead_stamp.has_value());
     EXPECT_EQ(synth->calls.size(), 1u);  // the all-notes-off block
     // MIDI inputs close first; the streams only after the callbacks left, input first.
     EXPECT_EQ(*journal, (std::vector<std::string>{"close midi in", "close input", "close output"}));
@@ -149,13 +152,13 @@ TEST_F(TransportTest, StopWithResetSilencesEverythingAndReturnsToTheStart) {
 TEST_F(TransportTest, StopWithoutResetKeepsThePositionAndSendsNoNoteOffs) {
     testing::RecordingPlugin* synth = install_instrument(0);
     start_fake_playback();
-    app.seek_to_beat(4.0f);
+    seek_to_beat(app, 4.0f);
     const std::uint64_t position = playhead();
 
-    app.stop_engine(false);
+    stop_engine(app, false);
 
-    EXPECT_FALSE(app.playing);
-    EXPECT_EQ(app.output_stream, nullptr);
+    EXPECT_FALSE(app.live.playing);
+    EXPECT_EQ(app.live.output_stream, nullptr);
     EXPECT_EQ(playhead(), position);
     EXPECT_EQ(app.cursor_beat, 4.0f);
     EXPECT_TRUE(synth->calls.empty());
@@ -164,13 +167,13 @@ TEST_F(TransportTest, StopWithoutResetKeepsThePositionAndSendsNoNoteOffs) {
 TEST_F(TransportTest, StopWhileStoppedStillClearsLaunchedClipsAndInputs) {
     testing::RecordingPlugin* synth = install_instrument(0);
     launch_clip_on(2);
-    app.midi_inputs.push_back(std::make_unique<RecordingConnection>(journal, "midi in"));
-    app.seek_to_beat(3.0f);
+    app.live.midi_inputs.push_back(std::make_unique<RecordingConnection>(journal, "midi in"));
+    seek_to_beat(app, 3.0f);
 
-    app.stop_playback();
+    stop_playback(app);
 
     EXPECT_FALSE(any_slot_launched());
-    EXPECT_TRUE(app.midi_inputs.empty());
+    EXPECT_TRUE(app.live.midi_inputs.empty());
     EXPECT_EQ(synth->calls.size(), 1u);
     EXPECT_EQ(app.cursor_beat, 0.0f);
     EXPECT_EQ(playhead(), 0u);
@@ -180,20 +183,20 @@ TEST_F(TransportTest, PauseKeepsThePositionButSilencesNotes) {
     testing::RecordingPlugin* synth = install_instrument(0);
     start_fake_playback();
     launch_clip_on(0);
-    app.seek_to_beat(6.0f);
-    app.playhead_stamp = 1.5;
+    seek_to_beat(app, 6.0f);
+    app.live.playhead_stamp = 1.5;
     const std::uint64_t position = playhead();
 
-    app.pause_playback();
+    pause_playback(app);
 
-    EXPECT_FALSE(app.playing);
+    EXPECT_FALSE(app.live.playing);
     EXPECT_TRUE(app.engine->stop_flag.load());
     EXPECT_FALSE(app.engine->song_playing.load());
     EXPECT_FALSE(any_slot_launched());
-    EXPECT_EQ(app.output_stream, nullptr);
+    EXPECT_EQ(app.live.output_stream, nullptr);
     EXPECT_EQ(playhead(), position);
     EXPECT_EQ(app.cursor_beat, 6.0f);
-    EXPECT_EQ(app.playhead_stamp, 1.5);
+    EXPECT_EQ(app.live.playhead_stamp, 1.5);
     EXPECT_EQ(synth->calls.size(), 1u);
 }
 
@@ -201,12 +204,12 @@ TEST_F(TransportTest, PauseWhileStoppedChangesNothing) {
     testing::RecordingPlugin* synth = install_instrument(0);
     launch_clip_on(0);
     app.engine->test_tone_on = true;
-    app.midi_inputs.push_back(std::make_unique<RecordingConnection>(journal, "midi in"));
+    app.live.midi_inputs.push_back(std::make_unique<RecordingConnection>(journal, "midi in"));
 
-    app.pause_playback();
+    pause_playback(app);
 
     EXPECT_TRUE(app.engine->test_tone_on.load());
-    EXPECT_EQ(app.midi_inputs.size(), 1u);
+    EXPECT_EQ(app.live.midi_inputs.size(), 1u);
     EXPECT_TRUE(any_slot_launched());
     EXPECT_FALSE(app.engine->stop_flag.load());
     EXPECT_TRUE(synth->calls.empty());
@@ -223,7 +226,7 @@ TEST_F(TransportTest, StopWaitsForARunningCallbackBeforeTheNoteOffs) {
         app.engine->callbacks_running = 0;
     });
 
-    app.stop_playback();
+    stop_playback(app);
     callback.join();
     synth->on_process = nullptr;  // the app outlives this test's locals
 
@@ -233,17 +236,17 @@ TEST_F(TransportTest, StopWaitsForARunningCallbackBeforeTheNoteOffs) {
 TEST_F(TransportTest, AStuckCallbackDoesNotHangTheStop) {
     start_fake_playback();
     app.engine->callbacks_running = 1;
-    app.stop_playback();  // gives up after about a second
-    EXPECT_FALSE(app.playing);
-    EXPECT_EQ(app.output_stream, nullptr);
+    stop_playback(app);  // gives up after about a second
+    EXPECT_FALSE(app.live.playing);
+    EXPECT_EQ(app.live.output_stream, nullptr);
 }
 
 TEST_F(TransportTest, AllNotesOffIsOneFrameOfEveryKeyOnEveryChannel) {
     testing::RecordingPlugin* synth = install_instrument(2);
     for (const std::size_t channels : {std::size_t{2}, std::size_t{0}}) {
         synth->calls.clear();
-        app.stream_channels = channels;
-        app.send_all_notes_off();
+        app.live.stream_channels = channels;
+        send_all_notes_off(app);
         ASSERT_EQ(synth->calls.size(), 1u);
         const auto& call = synth->calls[0];
         const std::size_t expected_channels = std::max<std::size_t>(channels, 1);
@@ -275,26 +278,26 @@ TEST_F(TransportTest, BufferSizes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
         app.settings.buffer_size = c.setting;
-        app.pending_buffer_size = c.pending;
+        app.live.pending_buffer_size = c.pending;
         app.settings.triple_buffer = c.triple;
-        EXPECT_EQ(app.effective_buffer_size(), c.effective);
-        EXPECT_EQ(app.stream_buffer_frames(), c.stream);
+        EXPECT_EQ(effective_buffer_size(app), c.effective);
+        EXPECT_EQ(stream_buffer_frames(app), c.stream);
     }
 }
 
 TEST_F(TransportTest, PublishesTheSelectedTrackForLiveMidi) {
     app.selected_track = 3;
-    app.publish_selected_track();
+    publish_selected_track(app);
     EXPECT_EQ(app.engine->midi_target_track.load(), 3u);
     app.selected_track.reset();
-    app.publish_selected_track();
+    publish_selected_track(app);
     EXPECT_EQ(app.engine->midi_target_track.load(), std::numeric_limits<std::size_t>::max());
 }
 
 TEST_F(TransportTest, SongFlag) {
-    app.set_song_playing(true);
+    set_song_playing(app, true);
     EXPECT_TRUE(app.engine->song_playing.load());
-    app.set_song_playing(false);
+    set_song_playing(app, false);
     EXPECT_FALSE(app.engine->song_playing.load());
 }
 

@@ -12,6 +12,12 @@
 #include "app/plugins/plugin_states.h"
 #include "live/instrument_fixture.h"
 #include "support/stored_param_lists.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/live_plugins/plugin_retirement_commands.h"
+#include "app/live_plugins/plugin_state_commands.h"
+#include "app/live_plugins/refresh_track_commands.h"
+#include "app/live_plugins/track_instrument_commands.h"
+#include "app/project_commands/undo_commands.h"
 
 namespace velmora {
 namespace {
@@ -35,14 +41,14 @@ protected:
         first_state = make_live(0, 0.2);
         second_state = make_live(1, 0.9);
         ASSERT_NE(first_state, second_state);
-        app->capture_plugin_states();
+        capture_plugin_states(*app);
     }
 
     Blob make_live(std::size_t t, double level) {
-        std::optional<SharedPluginInstance> instance = app->load_track_plugin(t, 2);
+        std::optional<SharedPluginInstance> instance = load_track_plugin(*app, t, 2);
         EXPECT_TRUE(instance.has_value()) << "track " << t;
         if (!instance) return {};
-        app->refresh_track(t);
+        refresh_track(*app, t);
         const std::vector<std::uint32_t> ids = testing::param_ids(app->project.tracks[t].instrument_params);
         EXPECT_FALSE(ids.empty());
         if (ids.empty()) return {};
@@ -61,7 +67,7 @@ protected:
     const Track& track(std::size_t t) const { return app->project.tracks.at(t); }
 
     void move_track(std::size_t from, std::size_t to) {
-        app->push_undo_snapshot();
+        push_undo_snapshot(*app);
         std::swap(app->project.tracks[from], app->project.tracks[to]);
         std::swap(app->track_runtimes[from], app->track_runtimes[to]);
     }
@@ -71,7 +77,7 @@ protected:
         app->project.tracks.erase(app->project.tracks.begin() + static_cast<std::ptrdiff_t>(t));
         TrackRuntime runtime = std::move(app->track_runtimes[t]);
         app->track_runtimes.erase(app->track_runtimes.begin() + static_cast<std::ptrdiff_t>(t));
-        if (runtime.instrument) app->retire_live_instance(std::move(*runtime.instrument));
+        if (runtime.instrument) retire_live_instance(*app, std::move(*runtime.instrument));
     }
 
     Blob first_state;
@@ -82,18 +88,18 @@ TEST_F(UndoInstrumentPairing, UndoAndRedoOfAMoveKeepEachInstrumentOnItsTrack) {
     two_live_tracks();
     move_track(0, 1);
 
-    app->undo();
+    undo(*app);
     ASSERT_EQ(track(0).name, "First");
     EXPECT_EQ(live_state(0), first_state);
     EXPECT_EQ(live_state(1), second_state);
-    app->capture_plugin_states();
+    capture_plugin_states(*app);
     EXPECT_EQ(track(0).plugin_state_component, first_state);
     EXPECT_EQ(track(1).plugin_state_component, second_state);
 
-    app->redo();
+    redo(*app);
     ASSERT_EQ(track(0).name, "Second");
     EXPECT_EQ(live_state(0), second_state);
-    app->capture_plugin_states();
+    capture_plugin_states(*app);
     EXPECT_EQ(track(0).plugin_state_component, second_state);
     EXPECT_EQ(track(1).plugin_state_component, first_state);
 }
@@ -103,20 +109,20 @@ TEST_F(UndoInstrumentPairing, UndoAndRedoOfAMoveKeepEachInstrumentOnItsTrack) {
 // its instrument, and nothing stores one track's state in the other.
 TEST_F(UndoInstrumentPairing, ATrackThatComesBackKeepsItsOwnStoredState) {
     two_live_tracks();
-    app->push_undo_snapshot();
+    push_undo_snapshot(*app);
     remove_track(0);
 
-    app->undo();
+    undo(*app);
     ASSERT_EQ(app->project.tracks.size(), 2u);
     ASSERT_EQ(app->track_runtimes.size(), 2u);
     EXPECT_FALSE(app->track_runtimes[0].instrument.has_value());
     EXPECT_EQ(live_state(1), second_state);
-    app->capture_plugin_states();
+    capture_plugin_states(*app);
     EXPECT_EQ(track(0).plugin_state_component, first_state);
     EXPECT_EQ(track(1).plugin_state_component, second_state);
 
     // Made live again, it sounds as it was saved.
-    const std::optional<SharedPluginInstance> again = app->load_track_plugin(0, 2);
+    const std::optional<SharedPluginInstance> again = load_track_plugin(*app, 0, 2);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(save_shared_plugin_state(*again).first, first_state);
 }
@@ -125,15 +131,15 @@ TEST_F(UndoInstrumentPairing, ATrackThatComesBackKeepsItsOwnStoredState) {
 // track names: it leaves the engine instead of saving its state there.
 TEST_F(UndoInstrumentPairing, AnotherInstrumentChosenSinceIsRetired) {
     two_live_tracks();
-    app->push_undo_snapshot();
+    push_undo_snapshot(*app);
     const std::size_t retired = app->retired_plugins.size();
     app->project.tracks[1].instrument_path = install_in(VELMORA_TEST_SYNTH_VST3, "Other");
 
-    app->undo();
+    undo(*app);
     EXPECT_FALSE(app->track_runtimes[1].instrument.has_value());
     EXPECT_EQ(app->retired_plugins.size(), retired + 1);
     EXPECT_EQ(live_state(0), first_state);
-    app->capture_plugin_states();
+    capture_plugin_states(*app);
     EXPECT_EQ(track(1).plugin_state_component, second_state);
 }
 

@@ -14,6 +14,9 @@
 #include "app/shell/daw_app.h"
 #include "support/sound_writer.h"
 #include "support/sandboxed_app.h"
+#include "app/clip_audio/audio_clip_paths_commands.h"
+#include "app/clip_audio/audio_duration_cache_commands.h"
+#include "app/transport/clip_schedule_commands.h"
 
 namespace velmora {
 namespace {
@@ -82,7 +85,7 @@ TEST_F(AudioClipMedia, ClipPathsResolveAgainstTheProjectOrTheDefaultFolder) {
         app.project_path = c.project_path;
         Clip clip;
         clip.audio_path = c.audio_path;
-        EXPECT_EQ(app.resolve_clip_audio_path(clip), c.resolved);
+        EXPECT_EQ(resolve_clip_audio_path(app, clip), c.resolved);
     }
     EXPECT_FALSE(fs::exists(default_folder)) << "resolving creates nothing";
 }
@@ -91,20 +94,20 @@ TEST_F(AudioClipMedia, ARelativeClipPathHasNoFileWhenThereIsNoDefaultFolder) {
     ScopedEnv no_home("HOME", std::nullopt);
     ScopedEnv no_music("XDG_MUSIC_DIR", std::nullopt);
     app.project_path = "";
-    EXPECT_FALSE(app.resolve_clip_audio_path(audio_clip(1, "a.wav")));
-    EXPECT_EQ(app.resolve_clip_audio_path(audio_clip(1, "/abs/a.wav")), fs::path("/abs/a.wav"));
+    EXPECT_FALSE(resolve_clip_audio_path(app, audio_clip(1, "a.wav")));
+    EXPECT_EQ(resolve_clip_audio_path(app, audio_clip(1, "/abs/a.wav")), fs::path("/abs/a.wav"));
 }
 
 TEST_F(AudioClipMedia, EnsureProjectFolderCreatesTheDefaultFolderOnceAndKeepsIt) {
     app.project_path = "  ";
-    const auto first = app.ensure_project_folder();
+    const auto first = ensure_project_folder(app);
     ASSERT_TRUE(first) << first.error();
     EXPECT_EQ(*first, default_folder);
     EXPECT_TRUE(fs::is_directory(default_folder));
     EXPECT_EQ(app.project_path, default_folder.string());
     EXPECT_FALSE(app.dirty);
 
-    const auto second = app.ensure_project_folder();
+    const auto second = ensure_project_folder(app);
     ASSERT_TRUE(second) << second.error();
     EXPECT_EQ(*second, default_folder);
     EXPECT_EQ(std::distance(fs::directory_iterator(music / "Velmora"), fs::directory_iterator()), 1);
@@ -113,7 +116,7 @@ TEST_F(AudioClipMedia, EnsureProjectFolderCreatesTheDefaultFolderOnceAndKeepsIt)
 TEST_F(AudioClipMedia, EnsureProjectFolderNeverAdoptsAnotherProjectsFolder) {
     testing::write_text(default_folder / "project.json", "{}");
     app.project_path = "";
-    const auto folder = app.ensure_project_folder();
+    const auto folder = ensure_project_folder(app);
     ASSERT_TRUE(folder) << folder.error();
     EXPECT_EQ(*folder, music / "Velmora" / "Velmora Demo 2");
     EXPECT_TRUE(fs::is_directory(*folder));
@@ -124,7 +127,7 @@ TEST_F(AudioClipMedia, EnsureProjectFolderNeverAdoptsAnotherProjectsFolder) {
 TEST_F(AudioClipMedia, EnsureProjectFolderCreatesAChosenFolderWithoutRewritingIt) {
     const fs::path chosen = temp / "deep" / "er" / "Song";
     app.project_path = " " + chosen.string() + " ";
-    const auto folder = app.ensure_project_folder();
+    const auto folder = ensure_project_folder(app);
     ASSERT_TRUE(folder) << folder.error();
     EXPECT_EQ(*folder, chosen);
     EXPECT_TRUE(fs::is_directory(chosen));
@@ -134,14 +137,14 @@ TEST_F(AudioClipMedia, EnsureProjectFolderCreatesAChosenFolderWithoutRewritingIt
 TEST_F(AudioClipMedia, EnsureProjectFolderReportsWhyItFailed) {
     testing::write_text(temp / "a-file", "x");
     app.project_path = (temp / "a-file" / "Song").string();
-    const auto blocked = app.ensure_project_folder();
+    const auto blocked = ensure_project_folder(app);
     ASSERT_FALSE(blocked);
     EXPECT_FALSE(blocked.error().empty());
 
     ScopedEnv no_home("HOME", std::nullopt);
     ScopedEnv no_music("XDG_MUSIC_DIR", std::nullopt);
     app.project_path = "";
-    const auto unavailable = app.ensure_project_folder();
+    const auto unavailable = ensure_project_folder(app);
     ASSERT_FALSE(unavailable);
     EXPECT_EQ(unavailable.error(), "Default project folder unavailable");
     EXPECT_EQ(app.project_path, "");
@@ -178,28 +181,28 @@ TEST_F(AudioClipMedia, DurationsAreMeasuredOnceAndKeyedByTheResolvedPath) {
     write_wav(temp / "Song" / "a.wav", 4000);
     const Clip clip = audio_clip(1, "a.wav");
 
-    EXPECT_EQ(app.cached_audio_duration_secs(clip), std::optional<float>(0.5f));
+    EXPECT_EQ(cached_audio_duration_secs(app, clip), std::optional<float>(0.5f));
     const std::string key = (temp / "Song" / "a.wav").string();
-    EXPECT_EQ(app.audio_duration_cache, (std::map<std::string, float>{{key, 0.5f}}));
-    EXPECT_EQ(app.audio_duration_order, (std::vector<std::string>{key}));
+    EXPECT_EQ(app.clip_caches.audio_duration_cache, (std::map<std::string, float>{{key, 0.5f}}));
+    EXPECT_EQ(app.clip_caches.audio_duration_order, (std::vector<std::string>{key}));
 
     // Later look-ups come from the cache, not the file.
     fs::remove(temp / "Song" / "a.wav");
-    EXPECT_EQ(app.cached_audio_duration_secs(clip), std::optional<float>(0.5f));
+    EXPECT_EQ(cached_audio_duration_secs(app, clip), std::optional<float>(0.5f));
 }
 
 TEST_F(AudioClipMedia, AFailedMeasurementIsNeverCached) {
     app.project_path = temp.path().string();
     const Clip clip = audio_clip(1, "late.wav");
-    EXPECT_FALSE(app.cached_audio_duration_secs(clip));
-    EXPECT_FALSE(app.cached_audio_duration_secs(audio_clip(2, "garbage.flac")));
+    EXPECT_FALSE(cached_audio_duration_secs(app, clip));
+    EXPECT_FALSE(cached_audio_duration_secs(app, audio_clip(2, "garbage.flac")));
     Clip no_file;
-    EXPECT_FALSE(app.cached_audio_duration_secs(no_file));
-    EXPECT_TRUE(app.audio_duration_cache.empty());
-    EXPECT_TRUE(app.audio_duration_order.empty());
+    EXPECT_FALSE(cached_audio_duration_secs(app, no_file));
+    EXPECT_TRUE(app.clip_caches.audio_duration_cache.empty());
+    EXPECT_TRUE(app.clip_caches.audio_duration_order.empty());
 
     write_wav(temp / "late.wav", 8000);
-    EXPECT_EQ(app.cached_audio_duration_secs(clip), std::optional<float>(1.0f));
+    EXPECT_EQ(cached_audio_duration_secs(app, clip), std::optional<float>(1.0f));
 }
 
 TEST_F(AudioClipMedia, TheDurationCacheKeepsThe512MostRecentlyUsedFiles) {
@@ -208,19 +211,19 @@ TEST_F(AudioClipMedia, TheDurationCacheKeepsThe512MostRecentlyUsedFiles) {
     for (int i = 0; i <= 512; ++i) fs::copy_file(temp / "source.wav", temp / (std::to_string(i) + ".wav"));
     auto key = [&](int i) { return (temp / (std::to_string(i) + ".wav")).string(); };
 
-    for (int i = 0; i < 512; ++i) ASSERT_TRUE(app.cached_audio_duration_secs(audio_clip(1, std::to_string(i) + ".wav")));
-    EXPECT_EQ(app.audio_duration_cache.size(), 512u);
+    for (int i = 0; i < 512; ++i) ASSERT_TRUE(cached_audio_duration_secs(app, audio_clip(1, std::to_string(i) + ".wav")));
+    EXPECT_EQ(app.clip_caches.audio_duration_cache.size(), 512u);
     // A look-up makes file 0 recent again, so file 1 is now the oldest.
-    ASSERT_TRUE(app.cached_audio_duration_secs(audio_clip(1, "0.wav")));
-    ASSERT_TRUE(app.cached_audio_duration_secs(audio_clip(1, "512.wav")));
+    ASSERT_TRUE(cached_audio_duration_secs(app, audio_clip(1, "0.wav")));
+    ASSERT_TRUE(cached_audio_duration_secs(app, audio_clip(1, "512.wav")));
 
-    EXPECT_EQ(app.audio_duration_cache.size(), 512u);
-    EXPECT_EQ(app.audio_duration_order.size(), 512u);
-    EXPECT_FALSE(app.audio_duration_cache.contains(key(1)));
-    EXPECT_TRUE(app.audio_duration_cache.contains(key(0)));
-    EXPECT_TRUE(app.audio_duration_cache.contains(key(512)));
-    EXPECT_EQ(app.audio_duration_order.front(), key(2));
-    EXPECT_EQ(app.audio_duration_order.back(), key(512));
+    EXPECT_EQ(app.clip_caches.audio_duration_cache.size(), 512u);
+    EXPECT_EQ(app.clip_caches.audio_duration_order.size(), 512u);
+    EXPECT_FALSE(app.clip_caches.audio_duration_cache.contains(key(1)));
+    EXPECT_TRUE(app.clip_caches.audio_duration_cache.contains(key(0)));
+    EXPECT_TRUE(app.clip_caches.audio_duration_cache.contains(key(512)));
+    EXPECT_EQ(app.clip_caches.audio_duration_order.front(), key(2));
+    EXPECT_EQ(app.clip_caches.audio_duration_order.back(), key(512));
 }
 
 TEST_F(AudioClipMedia, PreloadDecodesEachMissingFileOnceIntoTheSharedCache) {
@@ -239,7 +242,7 @@ TEST_F(AudioClipMedia, PreloadDecodesEachMissingFileOnceIntoTheSharedCache) {
     app.project.tracks[1].quillsynth = sampler;
 
     Locked<AudioCache> cache{new_audio_cache(kAppCacheBytes, kAppCacheEntries)};
-    app.preload_clip_audio(cache);
+    preload_clip_audio(app, cache);
 
     SharedAudio shared = cache.lock()->get(shared_key);
     SharedAudio kick = cache.lock()->get(sample_key);
@@ -253,7 +256,7 @@ TEST_F(AudioClipMedia, PreloadDecodesEachMissingFileOnceIntoTheSharedCache) {
     // Cached files are not decoded again; the missing one is tried again
     // and loads once it exists.
     write_wav(temp / "Song" / "missing.wav", 10);
-    app.preload_clip_audio(cache);
+    preload_clip_audio(app, cache);
     EXPECT_EQ(cache.lock()->get(shared_key), shared);
     EXPECT_EQ(cache.lock()->get(sample_key), kick);
     EXPECT_NE(cache.lock()->get((temp / "Song" / "missing.wav").string()), nullptr);
@@ -268,7 +271,7 @@ TEST_F(AudioClipMedia, PreloadKeepsWhatTheCacheAlreadyHolds) {
     const auto held = std::make_shared<const DecodedAudio>(DecodedAudio{{0.25f}, 1, 48000});
     cache.lock()->insert((temp / "a.wav").string(), held);
 
-    app.preload_clip_audio(cache);
+    preload_clip_audio(app, cache);
     EXPECT_EQ(cache.lock()->get((temp / "a.wav").string()), held);
 }
 
@@ -277,16 +280,16 @@ TEST_F(AudioClipMedia, ForgettingAPathDropsItFromEveryPathCache) {
     write_wav(temp / "gone.wav", 800);
     write_wav(temp / "kept.wav", 800);
     use_tracks({{audio_clip(1, "gone.wav"), audio_clip(2, "kept.wav")}});
-    ASSERT_TRUE(app.cached_audio_duration_secs(app.project.tracks[0].clips[0]));
-    ASSERT_TRUE(app.cached_audio_duration_secs(app.project.tracks[0].clips[1]));
-    app.preload_clip_audio(app.engine->audio_cache);
+    ASSERT_TRUE(cached_audio_duration_secs(app, app.project.tracks[0].clips[0]));
+    ASSERT_TRUE(cached_audio_duration_secs(app, app.project.tracks[0].clips[1]));
+    preload_clip_audio(app, app.engine->audio_cache);
     const std::string gone = (temp / "gone.wav").string();
     const std::string kept = (temp / "kept.wav").string();
 
-    app.forget_path_caches(gone);
+    forget_path_caches(app, gone);
 
-    EXPECT_EQ(app.audio_duration_cache, (std::map<std::string, float>{{kept, 0.1f}}));
-    EXPECT_EQ(app.audio_duration_order, (std::vector<std::string>{kept}));
+    EXPECT_EQ(app.clip_caches.audio_duration_cache, (std::map<std::string, float>{{kept, 0.1f}}));
+    EXPECT_EQ(app.clip_caches.audio_duration_order, (std::vector<std::string>{kept}));
     auto cache = app.engine->audio_cache.lock();
     EXPECT_EQ(cache->get(gone), nullptr);
     EXPECT_NE(cache->get(kept), nullptr);

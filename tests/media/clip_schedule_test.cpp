@@ -14,6 +14,9 @@
 #include "app/shell/daw_app.h"
 #include "support/sound_writer.h"
 #include "support/sandboxed_app.h"
+#include "app/clip_audio/audio_clip_lengths_commands.h"
+#include "app/clip_audio/audio_clip_paths_commands.h"
+#include "app/transport/clip_schedule_commands.h"
 
 namespace velmora {
 namespace {
@@ -123,7 +126,7 @@ TEST_F(ClipSchedule, ListsAudioClipsTrackByTrackInClipOrder) {
                 {no_file, audio_clip(1, "/elsewhere/c.wav", 1.0f)}});
 
     // The files need not exist: the engine finds decoded audio by path.
-    const auto schedule = app.build_audio_clip_schedule(48000);
+    const auto schedule = build_audio_clip_schedule(app, 48000);
     EXPECT_EQ(entries(schedule), (std::vector<Entry>{{(song / "b.wav").string(), 5, 0, 192000},
                                                       {(song / "a.wav").string(), 2, 0, 0},
                                                       {"/elsewhere/c.wav", 1, 2, 24000}}));
@@ -135,11 +138,11 @@ TEST_F(ClipSchedule, UsesTheProjectTempoAndKey) {
     Clip clip = audio_clip(1, "a.wav", 1.0f);
     clip.audio_key_source = 0;
     use_tracks({{clip}});
-    const auto schedule = app.build_audio_clip_schedule(44100);
+    const auto schedule = build_audio_clip_schedule(app, 44100);
     ASSERT_EQ(schedule.size(), 1u);
     EXPECT_EQ(schedule[0].start_sample, 44100u);
     EXPECT_EQ(schedule[0].pitch_semitones, -5.0f);
-    EXPECT_EQ(app.effective_clip_pitch(clip), -5.0f);
+    EXPECT_EQ(effective_clip_pitch(app, clip), -5.0f);
 }
 
 TEST_F(ClipSchedule, RenderSchedulesDecodeEachReadableFileOnceForTheJob) {
@@ -148,7 +151,7 @@ TEST_F(ClipSchedule, RenderSchedulesDecodeEachReadableFileOnceForTheJob) {
     use_tracks({{audio_clip(1, "loop.wav"), audio_clip(2, "folder.wav")},
                 {audio_clip(3, "loop.wav", 4.0f), audio_clip(4, "missing.wav")}});
 
-    const RenderAudioClips render = build_render_audio_clips(app.project, app.clip_audio_folder(), app.engine->audio_cache, 44100, std::nullopt);
+    const RenderAudioClips render = build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 44100, std::nullopt);
 
     EXPECT_EQ(entries(render.clips), (std::vector<Entry>{{(song / "loop.wav").string(), 1, 0, 0},
                                                           {(song / "folder.wav").string(), 2, 0, 0},
@@ -171,12 +174,12 @@ TEST_F(ClipSchedule, RenderSchedulesShareTheAudioThePreloadDecoded) {
     write_wav(song / "loop.wav", 4800, 48000);
     write_wav(song / "hit.wav", 480, 44100);
     use_tracks({{audio_clip(1, "loop.wav")}, {audio_clip(2, "hit.wav"), audio_clip(3, "loop.wav", 4.0f)}});
-    app.preload_clip_audio(app.engine->audio_cache);
+    preload_clip_audio(app, app.engine->audio_cache);
     const auto cached = [&](const fs::path& path) { return app.engine->audio_cache.lock()->get(path.string()); };
     ASSERT_NE(cached(song / "loop.wav"), nullptr);
 
-    const RenderAudioClips mix = build_render_audio_clips(app.project, app.clip_audio_folder(), app.engine->audio_cache, 44100, std::nullopt);
-    const RenderAudioClips stem = build_render_audio_clips(app.project, app.clip_audio_folder(), app.engine->audio_cache, 44100, 1);
+    const RenderAudioClips mix = build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 44100, std::nullopt);
+    const RenderAudioClips stem = build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 44100, 1);
 
     EXPECT_EQ(mix.audio.at((song / "loop.wav").string()), cached(song / "loop.wav"));
     EXPECT_EQ(mix.audio.at((song / "hit.wav").string()), cached(song / "hit.wav"));
@@ -191,12 +194,12 @@ TEST_F(ClipSchedule, AStemScheduleHoldsOneTrackAsTrackZero) {
                 {audio_clip(3, "c.wav")},
                 {audio_clip(4, "d.wav", 2.0f), audio_clip(5, "d.wav", 6.0f)}});
 
-    const RenderAudioClips stem = build_render_audio_clips(app.project, app.clip_audio_folder(), app.engine->audio_cache, 48000, 3);
+    const RenderAudioClips stem = build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 48000, 3);
 
     EXPECT_EQ(entries(stem.clips), (std::vector<Entry>{{(song / "d.wav").string(), 4, 0, 48000},
                                                         {(song / "d.wav").string(), 5, 0, 144000}}));
     EXPECT_EQ(stem.audio.size(), 1u);
-    EXPECT_TRUE(build_render_audio_clips(app.project, app.clip_audio_folder(), app.engine->audio_cache, 48000, 9).clips.empty());
+    EXPECT_TRUE(build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 48000, 9).clips.empty());
 }
 
 TEST_F(ClipSchedule, RefreshReplacesTheEngineScheduleOnlyWhilePlaying) {
@@ -206,14 +209,14 @@ TEST_F(ClipSchedule, RefreshReplacesTheEngineScheduleOnlyWhilePlaying) {
     old.clip_id = 99;
     app.engine->clip_schedule.set({old});
 
-    app.playing = false;
-    app.refresh_engine_audio_clips();
+    app.live.playing = false;
+    refresh_engine_audio_clips(app);
     ASSERT_EQ(app.engine->clip_schedule.get().size(), 1u);
     EXPECT_EQ(app.engine->clip_schedule.get()[0].clip_id, 99u);
 
-    app.playing = true;
-    app.refresh_engine_audio_clips();
-    app.playing = false;
+    app.live.playing = true;
+    refresh_engine_audio_clips(app);
+    app.live.playing = false;
     EXPECT_EQ(entries(app.engine->clip_schedule.get()),
               (std::vector<Entry>{{(song / "a.wav").string(), 1, 0, 22050}}));
     // Refreshing loads no audio.
@@ -243,7 +246,7 @@ TEST_F(ClipSchedule, ClipLengthsComeFromTheFileElseTheStoredSourceLength) {
         Clip clip;
         clip.audio_path = c.file;
         clip.audio_source_beats = c.source_beats;
-        const auto beats = app.clip_audio_beats(clip);
+        const auto beats = clip_audio_beats(app, clip);
         ASSERT_EQ(beats.has_value(), c.beats.has_value());
         if (beats) {
             EXPECT_FLOAT_EQ(*beats, *c.beats);
@@ -255,20 +258,20 @@ TEST_F(ClipSchedule, SourceSpanStretchesTheFileByTheTimeFactor) {
     write_wav(song / "two-seconds.wav", 96000, 48000);
     Clip slow = audio_clip(1, "two-seconds.wav");
     slow.audio_time_mul = 2.0f;
-    EXPECT_EQ(app.clip_source_span_beats(slow), std::optional<float>(8.0f));
+    EXPECT_EQ(clip_source_span_beats(app, slow), std::optional<float>(8.0f));
 
     Clip octave_up = audio_clip(2, "two-seconds.wav");
     octave_up.audio_stretch_mode = AudioStretchMode::Speed;
     octave_up.audio_pitch_semitones = 12.0f;
-    EXPECT_EQ(app.clip_source_span_beats(octave_up), std::optional<float>(2.0f));
+    EXPECT_EQ(clip_source_span_beats(app, octave_up), std::optional<float>(2.0f));
 
-    EXPECT_FALSE(app.clip_source_span_beats(audio_clip(3, "missing.wav")));
+    EXPECT_FALSE(clip_source_span_beats(app, audio_clip(3, "missing.wav")));
 
     Clip midi;
     midi.is_midi = true;
     midi.length_beats = 8.0f;
     midi.midi_source_beats = 2.0f;
-    EXPECT_EQ(app.clip_source_span_beats(midi), std::optional<float>(2.0f));
+    EXPECT_EQ(clip_source_span_beats(app, midi), std::optional<float>(2.0f));
 }
 
 }  // namespace

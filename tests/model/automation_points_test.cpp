@@ -9,6 +9,8 @@
 #include "app/shell/daw_app.h"
 #include "support/sandboxed_app.h"
 #include "support/effect_slots.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/transport/automation_write_commands.h"
 
 namespace velmora {
 namespace {
@@ -156,8 +158,8 @@ TEST(WriteTrackAutomationPoint, OneLanePerTargetAndParameter) {
 using WriteAutomationPoint = testing::SandboxedApp;
 
 TEST_F(WriteAutomationPoint, CopiesTheTracksLanesToItsEngineHandleAndMarksTheProjectChanged) {
-    app.mark_clean();
-    app.write_automation_point(2, AutomationTarget::instrument(), 1, 4.0f, 0.3f);
+    mark_clean(app);
+    write_automation_point(app, 2, AutomationTarget::instrument(), 1, 4.0f, 0.3f);
     EXPECT_TRUE(app.dirty);
 
     ASSERT_EQ(app.project.tracks[2].automation_lanes.size(), 1u);
@@ -167,12 +169,12 @@ TEST_F(WriteAutomationPoint, CopiesTheTracksLanesToItsEngineHandleAndMarksThePro
 
 TEST_F(WriteAutomationPoint, ATrackWithoutAnEngineHandleIsWrittenAlone) {
     app.project.tracks.push_back(Track{});
-    app.write_automation_point(6, AutomationTarget::instrument(), 1, 4.0f, 0.3f);
+    write_automation_point(app, 6, AutomationTarget::instrument(), 1, 4.0f, 0.3f);
     EXPECT_EQ(app.project.tracks[6].automation_lanes.size(), 1u);
 
     const std::vector<Track> before = app.project.tracks;
-    app.mark_clean();
-    app.write_automation_point(7, AutomationTarget::instrument(), 1, 4.0f, 0.3f);  // no such track
+    mark_clean(app);
+    write_automation_point(app, 7, AutomationTarget::instrument(), 1, 4.0f, 0.3f);  // no such track
     EXPECT_EQ(app.project.tracks, before);
     EXPECT_FALSE(app.dirty);
 }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "live/instrument_fixture.h"
+#include "app/live_plugins/track_instrument_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -29,11 +31,11 @@ TEST_F(TrackInstrumentClapId, AMissingOrEmptyIdLoadsTheFirstPluginAndStoresItsId
     for (const auto& c : cases) {
         use_tracks({instrument_track(synth, c.stored)});
         ::testing::internal::CaptureStderr();
-        const bool loaded = app->load_track_plugin(0, 2).has_value();
+        const bool loaded = load_track_plugin(*app, 0, 2).has_value();
         ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(loaded) << c.name;
         EXPECT_EQ(app->project.tracks[0].instrument_clap_id, kSynthId) << c.name;
-        app->unload_all_plugins();
+        unload_all_plugins(*app);
     }
 }
 

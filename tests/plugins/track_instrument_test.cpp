@@ -12,6 +12,8 @@
 #include "live/instrument_fixture.h"
 #include "support/stored_param_lists.h"
 #include "support/stand_in_editor.h"
+#include "app/live_plugins/track_instrument_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -37,18 +39,18 @@ protected:
 TEST_F(TrackInstrument, ChangeWhilePlayingStopsRetiresTheOldInstanceAndKeepsTheEditorClosed) {
     const std::string synth = install(VELMORA_TEST_SYNTH_VST3);
     use_tracks({track_with_history(install(VELMORA_PROBE_VST3))});
-    ASSERT_TRUE(app->load_track_plugin(0, 2).has_value());
+    ASSERT_TRUE(load_track_plugin(*app, 0, 2).has_value());
     testing::open_stand_in_editor(*app, PluginEditorTarget::instrument(0));
-    app->plugin_ui_open = true;
+    app->plugin_editors.plugin_ui_open = true;
     app->active_track = 0;
-    app->playing = true;
+    app->live.playing = true;
     app->cursor_beat = 6.0f;
-    app->mark_clean();
+    mark_clean(*app);
 
-    app->change_track_instrument(0, synth, std::nullopt);
+    change_track_instrument(*app, 0, synth, std::nullopt);
 
     EXPECT_TRUE(app->dirty);  // the new instrument is saved data
-    EXPECT_FALSE(app->playing);
+    EXPECT_FALSE(app->live.playing);
     EXPECT_EQ(app->cursor_beat, 0.0f);
     EXPECT_FALSE(app->track_runtimes[0].instrument.has_value());
     ASSERT_EQ(app->retired_plugins.size(), 1u);
@@ -56,8 +58,8 @@ TEST_F(TrackInstrument, ChangeWhilePlayingStopsRetiresTheOldInstanceAndKeepsTheE
     EXPECT_NE(last_line("component.setActive").find("state=0"), std::string::npos);
     EXPECT_EQ(testing::position_of(probe_log(), "component.terminate"), probe_log().size());
     EXPECT_EQ(app->status_text, "Instrument changed. Press Play to activate it safely.");
-    EXPECT_FALSE(app->plugin_ui_open);
-    EXPECT_FALSE(app->plugin_editor_window != nullptr);
+    EXPECT_FALSE(app->plugin_editors.plugin_ui_open);
+    EXPECT_FALSE(app->plugin_editors.plugin_editor_window != nullptr);
     EXPECT_FALSE(app->active_track.has_value());
 
     const Track& track = app->project.tracks[0];
@@ -72,16 +74,16 @@ TEST_F(TrackInstrument, ChangeWhileStoppedReopensAnOpenEditorAndActivatesTheTrac
     const std::string synth = install(VELMORA_TEST_SYNTH_VST3);
     use_tracks({track_with_history("native:quillsynth"), instrument_track(std::nullopt)});
     testing::open_stand_in_editor(*app, PluginEditorTarget::instrument(0));
-    app->plugin_ui_open = true;
-    app->plugin_ui_hidden = true;
+    app->plugin_editors.plugin_ui_open = true;
+    app->plugin_editors.plugin_ui_hidden = true;
     app->status_text = "before";
 
-    app->change_track_instrument(0, synth, std::nullopt);
+    change_track_instrument(*app, 0, synth, std::nullopt);
 
-    EXPECT_FALSE(app->plugin_editor_window != nullptr);  // the next frame opens it anew
-    EXPECT_EQ(app->plugin_editor_target, PluginEditorTarget::instrument(0));
-    EXPECT_FALSE(app->plugin_ui_hidden);
-    EXPECT_TRUE(app->plugin_ui_open);
+    EXPECT_FALSE(app->plugin_editors.plugin_editor_window != nullptr);  // the next frame opens it anew
+    EXPECT_EQ(app->plugin_editors.plugin_editor_target, PluginEditorTarget::instrument(0));
+    EXPECT_FALSE(app->plugin_editors.plugin_ui_hidden);
+    EXPECT_TRUE(app->plugin_editors.plugin_ui_open);
     EXPECT_EQ(app->active_track, 0u);
     EXPECT_EQ(testing::param_names(app->project.tracks[0].instrument_params), kSynthNames);
     EXPECT_EQ(count_ids(app->project.tracks[0].instrument_params), 3u);
@@ -93,25 +95,25 @@ TEST_F(TrackInstrument, OnlyThisTracksInstrumentEditorIsClosedAndReopened) {
     for (const PluginEditorTarget& other : others) {
         use_tracks({instrument_track(std::nullopt), instrument_track(std::nullopt)});
         testing::open_stand_in_editor(*app, other);
-        app->plugin_editor_target = other;
-        app->plugin_ui_open = true;
+        app->plugin_editors.plugin_editor_target = other;
+        app->plugin_editors.plugin_ui_open = true;
 
-        app->change_track_instrument(0, "native:quillsynth", std::nullopt);
+        change_track_instrument(*app, 0, "native:quillsynth", std::nullopt);
 
-        ASSERT_TRUE(app->plugin_editor_window != nullptr) << to_string(other);
-        EXPECT_EQ(app->plugin_editor_window->target, other);
-        EXPECT_EQ(app->plugin_editor_target, other);
-        EXPECT_TRUE(app->plugin_ui_open);
+        ASSERT_TRUE(app->plugin_editors.plugin_editor_window != nullptr) << to_string(other);
+        EXPECT_EQ(app->plugin_editors.plugin_editor_window->target, other);
+        EXPECT_EQ(app->plugin_editors.plugin_editor_target, other);
+        EXPECT_TRUE(app->plugin_editors.plugin_ui_open);
     }
 }
 
 TEST_F(TrackInstrument, ClosedEditorStaysClosedAfterAChangeWhileStopped) {
     use_tracks({instrument_track(std::nullopt)});
 
-    app->change_track_instrument(0, "native:quillsynth", std::nullopt);
+    change_track_instrument(*app, 0, "native:quillsynth", std::nullopt);
 
-    EXPECT_FALSE(app->plugin_ui_open);
-    EXPECT_FALSE(app->plugin_editor_target.has_value());
+    EXPECT_FALSE(app->plugin_editors.plugin_ui_open);
+    EXPECT_FALSE(app->plugin_editors.plugin_editor_target.has_value());
     EXPECT_EQ(app->active_track, 0u);
 }
 
@@ -121,24 +123,24 @@ TEST_F(TrackInstrument, TheBuiltInSamplerBringsItsDefaultStateAndTakesItAway) {
     track.quillsynth.reset();
     use_tracks({track});
 
-    app->change_track_instrument(0, "native:quillsynth", std::nullopt);
+    change_track_instrument(*app, 0, "native:quillsynth", std::nullopt);
     EXPECT_EQ(app->project.tracks[0].quillsynth, default_quillsynth_state());
     EXPECT_TRUE(sampler_enabled(0));
     EXPECT_NE(app->track_runtimes[0].state->sampler_state.get(), nullptr);
 
-    app->change_track_instrument(0, synth, std::nullopt);
+    change_track_instrument(*app, 0, synth, std::nullopt);
     EXPECT_FALSE(app->project.tracks[0].quillsynth.has_value());
     EXPECT_FALSE(sampler_enabled(0));
 }
 
 TEST_F(TrackInstrument, ChangingATrackThatDoesNotExistOnlyStopsPlayback) {
     use_tracks({instrument_track(std::nullopt)});
-    app->playing = true;
+    app->live.playing = true;
     const std::vector<Track> before = app->project.tracks;
 
-    app->change_track_instrument(5, "native:quillsynth", std::nullopt);
+    change_track_instrument(*app, 5, "native:quillsynth", std::nullopt);
 
-    EXPECT_FALSE(app->playing);
+    EXPECT_FALSE(app->live.playing);
     EXPECT_EQ(app->project.tracks, before);
 }
 
@@ -149,7 +151,7 @@ TEST_F(TrackInstrument, DeletedInstrumentFileIsClearedFromTheTrack) {
     use_tracks({track_with_history(synth)});
     std::filesystem::remove_all(installed(synth));
 
-    EXPECT_FALSE(app->load_track_plugin(0, 2).has_value());
+    EXPECT_FALSE(load_track_plugin(*app, 0, 2).has_value());
 
     const Track& track = app->project.tracks[0];
     EXPECT_FALSE(track.instrument_path.has_value());
@@ -165,7 +167,7 @@ TEST_F(TrackInstrument, PluginOutsideThePluginFoldersIsTreatedAsMissing) {
     ASSERT_TRUE(std::filesystem::exists(VELMORA_TEST_SYNTH_VST3));
     use_tracks({instrument_track(VELMORA_TEST_SYNTH_VST3)});
 
-    EXPECT_FALSE(app->load_track_plugin(0, 2).has_value());
+    EXPECT_FALSE(load_track_plugin(*app, 0, 2).has_value());
 
     EXPECT_FALSE(app->project.tracks[0].instrument_path.has_value());
     EXPECT_FALSE(app->track_runtimes[0].instrument.has_value());
@@ -175,8 +177,8 @@ TEST_F(TrackInstrument, PluginOutsideThePluginFoldersIsTreatedAsMissing) {
 TEST_F(TrackInstrument, SecondCallGivesTheInstanceTheFirstLoaded) {
     use_tracks({instrument_track(install(VELMORA_PROBE_CLAP))});
 
-    const auto first = app->load_track_plugin(0, 2);
-    const auto second = app->load_track_plugin(0, 2);
+    const auto first = load_track_plugin(*app, 0, 2);
+    const auto second = load_track_plugin(*app, 0, 2);
 
     ASSERT_TRUE(first.has_value());
     ASSERT_TRUE(second.has_value());
@@ -187,7 +189,7 @@ TEST_F(TrackInstrument, SecondCallGivesTheInstanceTheFirstLoaded) {
 TEST_F(TrackInstrument, LoadsAVst3InstrumentWithTheRequestedOutputs) {
     use_tracks({instrument_track(install(VELMORA_TEST_SYNTH_VST3))});
 
-    const auto instance = app->load_track_plugin(0, 2);
+    const auto instance = load_track_plugin(*app, 0, 2);
 
     ASSERT_TRUE(instance.has_value());
     EXPECT_EQ(shared_plugin_channels(*instance), (std::pair<std::size_t, std::size_t>{0, 2}));
@@ -196,7 +198,7 @@ TEST_F(TrackInstrument, LoadsAVst3InstrumentWithTheRequestedOutputs) {
 TEST_F(TrackInstrument, ClapWithoutStoredIdLoadsAndStoresTheFirstPluginId) {
     use_tracks({instrument_track(install(VELMORA_TEST_SYNTH_CLAP))});
 
-    const auto instance = app->load_track_plugin(0, 2);
+    const auto instance = load_track_plugin(*app, 0, 2);
 
     ASSERT_TRUE(instance.has_value());
     EXPECT_EQ(app->project.tracks[0].instrument_clap_id, "org.velmora.tests.synth");
@@ -206,7 +208,7 @@ TEST_F(TrackInstrument, ClapOutputsAreAtLeastOneAndAtMostSixteen) {
     const std::string clap = install(VELMORA_TEST_SYNTH_CLAP);
     for (const auto& [asked, outputs] : std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {40, 16}}) {
         use_tracks({instrument_track(clap)});
-        const auto instance = app->load_track_plugin(0, asked);
+        const auto instance = load_track_plugin(*app, 0, asked);
         ASSERT_TRUE(instance.has_value()) << asked;
         EXPECT_EQ(shared_plugin_channels(*instance).second, outputs) << asked;
     }
@@ -216,7 +218,7 @@ TEST_F(TrackInstrument, LoadFailureGivesNothingAndNoMessage) {
     use_tracks({instrument_track(install(VELMORA_TEST_SYNTH_CLAP), "org.velmora.tests.nothing")});
     app->status_text = "before";
 
-    EXPECT_FALSE(app->load_track_plugin(0, 2).has_value());
+    EXPECT_FALSE(load_track_plugin(*app, 0, 2).has_value());
 
     EXPECT_FALSE(app->track_runtimes[0].instrument.has_value());
     EXPECT_EQ(app->project.tracks[0].instrument_clap_id, "org.velmora.tests.nothing");
@@ -229,10 +231,10 @@ TEST_F(TrackInstrument, GivesNothingWithoutALoadableInstrument) {
     app->track_runtimes.pop_back();  // the third track has no engine handle
     app->status_text = "before";
 
-    EXPECT_FALSE(app->load_track_plugin(0, 2).has_value());
-    EXPECT_FALSE(app->load_track_plugin(1, 2).has_value());
-    EXPECT_FALSE(app->load_track_plugin(2, 2).has_value());
-    EXPECT_FALSE(app->load_track_plugin(3, 2).has_value());
+    EXPECT_FALSE(load_track_plugin(*app, 0, 2).has_value());
+    EXPECT_FALSE(load_track_plugin(*app, 1, 2).has_value());
+    EXPECT_FALSE(load_track_plugin(*app, 2, 2).has_value());
+    EXPECT_FALSE(load_track_plugin(*app, 3, 2).has_value());
 
     EXPECT_EQ(app->project.tracks[1].instrument_path, "native:quillsynth");
     EXPECT_EQ(app->project.tracks[2].instrument_path, synth);

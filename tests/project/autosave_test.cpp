@@ -7,6 +7,9 @@
 #include <limits>
 
 #include "support/project_fixture.h"
+#include "app/project_commands/autosave_commands.h"
+#include "app/project_commands/project_save_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -26,7 +29,7 @@ protected:
     // Moves the clock to the given time since the start and runs one frame.
     void frame_at(std::chrono::steady_clock::duration since_start) {
         now = std::chrono::steady_clock::time_point{} + since_start;
-        app->autosave_tick();
+        autosave_tick(*app);
     }
 
     std::string saved_file() const { return read_text(folder("Song") / "project.json"); }
@@ -40,7 +43,7 @@ TEST_F(Autosave, SavesAtTheFirstFrameAfterTheIntervalThenCountsFromThatSave) {
     const std::string song = folder("Song").string();
     app->project_path = song;
     frame_at(0s);
-    app->mark_dirty();
+    mark_dirty(*app);
 
     frame_at(4min + 59s);
     EXPECT_FALSE(fs::exists(folder("Song")));
@@ -52,7 +55,7 @@ TEST_F(Autosave, SavesAtTheFirstFrameAfterTheIntervalThenCountsFromThatSave) {
     // A change at 5:30 is saved at 10:00, not at 10:30.
     frame_at(5min + 30s);
     app->project.name = "Second";
-    app->mark_dirty();
+    mark_dirty(*app);
     frame_at(9min + 59s);
     EXPECT_EQ(saved_file().find("Second"), std::string::npos);
     frame_at(10min);
@@ -63,12 +66,12 @@ TEST_F(Autosave, SavesAtTheFirstFrameAfterTheIntervalThenCountsFromThatSave) {
 TEST_F(Autosave, AManualSaveStartsTheCountAfresh) {
     app->project_path = folder("Song").string();
     frame_at(0s);
-    app->mark_dirty();
+    mark_dirty(*app);
     frame_at(4min);
-    ASSERT_TRUE(app->save_project().ok());
+    ASSERT_TRUE(save_project(*app).ok());
     frame_at(4min + 30s);
     app->project.name = "Second";
-    app->mark_dirty();
+    mark_dirty(*app);
     frame_at(9min);
     EXPECT_EQ(saved_file().find("Second"), std::string::npos);
     frame_at(9min + 30s);
@@ -82,7 +85,7 @@ TEST_F(Autosave, NeverSavesWhenOffOrWhenNothingChanged) {
     EXPECT_FALSE(fs::exists(folder("Song")));
 
     app->settings.autosave_minutes = 0;
-    app->mark_dirty();
+    mark_dirty(*app);
     frame_at(1000min);
     frame_at(100000min);
     EXPECT_FALSE(fs::exists(folder("Song")));
@@ -104,7 +107,7 @@ TEST_F(Autosave, FailureIsShownAndRetriedOncePerInterval) {
     testing::write_text(folder("blocker"), "not a folder");
     app->project_path = (folder("blocker") / "Song").string();
     frame_at(0s);
-    app->mark_dirty();
+    mark_dirty(*app);
 
     frame_at(5min);
     EXPECT_TRUE(app->status_text.starts_with("Autosave failed: ")) << app->status_text;
@@ -124,7 +127,7 @@ TEST_F(Autosave, ProjectWithoutFolderIsSavedIntoTheDefaultFolder) {
     app->project.name = "Sketch";
     app->settings.recent_projects = {"/songs/a"};
     frame_at(0s);
-    app->mark_dirty();
+    mark_dirty(*app);
     frame_at(5min);
 
     const std::string expected = (temp_ / "music/Velmora/Sketch").string();
@@ -138,7 +141,7 @@ TEST_F(Autosave, TheIntervalSaturatesAtTheLargest32BitSecondCount) {
     app->settings.autosave_minutes = std::numeric_limits<std::uint32_t>::max();
     app->project_path = folder("Song").string();
     frame_at(0s);
-    app->mark_dirty();
+    mark_dirty(*app);
     frame_at(std::chrono::seconds(std::numeric_limits<std::uint32_t>::max() - 1));
     EXPECT_FALSE(fs::exists(folder("Song")));
     frame_at(std::chrono::seconds(std::numeric_limits<std::uint32_t>::max()));

@@ -7,6 +7,8 @@
 
 #include "app/media/audio_decode.h"
 #include "support/project_fixture.h"
+#include "app/project_commands/project_folder_load_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -15,7 +17,7 @@ using ExampleProject = testing::ProjectFixture;
 
 TEST_F(ExampleProject, LoadsWithItsSamplesAudioRouteAndAutomation) {
     const std::filesystem::path folder = std::filesystem::path(VELMORA_SOURCE_DIR) / "examples/demo";
-    ASSERT_TRUE(app->load_project_folder(folder.string()).ok()) << app->status_text;
+    ASSERT_TRUE(load_project_folder(*app, folder.string()).ok()) << app->status_text;
 
     ASSERT_EQ(app->project.tracks.size(), 4u);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -36,7 +38,7 @@ TEST_F(ExampleProject, LoadsWithItsSamplesAudioRouteAndAutomation) {
     ASSERT_EQ(app->project.node_routes.size(), 1u);
     EXPECT_EQ(app->project.node_routes[0].kind, NodeRouteKind::AudioSidechain);
     EXPECT_EQ(app->project.node_routes[0].to_track, 3u);
-    EXPECT_EQ(app->project_end_beats(), 16.0f);
+    EXPECT_EQ(project_end_beats(*app), 16.0f);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "support/hostile_files.h"
 #include "support/sanitizer.h"
 #include "support/project_fixture.h"
+#include "app/project_commands/pending_action_commands.h"
+#include "app/project_commands/project_folder_load_commands.h"
 
 namespace velmora {
 namespace {
@@ -81,7 +83,7 @@ protected:
     // instead of hanging it; `check` judges the outcome there.
     void expect_load_ends(const fs::path& project, const std::function<bool(const Result<void>&)>& check) {
         const auto outcome = testing::run_in_child_within(temp_.path(), [&] {
-            const Result<void> loaded = app->load_project_folder(project.string());
+            const Result<void> loaded = load_project_folder(*app, project.string());
             if (check(loaded)) return true;
             std::fprintf(stderr, "%s\n", loaded.ok() ? "loaded" : loaded.error().c_str());
             return false;
@@ -166,7 +168,7 @@ TEST_F(HostileProjectLoad, MidiFilesAreReadOnlyForClipsThatNeedThem) {
 
     // A damaged file that a clip does need still refuses the project.
     write_text(folder("song/midi/01_Bass_clip4.mid"), "MThd garbage");
-    const auto refused = app->load_project_folder(folder("song").string());
+    const auto refused = load_project_folder(*app, folder("song").string());
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().rfind("midi parse error: ", 0), 0u) << refused.error();
 }
@@ -187,7 +189,7 @@ TEST_F(HostileProjectLoad, FilesReadOnDemandFillTheSameClips) {
     write_notes_file(folder("song/midi/02_Keys.mid"), {3.0f});
     write_notes_file(folder("song/midi/02_Later.mid"), {0.5f});  // the first track file wins
 
-    ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("song").string()).ok());
     const auto& clips_of = [&](std::size_t t) -> const std::vector<Clip>& { return app->project.tracks[t].clips; };
     EXPECT_EQ(starts(clips_of(0)[0].midi_notes), (std::vector<float>{9.0f}));
     EXPECT_EQ(starts(clips_of(0)[1].midi_notes), (std::vector<float>{2.0f}));
@@ -233,10 +235,10 @@ TEST_F(HostileProjectLoad, LoopsThatRepeatPastTheLimitsRefuseTheLoadNamingTheCli
             fs::create_directories(folder("many_midi/midi"));
         }
         EXPECT_LT(fs::file_size(folder("many" + suffix) / "project.json"), 200'000u);
-        const auto one = app->load_project_folder(folder("one" + suffix).string());
+        const auto one = load_project_folder(*app, folder("one" + suffix).string());
         ASSERT_FALSE(one.ok());
         EXPECT_EQ(one.error(), track_error);
-        const auto many = app->load_project_folder(folder("many" + suffix).string());
+        const auto many = load_project_folder(*app, folder("many" + suffix).string());
         ASSERT_FALSE(many.ok());
         EXPECT_EQ(many.error(), project_error);
     }
@@ -253,7 +255,7 @@ TEST_F(HostileProjectLoad, MemoryRunningOutWhileOpeningEndsInAStatusText) {
     const auto outcome = testing::run_in_child_within(temp_.path(), [&] {
         const rlimit limit{64 * kMiB + data_in_use(), RLIM_INFINITY};
         if (::setrlimit(RLIMIT_DATA, &limit) != 0) return false;
-        app->run_project_action(PendingProjectAction::open_path(folder("large").string()));
+        run_project_action(*app, PendingProjectAction::open_path(folder("large").string()));
         std::fprintf(stderr, "%s\n", app->status_text.c_str());
         return app->status_text == "Open failed: Out of memory" && app->project.name == "Open Song" &&
                app->project.tracks == open_tracks && app->project_path == "/open";

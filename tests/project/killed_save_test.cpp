@@ -29,6 +29,9 @@
 #include "app/shell/daw_app.h"
 #include "support/sanitizer.h"
 #include "support/temp_folder.h"
+#include "app/project_commands/project_folder_load_commands.h"
+#include "app/project_commands/project_folder_save_commands.h"
+#include "app/project_commands/project_save_commands.h"
 
 extern char** environ;
 
@@ -212,9 +215,9 @@ TEST(KilledSave, ReloadsAsTheProjectBeforeOrAfterAndTheNextSaveLeavesNothingUnfi
     {
         DawApp app;
         app.project = project_a();
-        ASSERT_TRUE(app.save_project_to_folder(folder_a.string()).ok());
+        ASSERT_TRUE(save_project_to_folder(app, folder_a.string()).ok());
         app.project = project_b();
-        ASSERT_TRUE(app.save_project_to_folder(folder_b.string()).ok());
+        ASSERT_TRUE(save_project_to_folder(app, folder_b.string()).ok());
     }
     testing::write_text(folder_a / "audio/take.wav", audio);
     const std::string expected_a = loaded_text(folder_a);
@@ -264,8 +267,8 @@ TEST(KilledSave, ReloadsAsTheProjectBeforeOrAfterAndTheNextSaveLeavesNothingUnfi
         if (!unfinished_files(target).empty()) ++left_unfinished;
 
         DawApp next;
-        ASSERT_TRUE(next.load_project_folder(target.string()).ok());
-        ASSERT_TRUE(next.save_project_command().ok()) << next.status_text;
+        ASSERT_TRUE(load_project_folder(next, target.string()).ok());
+        ASSERT_TRUE(save_project_command(next).ok()) << next.status_text;
         EXPECT_EQ(unfinished_files(target), std::vector<std::string>{}) << "round " << rounds;
         ASSERT_EQ(loaded_text(target), loaded) << "round " << rounds;
     }

@@ -8,6 +8,8 @@
 #include "app/model/midi_file.h"
 #include "support/project_fixture.h"
 #include "support/scripted_file_picker.h"
+#include "app/engine_sync/track_notes_commands.h"
+#include "app/project_commands/midi_commands.h"
 
 namespace velmora {
 namespace {
@@ -29,12 +31,12 @@ protected:
 
 TEST_F(MidiCommands, CancelledImportSucceedsAndOpensNothing) {
     app->status_text = "before";
-    EXPECT_TRUE(app->import_midi_command().ok());
+    EXPECT_TRUE(import_midi_command(*app).ok());
     ASSERT_EQ(picker->questions().size(), 1u);
     EXPECT_EQ(picker->questions()[0].kind, ScriptedFilePicker::Kind::OpenFile);
     expect_midi_filter(picker->questions()[0]);
-    EXPECT_FALSE(app->midi_import);
-    EXPECT_FALSE(app->show_import_midi);
+    EXPECT_FALSE(app->midi_files.midi_import);
+    EXPECT_FALSE(app->midi_files.show_import_midi);
     EXPECT_EQ(app->status_text, "before");
 }
 
@@ -44,24 +46,24 @@ TEST_F(MidiCommands, ChosenFileOpensTheImportWindowToReplaceTheTracks) {
     ASSERT_TRUE(export_midi_file(file, {new_piano_roll_note(0, 1, 60, 100)}, 480).ok());
     picker->queue(file.string());
 
-    ASSERT_TRUE(app->import_midi_command().ok());
-    ASSERT_TRUE(app->midi_import);
-    EXPECT_EQ(app->midi_import->path, file.string());
-    EXPECT_FALSE(app->midi_import->append_at_beat);
-    EXPECT_TRUE(app->show_import_midi);
+    ASSERT_TRUE(import_midi_command(*app).ok());
+    ASSERT_TRUE(app->midi_files.midi_import);
+    EXPECT_EQ(app->midi_files.midi_import->path, file.string());
+    EXPECT_FALSE(app->midi_files.midi_import->append_at_beat);
+    EXPECT_TRUE(app->midi_files.show_import_midi);
 }
 
 TEST_F(MidiCommands, UnreadableChoiceFailsTheImport) {
     picker->queue(folder("missing.mid").string());
-    auto imported = app->import_midi_command();
+    auto imported = import_midi_command(*app);
     ASSERT_FALSE(imported.ok());
     EXPECT_FALSE(imported.error().empty());
-    EXPECT_FALSE(app->midi_import);
+    EXPECT_FALSE(app->midi_files.midi_import);
 }
 
 TEST_F(MidiCommands, CancelledExportSucceedsAndWritesNothing) {
     app->status_text = "before";
-    EXPECT_TRUE(app->export_midi_command().ok());
+    EXPECT_TRUE(export_midi_command(*app).ok());
     ASSERT_EQ(picker->questions().size(), 1u);
     EXPECT_EQ(picker->questions()[0].kind, ScriptedFilePicker::Kind::SaveFile);
     EXPECT_EQ(picker->questions()[0].default_name, "export.mid");
@@ -71,11 +73,11 @@ TEST_F(MidiCommands, CancelledExportSucceedsAndWritesNothing) {
 
 TEST_F(MidiCommands, ChosenFileReceivesTheSelectedTracksNotes) {
     app->selected_track = 0;
-    app->rebuild_all_track_notes();
+    rebuild_all_track_notes(*app);
     const fs::path file = folder("out.mid");
     picker->queue(file.string());
 
-    ASSERT_TRUE(app->export_midi_command().ok());
+    ASSERT_TRUE(export_midi_command(*app).ok());
     EXPECT_EQ(app->status_text, "MIDI exported");
     auto tracks = import_midi_tracks(file);
     ASSERT_TRUE(tracks.ok());
@@ -87,7 +89,7 @@ TEST_F(MidiCommands, ChosenFileReceivesTheSelectedTracksNotes) {
 TEST_F(MidiCommands, ExportFailureIsReturned) {
     app->selected_track = 0;
     picker->queue((folder("no such folder") / "out.mid").string());
-    auto exported = app->export_midi_command();
+    auto exported = export_midi_command(*app);
     ASSERT_FALSE(exported.ok());
     EXPECT_FALSE(exported.error().empty());
 }

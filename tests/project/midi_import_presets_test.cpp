@@ -14,6 +14,8 @@
 #include "support/midi_file_builder.h"
 #include "support/stored_param_lists.h"
 #include "support/test_synth_copies.h"
+#include "app/project_commands/midi_import_commands.h"
+#include "app/quillsynth/preset_commands.h"
 
 namespace velmora {
 namespace {
@@ -33,8 +35,8 @@ protected:
     MidiImportPresets() {
         install_test_synth("RippleSynth");
         install_test_synth("AmberSynth");
-        ripple = app->find_plugin_by_name("RippleSynth").value_or("");
-        amber = app->find_plugin_by_name("Ambersynth").value_or("");
+        ripple = find_plugin_by_name(*app, "RippleSynth").value_or("");
+        amber = find_plugin_by_name(*app, "Ambersynth").value_or("");
         auto listed = scan_vst3_parameters(ripple);
         EXPECT_TRUE(listed.ok()) << listed.error();
         if (listed.ok()) params = *listed;
@@ -47,9 +49,9 @@ protected:
         write_midi(file, {TrackBuilder().program(0, 0).note(0, 60, 0, ticks(2)),
                           TrackBuilder().program(9, 25).note(9, 36, 0, ticks(1)),
                           TrackBuilder().note(1, 48, 0, ticks(1))});
-        ASSERT_TRUE(app->prepare_midi_import(file.string(), std::nullopt).ok());
-        if (choose) choose(*app->midi_import);
-        app->apply_midi_import();
+        ASSERT_TRUE(prepare_midi_import(*app, file.string(), std::nullopt).ok());
+        if (choose) choose(*app->midi_files.midi_import);
+        apply_midi_import(*app);
     }
 
     std::vector<float> values_of(std::size_t track) const {
@@ -70,7 +72,7 @@ TEST_F(MidiImportPresets, TracksWithAProgramGetItsPresetFromTheWrittenFiles) {
     EXPECT_EQ(app->status_text, "MIDI imported");
 
     // The stock instruments' presets are on disk, as the import wrote them.
-    const fs::path presets = app->global_presets_folder();
+    const fs::path presets = global_presets_folder(*app);
     EXPECT_EQ(files_in(presets / "RippleSynth"), 128u);
     EXPECT_EQ(files_in(presets / "AmberSynth"), 128u);
     const auto piano_file = read_preset_file(gm_preset_path(presets, ripple, 0));
@@ -99,8 +101,8 @@ TEST_F(MidiImportPresets, TracksWithAProgramGetItsPresetFromTheWrittenFiles) {
     EXPECT_TRUE(values_of(2).empty());
 
     EXPECT_TRUE(app->dirty);
-    EXPECT_TRUE(app->focus_requested);
-    EXPECT_GE(app->repaint_countdown, 12);
+    EXPECT_TRUE(app->window.focus_requested);
+    EXPECT_GE(app->window.repaint_countdown, 12);
 }
 
 TEST_F(MidiImportPresets, UntickedPatchGivesNoProgramAndNoPreset) {
@@ -121,12 +123,12 @@ TEST_F(MidiImportPresets, AppendingLeavesTheSoundOfTracksAlreadyThere) {
 
     const fs::path file = temp_ / "more.mid";
     write_midi(file, {TrackBuilder().program(0, 40).note(0, 60, 0, ticks(1))});
-    ASSERT_TRUE(app->prepare_midi_import(file.string(), 8.0f).ok());
-    app->apply_midi_import();
+    ASSERT_TRUE(prepare_midi_import(*app, file.string(), 8.0f).ok());
+    apply_midi_import(*app);
     ASSERT_EQ(app->project.tracks.size(), 4u);
     EXPECT_EQ(app->status_text, "MIDI imported (appended)");
     EXPECT_EQ(app->project.tracks[0].instrument_params, before);
-    const auto violin = read_preset_file(gm_preset_path(app->global_presets_folder(), ripple, 40));
+    const auto violin = read_preset_file(gm_preset_path(global_presets_folder(*app), ripple, 40));
     ASSERT_TRUE(violin.ok()) << violin.error();
     EXPECT_EQ(values_of(3), violin->param_values);
 }
@@ -134,23 +136,23 @@ TEST_F(MidiImportPresets, AppendingLeavesTheSoundOfTracksAlreadyThere) {
 TEST_F(MidiImportPresets, StockPresetsAreWrittenOncePerRun) {
     import_three_tracks();
     ASSERT_TRUE(app->stock_gm_presets_generated);
-    fs::remove_all(app->global_presets_folder() / "AmberSynth");
-    fs::remove_all(app->global_presets_folder() / "RippleSynth");
+    fs::remove_all(global_presets_folder(*app) / "AmberSynth");
+    fs::remove_all(global_presets_folder(*app) / "RippleSynth");
 
     // Only the instrument a track needs is written again, on demand.
     const fs::path file = temp_ / "lead.mid";
     write_midi(file, {TrackBuilder().program(0, 80).note(0, 72, 0, ticks(1))});
-    ASSERT_TRUE(app->prepare_midi_import(file.string(), std::nullopt).ok());
-    app->apply_midi_import();
-    EXPECT_EQ(files_in(app->global_presets_folder() / "RippleSynth"), 128u);
-    EXPECT_EQ(files_in(app->global_presets_folder() / "AmberSynth"), 0u);
+    ASSERT_TRUE(prepare_midi_import(*app, file.string(), std::nullopt).ok());
+    apply_midi_import(*app);
+    EXPECT_EQ(files_in(global_presets_folder(*app) / "RippleSynth"), 128u);
+    EXPECT_EQ(files_in(global_presets_folder(*app) / "AmberSynth"), 0u);
 }
 
 TEST_F(MidiImportPresets, AnImportThatBuildsNothingWritesNoPresets) {
     import_three_tracks([](MidiImportDialogState& dialog) { dialog.include.assign(dialog.tracks.size(), false); });
     EXPECT_EQ(app->status_text, "No MIDI tracks imported");
     EXPECT_FALSE(app->stock_gm_presets_generated);
-    EXPECT_FALSE(fs::exists(app->global_presets_folder()));
+    EXPECT_FALSE(fs::exists(global_presets_folder(*app)));
 }
 
 }  // namespace

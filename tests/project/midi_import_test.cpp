@@ -26,6 +26,9 @@
 #include "support/temp_folder.h"
 #include "support/effect_slots.h"
 #include "support/fake_audio_devices.h"
+#include "app/project_commands/midi_import_commands.h"
+#include "app/transport/playback_start_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 namespace {
@@ -215,11 +218,11 @@ protected:
     // Prepares and applies an import of `path` with the choices `adjust` makes.
     template <class Adjust>
     void import_file(const std::filesystem::path& path, std::optional<float> beat, Adjust adjust) {
-        auto prepared = app.prepare_midi_import(path.string(), beat);
+        auto prepared = prepare_midi_import(app, path.string(), beat);
         ASSERT_TRUE(prepared.ok()) << prepared.error();
-        ASSERT_TRUE(app.midi_import.has_value());
-        adjust(*app.midi_import);
-        app.apply_midi_import();
+        ASSERT_TRUE(app.midi_files.midi_import.has_value());
+        adjust(*app.midi_files.midi_import);
+        apply_midi_import(app);
     }
     void import_file(const std::filesystem::path& path, std::optional<float> beat = std::nullopt) {
         import_file(path, beat, [](MidiImportDialogState&) {});
@@ -238,34 +241,34 @@ protected:
 
 TEST_F(MidiImportApp, PrepareOpensTheWindowWithTheFileTracks) {
     const auto path = three_track_file();
-    ASSERT_TRUE(app.import_midi_file(path.string()).ok());
-    ASSERT_TRUE(app.midi_import.has_value());
-    EXPECT_TRUE(app.show_import_midi);
-    EXPECT_EQ(app.midi_import->path, path.string());
-    EXPECT_EQ(app.midi_import->tracks.size(), 3u);
-    EXPECT_EQ(app.midi_import->use_patch, (std::vector<bool>{true, true, false}));
-    EXPECT_FALSE(app.midi_import->append_at_beat.has_value());
+    ASSERT_TRUE(import_midi_file(app, path.string()).ok());
+    ASSERT_TRUE(app.midi_files.midi_import.has_value());
+    EXPECT_TRUE(app.midi_files.show_import_midi);
+    EXPECT_EQ(app.midi_files.midi_import->path, path.string());
+    EXPECT_EQ(app.midi_files.midi_import->tracks.size(), 3u);
+    EXPECT_EQ(app.midi_files.midi_import->use_patch, (std::vector<bool>{true, true, false}));
+    EXPECT_FALSE(app.midi_files.midi_import->append_at_beat.has_value());
     EXPECT_TRUE(app.project.tracks.empty());  // nothing is built before "Import"
 
     // A second preparation replaces the first state.
-    ASSERT_TRUE(app.prepare_midi_import(path.string(), 4.0f).ok());
-    EXPECT_EQ(app.midi_import->append_at_beat, 4.0f);
-    EXPECT_EQ(app.midi_import->include, (std::vector<bool>{true, true, true}));
+    ASSERT_TRUE(prepare_midi_import(app, path.string(), 4.0f).ok());
+    EXPECT_EQ(app.midi_files.midi_import->append_at_beat, 4.0f);
+    EXPECT_EQ(app.midi_files.midi_import->include, (std::vector<bool>{true, true, true}));
 }
 
 TEST_F(MidiImportApp, UnreadableOrMalformedFilesFailAndChangeNothing) {
-    auto missing = app.import_midi_file(file("absent.mid").string());
+    auto missing = import_midi_file(app, file("absent.mid").string());
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), std::system_category().message(ENOENT));
 
     const auto junk = file("junk.mid");
     ASSERT_TRUE(write_file_atomically(junk, std::string_view("not a midi file")).ok());
-    auto malformed = app.prepare_midi_import(junk.string(), 2.0f);
+    auto malformed = prepare_midi_import(app, junk.string(), 2.0f);
     ASSERT_FALSE(malformed.ok());
     EXPECT_TRUE(malformed.error().starts_with("midi parse error: ")) << malformed.error();
 
-    EXPECT_FALSE(app.midi_import.has_value());
-    EXPECT_FALSE(app.show_import_midi);
+    EXPECT_FALSE(app.midi_files.midi_import.has_value());
+    EXPECT_FALSE(app.midi_files.show_import_midi);
     EXPECT_EQ(app.status_text, "Ready");
     EXPECT_FALSE(app.dirty);
 }
@@ -273,15 +276,15 @@ TEST_F(MidiImportApp, UnreadableOrMalformedFilesFailAndChangeNothing) {
 TEST_F(MidiImportApp, FileWithoutNotesOpensNoWindow) {
     const auto path = file("empty.mid");
     write_midi(path, {TrackBuilder().tempo_bpm(100), TrackBuilder().controller(0, 65, 127, 0).program(0, 3)});
-    ASSERT_TRUE(app.import_midi_file(path.string()).ok());
+    ASSERT_TRUE(import_midi_file(app, path.string()).ok());
     EXPECT_EQ(app.status_text, "No MIDI tracks found");
-    EXPECT_FALSE(app.midi_import.has_value());
-    EXPECT_FALSE(app.show_import_midi);
+    EXPECT_FALSE(app.midi_files.midi_import.has_value());
+    EXPECT_FALSE(app.midi_files.show_import_midi);
     EXPECT_FALSE(app.dirty);
 }
 
 TEST_F(MidiImportApp, DefaultImportBuildsOneTrackPerFileTrack) {
-    app.plugin_list = default_instruments();
+    app.plugin_picker.plugin_list = default_instruments();
     import_file(three_track_file());
 
     ASSERT_EQ(app.project.tracks.size(), 3u);
@@ -324,13 +327,13 @@ TEST_F(MidiImportApp, DefaultImportBuildsOneTrackPerFileTrack) {
     EXPECT_EQ(app.status_text, "MIDI imported");
     EXPECT_EQ(app.selected_track, 0u);
     EXPECT_EQ(app.selected_clip, 1u);
-    EXPECT_FALSE(app.show_import_midi);
-    EXPECT_FALSE(app.midi_import.has_value());
+    EXPECT_FALSE(app.midi_files.show_import_midi);
+    EXPECT_FALSE(app.midi_files.midi_import.has_value());
     EXPECT_TRUE(app.dirty);
 }
 
 TEST_F(MidiImportApp, DrumLabelsFollowTheFilePositionAndTheProgram) {
-    app.plugin_list = default_instruments();
+    app.plugin_picker.plugin_list = default_instruments();
     const auto path = file("drums.mid");
     // Chunk 0 holds only the tempo and is dropped; it still counts for "Track n".
     write_midi(path, {TrackBuilder().tempo_bpm(120), TrackBuilder().note(9, 36, 0, ticks(1)),
@@ -345,7 +348,7 @@ TEST_F(MidiImportApp, DrumLabelsFollowTheFilePositionAndTheProgram) {
 }
 
 TEST_F(MidiImportApp, ClipIsAtLeastOneBeatAndEndsWithTheLastNote) {
-    app.plugin_list = default_instruments();
+    app.plugin_picker.plugin_list = default_instruments();
     const auto path = file("lengths.mid");
     write_midi(path, {TrackBuilder().note(0, 60, 0, ticks(0.25)),
                       TrackBuilder().note(0, 60, ticks(30), ticks(37.5)).note(0, 62, 0, ticks(2))});
@@ -358,7 +361,7 @@ TEST_F(MidiImportApp, ClipIsAtLeastOneBeatAndEndsWithTheLastNote) {
 }
 
 TEST_F(MidiImportApp, DropAtABeatAppendsShiftedTracks) {
-    app.plugin_list = default_instruments();
+    app.plugin_picker.plugin_list = default_instruments();
     app.project.tracks = {existing_track("Bass", 7, 0)};
     app.project.node_routes = default_node_routes(app.project.tracks);
     const std::vector<Track> before = app.project.tracks;
@@ -400,32 +403,32 @@ TEST_F(MidiImportApp, DropAtABeatAppendsShiftedTracks) {
 TEST_F(MidiImportApp, ImportWhilePlayingPlaysAgainFromTheTopWithTheNewTracks) {
     auto devices = std::make_shared<testing::FakeAudioDevices>();
     devices->devices = {testing::fake_device("Card", DeviceSampleFormat::Float32)};
-    app.audio_devices = devices;
+    app.live.audio_devices = devices;
     for (const bool append : {true, false}) {
         SCOPED_TRACE(append ? "append" : "replace");
-        ASSERT_TRUE(app.start_playback(false).ok());
+        ASSERT_TRUE(start_playback(app, false).ok());
         const std::size_t opened = devices->streams.size();
         app.engine->playhead_samples = 48000;
 
         import_file(three_track_file(), append ? std::optional(4.0f) : std::nullopt);
 
-        EXPECT_TRUE(app.playing);
+        EXPECT_TRUE(app.live.playing);
         EXPECT_EQ(devices->streams.size(), opened + 1);
         EXPECT_TRUE(app.engine->restart_flag.load());
         EXPECT_EQ(app.engine->playhead_samples.load(), 0u);
         EXPECT_EQ(app.track_runtimes.size(), app.project.tracks.size());
-        app.stop_playback();
+        stop_playback(app);
     }
 
-    ASSERT_TRUE(app.start_playback(false).ok());
+    ASSERT_TRUE(start_playback(app, false).ok());
     devices->devices.clear();
     import_file(three_track_file(), 4.0f);
-    EXPECT_FALSE(app.playing);
+    EXPECT_FALSE(app.live.playing);
     EXPECT_EQ(app.status_text, "Audio restart failed: No output device");
 }
 
 TEST_F(MidiImportApp, DropBeforeBeatZeroStartsAtZero) {
-    app.plugin_list = default_instruments();
+    app.plugin_picker.plugin_list = default_instruments();
     const auto path = file("early.mid");
     write_midi(path, {TrackBuilder().controller(0, 65, 127, ticks(1)).note(0, 60, ticks(1), ticks(2))});
     for (const float beat : {-8.0f, std::numeric_limits<float>::quiet_NaN()}) {
@@ -443,7 +446,7 @@ TEST_F(MidiImportApp, DropBeforeBeatZeroStartsAtZero) {
 }
 
 TEST_F(MidiImportApp, FileTempoIsNotUsed) {
-    app.plugin_list = default_instruments();
+    app.plugin_picker.plugin_list = default_instruments();
     const auto path = file("slow.mid");
     write_midi(path, {TrackBuilder().tempo_bpm(90).note(0, 60, ticks(4), ticks(5))});
     import_file(path);
@@ -453,7 +456,7 @@ TEST_F(MidiImportApp, FileTempoIsNotUsed) {
 }
 
 TEST_F(MidiImportApp, UntickedUsePatchKeepsTheNameButNotTheProgram) {
-    app.plugin_list = default_instruments();
+    app.plugin_picker.plugin_list = default_instruments();
     const auto path = file("guitar.mid");
     write_midi(path, {TrackBuilder().program(0, 24).note(0, 60, 0, ticks(1)),
                       TrackBuilder().program(1, 24).note(1, 62, 0, ticks(1))});
@@ -478,7 +481,7 @@ TEST_F(MidiImportApp, MissingInstrumentsAreListedSortedAndLeaveTracksWithoutInst
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        app.plugin_list = c.plugins;
+        app.plugin_picker.plugin_list = c.plugins;
         import_file(three_track_file());
         EXPECT_EQ(app.status_text, c.status);
         ASSERT_EQ(app.project.tracks.size(), 3u);
@@ -493,7 +496,7 @@ TEST_F(MidiImportApp, MissingInstrumentsAreListedSortedAndLeaveTracksWithoutInst
 }
 
 TEST_F(MidiImportApp, NoneChoosersImportWithoutInstrumentsAndMissNothing) {
-    app.plugin_list = {quillsynth_plugin_entry()};  // nothing would be found
+    app.plugin_picker.plugin_list = {quillsynth_plugin_entry()};  // nothing would be found
     import_file(three_track_file(), std::nullopt, [](MidiImportDialogState& state) {
         state.instrument = "None";
         state.drum_instrument = "None";
@@ -507,7 +510,7 @@ TEST_F(MidiImportApp, NoneChoosersImportWithoutInstrumentsAndMissNothing) {
 }
 
 TEST_F(MidiImportApp, PortamentoLanesFollowTheOption) {
-    app.plugin_list = default_instruments();
+    app.plugin_picker.plugin_list = default_instruments();
     const auto path = file("porta.mid");
     write_midi(path, {TrackBuilder().controller(0, 65, 127, 0).controller(0, 65, 64, ticks(1)).note(0, 60, 0, ticks(2)),
                       TrackBuilder().controller(0, 64, 127, 0).note(0, 62, 0, ticks(2))});
@@ -526,7 +529,7 @@ TEST_F(MidiImportApp, PortamentoLanesFollowTheOption) {
 }
 
 TEST_F(MidiImportApp, ReplacingGivesNewIdsDefaultRoutesAndNoOldLaunchSettings) {
-    app.plugin_list = default_instruments();
+    app.plugin_picker.plugin_list = default_instruments();
     app.project.tracks = {existing_track("A", 40, 0), existing_track("B", 41, 1), existing_track("C", 12, 2)};
     app.project.tracks[2].effects = {testing::effect_slot("/plugins/Echo.vst3")};
     NodeRouteLink sidechain;
@@ -538,7 +541,7 @@ TEST_F(MidiImportApp, ReplacingGivesNewIdsDefaultRoutesAndNoOldLaunchSettings) {
     // 42 belonged to a clip deleted earlier; the first new clip takes that id.
     app.project.performance_clip_settings[41].loop_enabled = true;
     app.project.performance_clip_settings[42].auto_follow = true;
-    app.performance_focus_clip = 41;
+    app.performance_view.performance_focus_clip = 41;
     app.selected_clips = {40, 41};
 
     import_file(three_track_file());
@@ -551,7 +554,7 @@ TEST_F(MidiImportApp, ReplacingGivesNewIdsDefaultRoutesAndNoOldLaunchSettings) {
     EXPECT_EQ(app.project.node_routes, default_node_routes(app.project.tracks));
     EXPECT_EQ(app.engine->routes.get(), app.project.node_routes);
     EXPECT_TRUE(app.project.performance_clip_settings.empty());
-    EXPECT_FALSE(app.performance_focus_clip.has_value());
+    EXPECT_FALSE(app.performance_view.performance_focus_clip.has_value());
     EXPECT_TRUE(app.selected_clips.empty());
     EXPECT_EQ(app.selected_track, 0u);
     EXPECT_EQ(app.selected_clip, 42u);
@@ -561,7 +564,7 @@ TEST_F(MidiImportApp, ReplacingGivesNewIdsDefaultRoutesAndNoOldLaunchSettings) {
 }
 
 TEST_F(MidiImportApp, AppendingPresetsOnlyTheNewTracks) {
-    app.plugin_list = default_instruments();
+    app.plugin_picker.plugin_list = default_instruments();
     app.project.tracks = {existing_track("Old", 3, 0)};  // has an instrument and a program
     import_file(three_track_file(), 8.0f);
     ASSERT_EQ(app.project.tracks.size(), 4u);
@@ -570,7 +573,7 @@ TEST_F(MidiImportApp, AppendingPresetsOnlyTheNewTracks) {
 }
 
 TEST_F(MidiImportApp, ExcludingEveryTrackKeepsTheProjectButMarksItChanged) {
-    app.plugin_list = default_instruments();
+    app.plugin_picker.plugin_list = default_instruments();
     for (const std::optional<float> beat : {std::optional<float>{}, std::optional<float>{4.0f}}) {
         SCOPED_TRACE(beat ? "append" : "replace");
         app.project.tracks = {existing_track("Keep", 5, 0)};
@@ -592,13 +595,13 @@ TEST_F(MidiImportApp, ExcludingEveryTrackKeepsTheProjectButMarksItChanged) {
         EXPECT_EQ(app.selected_track, 0u);
         EXPECT_EQ(app.selected_clip, 5u);
         EXPECT_TRUE(app.dirty);
-        EXPECT_FALSE(app.show_import_midi);
-        EXPECT_FALSE(app.midi_import.has_value());
+        EXPECT_FALSE(app.midi_files.show_import_midi);
+        EXPECT_FALSE(app.midi_files.midi_import.has_value());
     }
 }
 
 TEST_F(MidiImportApp, ApplyWithoutStateDoesNothing) {
-    app.apply_midi_import();
+    apply_midi_import(app);
     EXPECT_TRUE(app.project.tracks.empty());
     EXPECT_FALSE(app.dirty);
     EXPECT_EQ(app.status_text, "Ready");
@@ -611,7 +614,7 @@ TEST_F(MidiImportApp, ExportWritesTheSelectedTracksNotes) {
     app.selected_track = 1;
     const auto path = file("out.mid");
 
-    auto exported = app.export_midi_to(path.string());
+    auto exported = export_midi_to(app, path.string());
     ASSERT_TRUE(exported.ok()) << exported.error();
     EXPECT_EQ(app.status_text, "MIDI exported");
 
@@ -627,7 +630,7 @@ TEST_F(MidiImportApp, ExportWithoutASelectedTrackFailsAndWritesNothing) {
     const auto path = file("none.mid");
     for (const std::optional<std::size_t> selection : {std::optional<std::size_t>{}, std::optional<std::size_t>{1}}) {
         app.selected_track = selection;
-        auto exported = app.export_midi_to(path.string());
+        auto exported = export_midi_to(app, path.string());
         ASSERT_FALSE(exported.ok());
         EXPECT_EQ(exported.error(), "No track selected");
         EXPECT_FALSE(std::filesystem::exists(path));
@@ -638,21 +641,21 @@ TEST_F(MidiImportApp, ExportWithoutASelectedTrackFailsAndWritesNothing) {
 TEST_F(MidiImportApp, ExportToAnUnwritablePlaceReportsTheSystemError) {
     app.project.tracks = {Track{}};
     app.selected_track = 0;
-    auto exported = app.export_midi_to((temp / "no-such-folder" / "out.mid").string());
+    auto exported = export_midi_to(app, (temp / "no-such-folder" / "out.mid").string());
     ASSERT_FALSE(exported.ok());
     EXPECT_FALSE(exported.error().empty());
     EXPECT_EQ(app.status_text, "Ready");
 }
 
 TEST_F(MidiImportApp, FindPluginByNameScansWhenTheListIsEmpty) {
-    ASSERT_TRUE(app.plugin_list.empty());
-    EXPECT_EQ(app.find_plugin_by_name("QuillSynth"), std::nullopt);  // the sampler is never found
-    ASSERT_FALSE(app.plugin_list.empty());
-    EXPECT_EQ(app.plugin_list.front(), quillsynth_plugin_entry());
+    ASSERT_TRUE(app.plugin_picker.plugin_list.empty());
+    EXPECT_EQ(find_plugin_by_name(app, "QuillSynth"), std::nullopt);  // the sampler is never found
+    ASSERT_FALSE(app.plugin_picker.plugin_list.empty());
+    EXPECT_EQ(app.plugin_picker.plugin_list.front(), quillsynth_plugin_entry());
 
     // A filled list is used as it is.
-    app.plugin_list = {vst3("GlassSynth")};
-    EXPECT_EQ(app.find_plugin_by_name("glass"), "/plugins/GlassSynth.vst3");
+    app.plugin_picker.plugin_list = {vst3("GlassSynth")};
+    EXPECT_EQ(find_plugin_by_name(app, "glass"), "/plugins/GlassSynth.vst3");
 }
 
 TEST_F(MidiImportApp, FindPluginByNameFindsInstalledVst3Bundles) {
@@ -664,13 +667,13 @@ TEST_F(MidiImportApp, FindPluginByNameFindsInstalledVst3Bundles) {
                                       std::string_view("not loaded"))
                     .ok());
 
-    const auto ripple = app.find_plugin_by_name("RIPPLESYNTH");
+    const auto ripple = find_plugin_by_name(app, "RIPPLESYNTH");
     ASSERT_TRUE(ripple.has_value());
     EXPECT_EQ(std::filesystem::path(*ripple).filename(), "RippleSynth.vst3");
-    const auto amber = app.find_plugin_by_name("Ambersynth");
+    const auto amber = find_plugin_by_name(app, "Ambersynth");
     ASSERT_TRUE(amber.has_value());
     EXPECT_EQ(std::filesystem::path(*amber).filename(), "AmberSynth.vst3");
-    EXPECT_EQ(app.find_plugin_by_name("MossSynth"), std::nullopt);
+    EXPECT_EQ(find_plugin_by_name(app, "MossSynth"), std::nullopt);
 }
 
 TEST_F(MidiImportApp, ImportUsesTheScannedInstruments) {

@@ -11,6 +11,11 @@
 #include "app/model/track_labels.h"
 #include "support/project_fixture.h"
 #include "support/scripted_file_picker.h"
+#include "app/project_commands/pending_action_commands.h"
+#include "app/project_commands/project_new_commands.h"
+#include "app/project_commands/template_commands.h"
+#include "app/shell/close_request_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -50,77 +55,77 @@ protected:
 };
 
 TEST_F(PendingActions, CleanProjectRunsTheRequestInTheFrameStepWithoutPrompt) {
-    app->repaint_countdown = 3;
-    app->request_project_action(PendingProjectAction::new_project());
-    EXPECT_FALSE(app->show_unsaved_dialog);
+    app->window.repaint_countdown = 3;
+    request_project_action(*app, PendingProjectAction::new_project());
+    EXPECT_FALSE(app->unsaved_prompt.show_unsaved_dialog);
     EXPECT_TRUE(still_demo()) << "the request only waits in its slot";
 
-    app->run_pending_project_action();
-    EXPECT_FALSE(app->pending_project_action);
+    run_pending_project_action(*app);
+    EXPECT_FALSE(app->unsaved_prompt.pending_project_action);
     EXPECT_EQ(app->project.name, "Untitled Project");
-    EXPECT_TRUE(app->focus_requested);
-    EXPECT_EQ(app->repaint_countdown, 12);
+    EXPECT_TRUE(app->window.focus_requested);
+    EXPECT_EQ(app->window.repaint_countdown, 12);
 
     // A longer countdown is kept; an empty slot does nothing.
-    app->focus_requested = false;
-    app->repaint_countdown = 40;
-    app->request_project_action(PendingProjectAction::new_project());
-    app->run_pending_project_action();
-    EXPECT_EQ(app->repaint_countdown, 40);
-    app->focus_requested = false;
-    app->run_pending_project_action();
-    EXPECT_FALSE(app->focus_requested);
+    app->window.focus_requested = false;
+    app->window.repaint_countdown = 40;
+    request_project_action(*app, PendingProjectAction::new_project());
+    run_pending_project_action(*app);
+    EXPECT_EQ(app->window.repaint_countdown, 40);
+    app->window.focus_requested = false;
+    run_pending_project_action(*app);
+    EXPECT_FALSE(app->window.focus_requested);
 }
 
 TEST_F(PendingActions, ChangedProjectOpensThePromptAndTheFrameStepWaits) {
-    app->mark_dirty();
-    app->request_project_action(PendingProjectAction::new_project());
-    EXPECT_TRUE(app->show_unsaved_dialog);
-    app->run_pending_project_action();
+    mark_dirty(*app);
+    request_project_action(*app, PendingProjectAction::new_project());
+    EXPECT_TRUE(app->unsaved_prompt.show_unsaved_dialog);
+    run_pending_project_action(*app);
     EXPECT_TRUE(still_demo());
-    EXPECT_EQ(app->pending_project_action, PendingProjectAction::new_project());
+    EXPECT_EQ(app->unsaved_prompt.pending_project_action, PendingProjectAction::new_project());
     EXPECT_TRUE(app->dirty);
 }
 
 TEST_F(PendingActions, SaveAndContinueSavesThenRunsTheAction) {
     app->project_path = folder("Current").string();
-    app->mark_dirty();
-    app->request_project_action(PendingProjectAction::new_project());
+    mark_dirty(*app);
+    request_project_action(*app, PendingProjectAction::new_project());
 
-    app->unsaved_prompt_save_and_continue();
+    unsaved_prompt_save_and_continue(*app);
     EXPECT_TRUE(fs::exists(folder("Current") / "project.json"));
-    EXPECT_FALSE(app->show_unsaved_dialog);
-    EXPECT_FALSE(app->pending_project_action);
+    EXPECT_FALSE(app->unsaved_prompt.show_unsaved_dialog);
+    EXPECT_FALSE(app->unsaved_prompt.pending_project_action);
     EXPECT_EQ(app->project.name, "Untitled Project");
     EXPECT_EQ(app->status_text, "New project");
     EXPECT_FALSE(app->dirty);
-    EXPECT_FALSE(app->exit_confirmed);
+    EXPECT_FALSE(app->unsaved_prompt.exit_confirmed);
 }
 
 TEST_F(PendingActions, FailedSaveKeepsThePromptOpenWithTheActionWaiting) {
     app->project_path = unsavable_path();
-    app->mark_dirty();
-    app->request_project_action(PendingProjectAction::new_project());
+    mark_dirty(*app);
+    request_project_action(*app, PendingProjectAction::new_project());
 
-    app->unsaved_prompt_save_and_continue();
+    unsaved_prompt_save_and_continue(*app);
     EXPECT_TRUE(app->status_text.starts_with("Save failed: ")) << app->status_text;
     EXPECT_GT(app->status_text.size(), std::string("Save failed: ").size());
-    EXPECT_TRUE(app->show_unsaved_dialog);
-    EXPECT_EQ(app->pending_project_action, PendingProjectAction::new_project());
+    EXPECT_TRUE(app->unsaved_prompt.show_unsaved_dialog);
+    EXPECT_EQ(app->unsaved_prompt.pending_project_action, PendingProjectAction::new_project());
     EXPECT_TRUE(app->dirty);
-    app->run_pending_project_action();
+    run_pending_project_action(*app);
     EXPECT_TRUE(still_demo());
 }
 
 TEST_F(PendingActions, DiscardRunsTheActionWithoutSaving) {
     app->project_path = folder("Current").string();
-    app->mark_dirty();
-    app->request_project_action(PendingProjectAction::new_project());
+    mark_dirty(*app);
+    request_project_action(*app, PendingProjectAction::new_project());
 
-    app->unsaved_prompt_discard();
+    unsaved_prompt_discard(*app);
     EXPECT_FALSE(fs::exists(folder("Current")));
-    EXPECT_FALSE(app->show_unsaved_dialog);
-    EXPECT_FALSE(app->pending_project_action);
+    EXPECT_FALSE(app->unsaved_prompt.show_unsaved_dialog);
+    EXPECT_FALSE(app->unsaved_prompt.pending_project_action);
     EXPECT_EQ(app->project.name, "Untitled Project");
     ASSERT_EQ(app->project.tracks.size(), 1u);
     EXPECT_EQ(app->project.tracks[0].name, "Track 1");
@@ -129,50 +134,50 @@ TEST_F(PendingActions, DiscardRunsTheActionWithoutSaving) {
 }
 
 TEST_F(PendingActions, CancelDropsTheActionAndKeepsTheChanges) {
-    app->mark_dirty();
-    app->request_project_action(PendingProjectAction::new_project());
+    mark_dirty(*app);
+    request_project_action(*app, PendingProjectAction::new_project());
 
-    app->unsaved_prompt_cancel();
-    EXPECT_FALSE(app->show_unsaved_dialog);
-    EXPECT_FALSE(app->pending_project_action);
-    app->run_pending_project_action();
+    unsaved_prompt_cancel(*app);
+    EXPECT_FALSE(app->unsaved_prompt.show_unsaved_dialog);
+    EXPECT_FALSE(app->unsaved_prompt.pending_project_action);
+    run_pending_project_action(*app);
     EXPECT_TRUE(still_demo());
     EXPECT_TRUE(app->dirty);
 }
 
 TEST_F(PendingActions, ASecondRequestReplacesTheFirstAndKeepsThePromptOpen) {
     const fs::path other = project_on_disk("Other", "Bass");
-    app->mark_dirty();
-    app->request_project_action(PendingProjectAction::new_project());
-    app->request_project_action(PendingProjectAction::open_path(other.string()));
-    EXPECT_TRUE(app->show_unsaved_dialog);
+    mark_dirty(*app);
+    request_project_action(*app, PendingProjectAction::new_project());
+    request_project_action(*app, PendingProjectAction::open_path(other.string()));
+    EXPECT_TRUE(app->unsaved_prompt.show_unsaved_dialog);
 
-    app->unsaved_prompt_discard();
+    unsaved_prompt_discard(*app);
     EXPECT_EQ(app->project_path, other.string());
     ASSERT_EQ(app->project.tracks.size(), 1u);
     EXPECT_EQ(app->project.tracks[0].name, "Bass");
 }
 
 TEST_F(PendingActions, DiscardThenCancelledPickerKeepsTheChangesProtected) {
-    app->mark_dirty();
+    mark_dirty(*app);
     const auto edit_time = app->last_edit_time;
-    app->request_project_action(PendingProjectAction::open_dialog());
-    app->unsaved_prompt_discard();  // the picker answers "cancelled"
+    request_project_action(*app, PendingProjectAction::open_dialog());
+    unsaved_prompt_discard(*app);  // the picker answers "cancelled"
 
     EXPECT_EQ(picker->questions().size(), 1u);
     EXPECT_TRUE(still_demo());
     EXPECT_TRUE(app->dirty);
     EXPECT_EQ(app->last_edit_time, edit_time);
     // So a later replacing command still asks first.
-    app->request_project_action(PendingProjectAction::new_project());
-    EXPECT_TRUE(app->show_unsaved_dialog);
+    request_project_action(*app, PendingProjectAction::new_project());
+    EXPECT_TRUE(app->unsaved_prompt.show_unsaved_dialog);
 }
 
 TEST_F(PendingActions, DiscardThenFailedLoadKeepsTheChangesProtected) {
-    app->mark_dirty();
+    mark_dirty(*app);
     fs::create_directories(folder("Empty"));
-    app->request_project_action(PendingProjectAction::open_path(folder("Empty").string()));
-    app->unsaved_prompt_discard();
+    request_project_action(*app, PendingProjectAction::open_path(folder("Empty").string()));
+    unsaved_prompt_discard(*app);
     EXPECT_TRUE(app->status_text.starts_with("Open failed: ")) << app->status_text;
     EXPECT_TRUE(still_demo());
     EXPECT_TRUE(app->dirty);
@@ -185,25 +190,25 @@ TEST_F(PendingActions, PendingExitIsConfirmedBySaveOrDiscardAndClearedByCancel) 
         bool exits;
     };
     const Case cases[] = {
-        {"Save & Continue", [](DawApp& a) { a.unsaved_prompt_save_and_continue(); }, true},
-        {"Discard", [](DawApp& a) { a.unsaved_prompt_discard(); }, true},
-        {"Cancel", [](DawApp& a) { a.unsaved_prompt_cancel(); }, false},
+        {"Save & Continue", [](DawApp& a) { unsaved_prompt_save_and_continue(a); }, true},
+        {"Discard", [](DawApp& a) { unsaved_prompt_discard(a); }, true},
+        {"Cancel", [](DawApp& a) { unsaved_prompt_cancel(a); }, false},
     };
     for (const Case& c : cases) {
         app = std::make_unique<DawApp>();
-        app->mark_dirty();
-        EXPECT_FALSE(app->handle_close_request()) << c.answer;
-        EXPECT_TRUE(app->pending_exit) << c.answer;
-        EXPECT_TRUE(app->show_unsaved_dialog) << c.answer;
+        mark_dirty(*app);
+        EXPECT_FALSE(handle_close_request(*app)) << c.answer;
+        EXPECT_TRUE(app->unsaved_prompt.pending_exit) << c.answer;
+        EXPECT_TRUE(app->unsaved_prompt.show_unsaved_dialog) << c.answer;
 
         c.press(*app);
-        EXPECT_EQ(app->exit_confirmed, c.exits) << c.answer;
-        EXPECT_FALSE(app->pending_exit) << c.answer;
-        EXPECT_FALSE(app->show_unsaved_dialog) << c.answer;
+        EXPECT_EQ(app->unsaved_prompt.exit_confirmed, c.exits) << c.answer;
+        EXPECT_FALSE(app->unsaved_prompt.pending_exit) << c.answer;
+        EXPECT_FALSE(app->unsaved_prompt.show_unsaved_dialog) << c.answer;
         EXPECT_TRUE(still_demo()) << c.answer;
         // Once the exit is confirmed the window may close; after a cancel
         // the changes are still there to protect.
-        EXPECT_EQ(app->handle_close_request(), c.exits) << c.answer;
+        EXPECT_EQ(handle_close_request(*app), c.exits) << c.answer;
     }
 }
 
@@ -213,22 +218,22 @@ TEST_F(PendingActions, ConfirmedExitDropsTheCommandThatWaitedBeforeIt) {
         std::function<void(DawApp&)> press;
     };
     const Case cases[] = {
-        {"Save & Continue", [](DawApp& a) { a.unsaved_prompt_save_and_continue(); }},
-        {"Discard", [](DawApp& a) { a.unsaved_prompt_discard(); }},
+        {"Save & Continue", [](DawApp& a) { unsaved_prompt_save_and_continue(a); }},
+        {"Discard", [](DawApp& a) { unsaved_prompt_discard(a); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         app = std::make_unique<DawApp>();
         app->file_picker = picker;
         app->project_path = folder("Current").string();
-        app->mark_dirty();
-        app->request_project_action(PendingProjectAction::open_dialog());
-        EXPECT_FALSE(app->handle_close_request());
+        mark_dirty(*app);
+        request_project_action(*app, PendingProjectAction::open_dialog());
+        EXPECT_FALSE(handle_close_request(*app));
 
         c.press(*app);
-        EXPECT_TRUE(app->exit_confirmed);
-        EXPECT_FALSE(app->pending_project_action);
-        app->run_pending_project_action();
+        EXPECT_TRUE(app->unsaved_prompt.exit_confirmed);
+        EXPECT_FALSE(app->unsaved_prompt.pending_project_action);
+        run_pending_project_action(*app);
         EXPECT_TRUE(picker->questions().empty()) << "no folder picker while the program exits";
         EXPECT_TRUE(still_demo());
     }
@@ -236,12 +241,12 @@ TEST_F(PendingActions, ConfirmedExitDropsTheCommandThatWaitedBeforeIt) {
 
 TEST_F(PendingActions, FailedSaveOnExitKeepsTheProgramOpen) {
     app->project_path = unsavable_path();
-    app->mark_dirty();
-    EXPECT_FALSE(app->handle_close_request());
-    app->unsaved_prompt_save_and_continue();
-    EXPECT_FALSE(app->exit_confirmed);
-    EXPECT_TRUE(app->pending_exit);
-    EXPECT_TRUE(app->show_unsaved_dialog);
+    mark_dirty(*app);
+    EXPECT_FALSE(handle_close_request(*app));
+    unsaved_prompt_save_and_continue(*app);
+    EXPECT_FALSE(app->unsaved_prompt.exit_confirmed);
+    EXPECT_TRUE(app->unsaved_prompt.pending_exit);
+    EXPECT_TRUE(app->unsaved_prompt.show_unsaved_dialog);
     EXPECT_TRUE(app->status_text.starts_with("Save failed: "));
 }
 
@@ -263,7 +268,7 @@ TEST_F(PendingActions, FailuresOfEachActionGoToTheStatusLine) {
     for (const Case& c : cases) {
         app->status_text = "Ready";
         if (c.picker_answer) picker->queue(c.picker_answer);
-        app->run_project_action(c.action);
+        run_project_action(*app, c.action);
         EXPECT_TRUE(app->status_text.starts_with(c.status_prefix)) << app->status_text;
         EXPECT_GT(app->status_text.size(), std::string("Open failed: ").size()) << app->status_text;
         EXPECT_TRUE(still_demo()) << c.status_prefix;

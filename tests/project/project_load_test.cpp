@@ -9,6 +9,8 @@
 #include "app/project/project_folder_read.h"
 #include "support/project_fixture.h"
 #include "support/effect_slots.h"
+#include "app/project_commands/project_folder_load_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -70,7 +72,7 @@ TEST_F(ProjectLoad, NotesInTheProjectFileAreKeptOverTheMidiFolder) {
     write_project(folder("song"), project_with({bass}));
     write_channel_file(folder("song/midi/01_Bass_clip3.mid"), {{0, 0.0f}, {0, 1.0f}});
 
-    ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("song").string()).ok());
     ASSERT_EQ(app->project.tracks[0].clips[0].midi_notes.size(), 2u);
     EXPECT_EQ(app->project.tracks[0].clips[0].midi_notes[0], shaped);
     EXPECT_EQ(app->project.tracks[0].clips[0].midi_notes[1], outside);
@@ -82,7 +84,7 @@ TEST_F(ProjectLoad, ClipFilesFillClipsWithoutNotes) {
     write_project(folder("song"), project_with({bass}));
     write_channel_file(folder("song/midi/01_Bass_clip3.mid"), {{0, 0.0f}, {0, 1.0f}});
 
-    ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("song").string()).ok());
     const Clip& clip = app->project.tracks[0].clips[0];
     EXPECT_EQ(starts(clip.midi_notes), (std::vector<float>{16.0f, 17.0f}));
     EXPECT_EQ(clip.midi_source_beats, 8.0f);
@@ -97,7 +99,7 @@ TEST_F(ProjectLoad, LaterFileWinsAndOnlyTheLowestChannelCounts) {
     write_channel_file(folder("song/midi/01_B_clip3.mid"), {{0, 2.0f}});
     write_channel_file(folder("song/midi/01_C_clip4.mid"), {{5, 0.0f}, {2, 3.0f}});
 
-    ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("song").string()).ok());
     EXPECT_EQ(starts(app->project.tracks[0].clips[0].midi_notes), (std::vector<float>{2.0f}));
     EXPECT_EQ(starts(app->project.tracks[0].clips[1].midi_notes), (std::vector<float>{11.0f}));
 }
@@ -106,7 +108,7 @@ TEST_F(ProjectLoad, FilesThatNameNoTrackAreIgnored) {
     write_project(folder("song"), project_with({track_named("A"), track_named("B"), track_named("C")}));
     for (const char* name : {"Bass.mid", "00_Bass.mid", "05_x.mid"}) write_channel_file(folder("song/midi") / name, {{0, 0.0f}});
     write_text(folder("song/midi/01_x.txt"), "not MIDI");
-    ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("song").string()).ok());
     for (const Track& track : app->project.tracks) EXPECT_TRUE(track.clips.empty());
 }
 
@@ -115,7 +117,7 @@ TEST_F(ProjectLoad, TrackFileGivesATrackWithoutClipsAClip) {
     other.clips = {midi_clip(9, 0, 4)};
     write_project(folder("song"), project_with({track_named("Pad"), other}));
     write_channel_file(folder("song/midi/01_Pad.mid"), {{0, 0.0f}, {0, 2.0f}});
-    ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("song").string()).ok());
     ASSERT_EQ(app->project.tracks[0].clips.size(), 1u);
     const Clip& made = app->project.tracks[0].clips[0];
     EXPECT_EQ(made.name, "MIDI");
@@ -140,7 +142,7 @@ TEST_F(ProjectLoad, TrackNotesMoveIntoClipsWithoutAMidiFolder) {
     ranged.midi_notes = {new_piano_roll_note(3.0f, 1.0f, 60, 100), new_piano_roll_note(5.0f, 1.0f, 62, 100)};
     write_project(folder("song"), project_with({lone, audio_only, ranged}));
 
-    ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("song").string()).ok());
     ASSERT_EQ(app->project.tracks[0].clips.size(), 1u);
     EXPECT_EQ(app->project.tracks[0].clips[0].length_beats, 1.0f);
     EXPECT_EQ(starts(app->project.tracks[0].clips[0].midi_notes), (std::vector<float>{0.5f}));
@@ -175,7 +177,7 @@ TEST_F(ProjectLoad, TrackListsAreRebuiltFromClipNotesWithOrWithoutAMidiFolder) {
         EXPECT_EQ(starts(tracks[0].midi_notes), (std::vector<float>{2.0f, 2.25f, 2.5f, 2.75f}));
         EXPECT_EQ(starts(tracks[1].midi_notes), (std::vector<float>{0.0f, 1.0f}));
 
-        ASSERT_TRUE(app->load_project_folder(song.string()).ok());
+        ASSERT_TRUE(load_project_folder(*app, song.string()).ok());
         ASSERT_EQ(app->track_runtimes.size(), 2u);
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             EXPECT_EQ(*app->track_runtimes[i].state->notes.get(), tracks[i].midi_notes) << i;
@@ -192,7 +194,7 @@ TEST_F(ProjectLoad, RoutesAndLaunchSettingsAreRepaired) {
     project.performance_clip_settings[5].loop_enabled = true;
     project.performance_clip_settings[99].loop_enabled = true;
     write_project(folder("defaults"), project);
-    ASSERT_TRUE(app->load_project_folder(folder("defaults").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("defaults").string()).ok());
     ASSERT_EQ(app->project.node_routes.size(), 4u);
     EXPECT_EQ(app->project.node_routes[0].to_fx, std::nullopt);
     for (std::size_t slot = 0; slot < 3; ++slot) {
@@ -215,7 +217,7 @@ TEST_F(ProjectLoad, RoutesAndLaunchSettingsAreRepaired) {
     project.tracks[1].effects.pop_back();
     project.node_routes = {from_missing, wide_pair};
     write_project(folder("pruned"), project);
-    ASSERT_TRUE(app->load_project_folder(folder("pruned").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("pruned").string()).ok());
     ASSERT_EQ(app->project.node_routes.size(), 1u);
     EXPECT_EQ(app->project.node_routes[0].source_output_pair, 7u);
     EXPECT_EQ(app->project.node_routes[0].to_fx, std::nullopt);
@@ -236,7 +238,7 @@ TEST_F(ProjectLoad, MissingInstrumentIsClearedAndReported) {
     installed.instrument_path = install_plugin("Keys");
     write_project(folder("song"), project_with({gone, sampler, installed}));
 
-    ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("song").string()).ok());
     const Track& cleared = app->project.tracks[0];
     EXPECT_EQ(cleared.instrument_path, std::nullopt);
     EXPECT_EQ(cleared.instrument_clap_id, std::nullopt);
@@ -255,7 +257,7 @@ TEST_F(ProjectLoad, InstrumentOutsideThePluginFoldersCountsAsMissing) {
     Track track = track_named("T");
     track.instrument_path = folder("elsewhere/Evil.vst3").string();
     write_project(folder("song"), project_with({track}));
-    ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("song").string()).ok());
     EXPECT_EQ(app->project.tracks[0].instrument_path, std::nullopt);
 }
 
@@ -291,7 +293,7 @@ TEST_F(ProjectLoad, DroppedEffectsRenumberWhatNamesTheirSlots) {
     project.node_routes = {route_to(0, 0), route_to(0, 1), route_to(0, 3), route_to(1, 3)};
     write_project(folder("song"), project);
 
-    ASSERT_TRUE(app->load_project_folder(folder("song").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("song").string()).ok());
     const Track& loaded = app->project.tracks[0];
     // Every kept effect has an entry in each list, and the lists end with the chain.
     std::vector<EffectSlot> kept{chain.effects[1], chain.effects[3]};
@@ -320,7 +322,7 @@ TEST_F(ProjectLoad, SamplerTracksGetTheSamplerPathAndAbsoluteSamples) {
                                    {"samples\\snare.wav", "snare", 38, 1, 0, 0, 1, {1, 2, 3}},
                                    {"/abs/hat.wav", "hat", 42, 1, 0, 0, 1, {1, 2, 3}}};
     write_project(folder("kit"), project_with({sampler}));
-    ASSERT_TRUE(app->load_project_folder(folder("kit").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("kit").string()).ok());
     const QuillSynthState& state = *app->project.tracks[0].quillsynth;
     EXPECT_EQ(app->project.tracks[0].instrument_path, "native:quillsynth");
     EXPECT_EQ(state.folder, (folder("kit") / "samples").string());
@@ -336,10 +338,10 @@ TEST_F(ProjectLoad, LoadSetsPathNameSelectionAndStatus) {
     project.master_settings.ratio = 6.0f;
     project.performance_launch_quantize_beats = -2.0f;
     write_project(folder("Demo_Song"), project);
-    app->mark_dirty();
+    mark_dirty(*app);
     app->selected_clips = {4};
     app->engine->master_comp_state.set(0.3f);
-    ASSERT_TRUE(app->load_project_folder(folder("Demo_Song").string()).ok());
+    ASSERT_TRUE(load_project_folder(*app, folder("Demo_Song").string()).ok());
     EXPECT_EQ(app->project.name, "Demo Song");
     EXPECT_EQ(app->project_path, folder("Demo_Song").string());
     EXPECT_EQ(app->selected_track, 0u);
@@ -360,7 +362,7 @@ TEST_F(ProjectLoad, FailedLoadLeavesTheOpenProjectUntouched) {
     const std::vector<Track> before = app->project.tracks;
 
     write_text(folder("broken/project.json"), R"({"name": "x", "tracks": []})");
-    const auto not_a_project = app->load_project_folder(folder("broken").string());
+    const auto not_a_project = load_project_folder(*app, folder("broken").string());
     ASSERT_FALSE(not_a_project.ok());
     EXPECT_EQ(not_a_project.error(), "missing field `tempo_bpm` at line 1 column 27");
 
@@ -368,11 +370,11 @@ TEST_F(ProjectLoad, FailedLoadLeavesTheOpenProjectUntouched) {
     bass.clips = {midi_clip(3, 0, 4)};
     write_project(folder("bad_midi"), project_with({bass}));
     write_text(folder("bad_midi/midi/01_Bass_clip3.mid"), "MThd garbage");
-    const auto bad_midi = app->load_project_folder(folder("bad_midi").string());
+    const auto bad_midi = load_project_folder(*app, folder("bad_midi").string());
     ASSERT_FALSE(bad_midi.ok());
     EXPECT_EQ(bad_midi.error().rfind("midi parse error: ", 0), 0u) << bad_midi.error();
 
-    EXPECT_FALSE(app->load_project_folder(folder("nothing").string()).ok());
+    EXPECT_FALSE(load_project_folder(*app, folder("nothing").string()).ok());
     EXPECT_EQ(app->project.tracks, before);
     EXPECT_EQ(app->project.name, "Open Song");
     EXPECT_EQ(app->project_path, "/somewhere");

@@ -12,6 +12,14 @@
 #include "app/model/midi_file.h"
 #include "support/project_fixture.h"
 #include "support/scripted_file_picker.h"
+#include "app/project_commands/midi_import_commands.h"
+#include "app/project_commands/project_folder_load_commands.h"
+#include "app/project_commands/project_new_commands.h"
+#include "app/project_commands/project_open_commands.h"
+#include "app/project_commands/project_save_commands.h"
+#include "app/project_commands/template_commands.h"
+#include "app/project_commands/undo_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -32,10 +40,10 @@ protected:
     }
 
     void fill_history() {
-        UndoSnapshot snapshot = app->capture_undo_snapshot();
+        UndoSnapshot snapshot = capture_undo_snapshot(*app);
         snapshot.project_name = "Old";
-        app->undo_stack = {snapshot, snapshot};
-        app->redo_stack = {snapshot};
+        app->history.undo_stack = {snapshot, snapshot};
+        app->history.redo_stack = {snapshot};
     }
 
     // A project folder whose file reads, with a clip file that does not: the
@@ -59,7 +67,7 @@ protected:
         return states;
     }
 
-    bool history_empty() const { return app->undo_stack.empty() && app->redo_stack.empty(); }
+    bool history_empty() const { return app->history.undo_stack.empty() && app->history.redo_stack.empty(); }
 
     ScopedEnv music_{"XDG_MUSIC_DIR", (temp_ / "music").string()};
     ScopedEnv config_{"XDG_CONFIG_HOME", (temp_ / "config").string()};
@@ -82,20 +90,20 @@ TEST_F(ReplacingCommands, NewProjectGivesOneEmptyTrackAndKeepsTempoKeyAndSetting
     app->selected_track = 3;
     app->selected_clip = 2;
     app->selected_clips = {1, 2};
-    app->selected_notes = {0, 3};
+    app->piano_roll.selected_notes = {0, 3};
     // A clip drag running when the project is replaced.
     app->arranger_view.clip_drag.emplace().clip_id = 2;
     app->cursor_beat = 17.0f;
     app->project.performance_clip_settings[1] = {};
-    app->performance_focus_clip = 1;
+    app->performance_view.performance_focus_clip = 1;
     MasterCompSettings loud = default_master_comp_settings();
     loud.enabled = !loud.enabled;
     loud.threshold_db = -30.0f;
     app->engine->master_settings.set(loud);
     app->engine->master_comp_state.set(0.25f);
-    app->mark_dirty();
+    mark_dirty(*app);
 
-    app->new_project();
+    new_project(*app);
 
     Track expected;
     expected.name = "Track 1";
@@ -113,11 +121,11 @@ TEST_F(ReplacingCommands, NewProjectGivesOneEmptyTrackAndKeepsTempoKeyAndSetting
     EXPECT_EQ(app->selected_track, 0u);
     EXPECT_FALSE(app->selected_clip);
     EXPECT_TRUE(app->selected_clips.empty());
-    EXPECT_TRUE(app->selected_notes.empty());
+    EXPECT_TRUE(app->piano_roll.selected_notes.empty());
     EXPECT_FALSE(app->arranger_view.clip_drag);
     EXPECT_EQ(app->cursor_beat, 0.0f);
     EXPECT_TRUE(app->project.performance_clip_settings.empty());
-    EXPECT_FALSE(app->performance_focus_clip);
+    EXPECT_FALSE(app->performance_view.performance_focus_clip);
     EXPECT_EQ(app->project.node_routes, default_node_routes(app->project.tracks));
     EXPECT_EQ(app->engine->routes.get(), app->project.node_routes);
     EXPECT_EQ(app->engine->master_settings.get(), default_master_comp_settings());
@@ -140,20 +148,20 @@ TEST_F(ReplacingCommands, EveryReplacingCommandForgetsTheUndoHistory) {
         std::function<void()> run;
     };
     const Case cases[] = {
-        {"New Project", [this] { app->new_project(); }},
+        {"New Project", [this] { new_project(*app); }},
         {"Open",
-         [this] { ASSERT_TRUE(app->load_project_folder(one_track_project_on_disk("Song").string()).ok()); }},
+         [this] { ASSERT_TRUE(load_project_folder(*app, one_track_project_on_disk("Song").string()).ok()); }},
         {"Open through the picker",
          [this] {
              picker->queue(one_track_project_on_disk("Picked").string());
-             ASSERT_TRUE(app->open_project_dialog().ok());
+             ASSERT_TRUE(open_project_dialog(*app).ok());
          }},
         {"Template",
-         [this] { ASSERT_TRUE(app->load_template(one_track_project_on_disk("Template").string()).ok()); }},
+         [this] { ASSERT_TRUE(load_template(*app, one_track_project_on_disk("Template").string()).ok()); }},
         {"Replacing MIDI import",
          [this] {
-             ASSERT_TRUE(app->import_midi_file(midi_file().string()).ok());
-             app->apply_midi_import();
+             ASSERT_TRUE(import_midi_file(*app, midi_file().string()).ok());
+             apply_midi_import(*app);
          }},
     };
     for (const Case& c : cases) {
@@ -172,21 +180,21 @@ TEST_F(ReplacingCommands, CommandsThatKeepTheProjectKeepTheUndoHistory) {
         {"failed open",
          [this] {
              fs::create_directories(folder("Empty"));
-             EXPECT_FALSE(app->load_project_folder(folder("Empty").string()).ok());
+             EXPECT_FALSE(load_project_folder(*app, folder("Empty").string()).ok());
          }},
-        {"cancelled picker", [this] { EXPECT_TRUE(app->open_project_dialog().ok()); }},
+        {"cancelled picker", [this] { EXPECT_TRUE(open_project_dialog(*app).ok()); }},
         {"appending MIDI import",
          [this] {
-             ASSERT_TRUE(app->prepare_midi_import(midi_file().string(), 4.0f).ok());
-             app->apply_midi_import();
+             ASSERT_TRUE(prepare_midi_import(*app, midi_file().string(), 4.0f).ok());
+             apply_midi_import(*app);
          }},
-        {"save", [this] { EXPECT_TRUE(app->save_project().ok()); }},
+        {"save", [this] { EXPECT_TRUE(save_project(*app).ok()); }},
     };
     for (const Case& c : cases) {
         fill_history();
         c.run();
-        EXPECT_EQ(app->undo_stack.size(), 2u) << c.command;
-        EXPECT_EQ(app->redo_stack.size(), 1u) << c.command;
+        EXPECT_EQ(app->history.undo_stack.size(), 2u) << c.command;
+        EXPECT_EQ(app->history.redo_stack.size(), 1u) << c.command;
     }
 }
 
@@ -199,29 +207,29 @@ TEST_F(ReplacingCommands, ReplacementsThatFailKeepTheOpenProjectsEngineHandles) 
         {"open of a folder without a project",
          [this] {
              fs::create_directories(folder("Empty"));
-             EXPECT_FALSE(app->load_project_folder(folder("Empty").string()).ok());
+             EXPECT_FALSE(load_project_folder(*app, folder("Empty").string()).ok());
          }},
         {"open with an unreadable clip file",
-         [this] { EXPECT_FALSE(app->load_project_folder(project_with_broken_clip_file("Song").string()).ok()); }},
+         [this] { EXPECT_FALSE(load_project_folder(*app, project_with_broken_clip_file("Song").string()).ok()); }},
         {"template that does not parse",
          [this] {
              testing::write_text(folder("Broken") / "project.json", "{");
-             EXPECT_FALSE(app->load_template(folder("Broken").string()).ok());
+             EXPECT_FALSE(load_template(*app, folder("Broken").string()).ok());
          }},
         {"template with an unreadable clip file",
-         [this] { EXPECT_FALSE(app->load_template(project_with_broken_clip_file("Template").string()).ok()); }},
+         [this] { EXPECT_FALSE(load_template(*app, project_with_broken_clip_file("Template").string()).ok()); }},
         {"replacing MIDI import with every track left out",
          [this] {
-             ASSERT_TRUE(app->import_midi_file(midi_file().string()).ok());
-             app->midi_import->include.assign(app->midi_import->include.size(), false);
-             app->apply_midi_import();
+             ASSERT_TRUE(import_midi_file(*app, midi_file().string()).ok());
+             app->midi_files.midi_import->include.assign(app->midi_files.midi_import->include.size(), false);
+             apply_midi_import(*app);
              EXPECT_EQ(app->status_text, "No MIDI tracks imported");
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         app = std::make_unique<DawApp>();
-        app->audio_duration_cache["audio/loop.wav"] = 2.0f;
+        app->clip_caches.audio_duration_cache["audio/loop.wav"] = 2.0f;
         app->engine->clip_schedule.lock()->push_back(ScheduledAudioClip{});
         const std::vector<Track> tracks_before = app->project.tracks;
         const std::vector<const TrackEngineState*> states_before = engine_states();
@@ -231,7 +239,7 @@ TEST_F(ReplacingCommands, ReplacementsThatFailKeepTheOpenProjectsEngineHandles) 
         EXPECT_EQ(app->project.tracks, tracks_before);
         EXPECT_EQ(app->track_runtimes.size(), app->project.tracks.size());
         EXPECT_EQ(engine_states(), states_before) << "the open tracks keep their engine handles";
-        EXPECT_EQ(app->audio_duration_cache.count("audio/loop.wav"), 1u);
+        EXPECT_EQ(app->clip_caches.audio_duration_cache.count("audio/loop.wav"), 1u);
         EXPECT_EQ(app->engine->clip_schedule.lock()->size(), 1u);
     }
 }

@@ -10,6 +10,10 @@
 #include "app/model/json_codec.h"
 #include "support/project_fixture.h"
 #include "support/scripted_file_picker.h"
+#include "app/project_commands/autosave_commands.h"
+#include "app/project_commands/pending_action_commands.h"
+#include "app/project_commands/project_open_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -35,11 +39,11 @@ protected:
 };
 
 TEST_F(OpenCommands, CancelledPickerChangesNothing) {
-    app->mark_dirty();
+    mark_dirty(*app);
     app->status_text = "before";
     app->settings.recent_projects = {"/songs/a"};
 
-    EXPECT_TRUE(app->open_project_dialog().ok());
+    EXPECT_TRUE(open_project_dialog(*app).ok());
     ASSERT_EQ(picker->questions().size(), 1u);
     EXPECT_EQ(picker->questions()[0].kind, ScriptedFilePicker::Kind::Folder);
     EXPECT_EQ(app->project.tracks.size(), 6u);
@@ -53,7 +57,7 @@ TEST_F(OpenCommands, ChosenFolderIsLoaded) {
     const fs::path song = one_track_project_on_disk("Song");
     picker->queue(song.string());
 
-    ASSERT_TRUE(app->open_project_dialog().ok());
+    ASSERT_TRUE(open_project_dialog(*app).ok());
     EXPECT_EQ(app->project_path, song.string());
     EXPECT_EQ(app->project.name, "Song");
     ASSERT_EQ(app->project.tracks.size(), 1u);
@@ -65,8 +69,8 @@ TEST_F(OpenCommands, ChosenFolderIsLoaded) {
 
 TEST_F(OpenCommands, OpenPathOfAnExistingFolderLoadsIt) {
     const fs::path song = one_track_project_on_disk("Song");
-    app->request_project_action(PendingProjectAction::open_path(song.string()));
-    app->run_pending_project_action();
+    request_project_action(*app, PendingProjectAction::open_path(song.string()));
+    run_pending_project_action(*app);
     EXPECT_EQ(app->project_path, song.string());
     EXPECT_EQ(app->settings.recent_projects.front(), song.string());
 }
@@ -80,10 +84,10 @@ TEST_F(OpenCommands, OpenPathOfAVanishedFolderForgetsItAndSavesTheSettings) {
     const fs::path existing_other_case = temp_ / "songs/GONE";
     fs::create_directories(existing_other_case);
     app->settings.recent_projects = {gone_other_case, kept.string(), gone, existing_other_case.string()};
-    app->mark_dirty();
+    mark_dirty(*app);
     app->project_path = kept.string();
 
-    app->run_project_action(PendingProjectAction::open_path(gone));
+    run_project_action(*app, PendingProjectAction::open_path(gone));
 
     EXPECT_EQ(app->status_text, "Open failed: Project folder not found");
     const std::vector<std::string> expected{kept.string(), existing_other_case.string()};
@@ -100,13 +104,13 @@ TEST_F(OpenCommands, DiscardedOpenThatIsCancelledIsStillAutosaved) {
     app->clock = [&now] { return now; };
     app->settings.autosave_minutes = 5;
     app->project_path = folder("Current").string();
-    app->mark_dirty();
+    mark_dirty(*app);
 
-    app->request_project_action(PendingProjectAction::open_dialog());
-    app->unsaved_prompt_discard();  // the picker is closed without a choice
+    request_project_action(*app, PendingProjectAction::open_dialog());
+    unsaved_prompt_discard(*app);  // the picker is closed without a choice
 
     now += 5min;
-    app->autosave_tick();
+    autosave_tick(*app);
     EXPECT_TRUE(fs::exists(folder("Current") / "project.json"));
     EXPECT_EQ(app->status_text, "Autosaved " + folder("Current").string());
 }

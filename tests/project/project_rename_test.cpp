@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/project_fixture.h"
+#include "app/project_commands/project_rename_commands.h"
+#include "app/project_commands/project_save_commands.h"
 
 namespace velmora {
 namespace {
@@ -12,36 +14,36 @@ namespace fs = std::filesystem;
 using ProjectRename = testing::ProjectFixture;
 
 TEST_F(ProjectRename, BeginCopiesTheNameIntoTheOpenWindow) {
-    app->begin_project_rename();
-    EXPECT_EQ(app->rename_project_text, "Velmora Demo");
-    EXPECT_TRUE(app->show_rename_project);
+    begin_project_rename(*app);
+    EXPECT_EQ(app->rename.rename_project_text, "Velmora Demo");
+    EXPECT_TRUE(app->rename.show_rename_project);
 }
 
 TEST_F(ProjectRename, ApplyTakesTheTrimmedNameAndMarksTheProjectChanged) {
     const std::string song = folder("Song").string();
     app->project_path = song;
-    app->begin_project_rename();
-    app->rename_project_text = "  Demo \t";
-    app->apply_project_rename();
+    begin_project_rename(*app);
+    app->rename.rename_project_text = "  Demo \t";
+    apply_project_rename(*app);
 
     EXPECT_EQ(app->project.name, "Demo");
     EXPECT_TRUE(app->dirty);
     EXPECT_EQ(app->status_text, "Project renamed");
-    EXPECT_FALSE(app->show_rename_project);
+    EXPECT_FALSE(app->rename.show_rename_project);
     EXPECT_EQ(app->project_path, song);
 
     // The folder keeps its name; the next save writes the new name.
-    ASSERT_TRUE(app->save_project().ok());
+    ASSERT_TRUE(save_project(*app).ok());
     EXPECT_EQ(app->project_path, song);
     EXPECT_NE(testing::read_text(folder("Song") / "project.json").find("\"Demo\""), std::string::npos);
 }
 
 TEST_F(ProjectRename, BlankNameDoesNothing) {
     for (const char* blank : {"", "   ", "\t\n"}) {
-        app->begin_project_rename();
-        app->rename_project_text = blank;
+        begin_project_rename(*app);
+        app->rename.rename_project_text = blank;
         app->status_text = "before";
-        app->apply_project_rename();
+        apply_project_rename(*app);
         EXPECT_EQ(app->project.name, "Velmora Demo") << '"' << blank << '"';
         EXPECT_EQ(app->status_text, "before");
         EXPECT_FALSE(app->dirty);

@@ -8,6 +8,8 @@
 
 #include "support/project_fixture.h"
 #include "support/scripted_file_picker.h"
+#include "app/project_commands/project_save_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -42,9 +44,9 @@ protected:
 TEST_F(SaveCommands, SaveWritesIntoTheProjectFolder) {
     const std::string song = folder("Song").string();
     app->project_path = song;
-    app->mark_dirty();
+    mark_dirty(*app);
 
-    ASSERT_TRUE(app->save_project_command().ok());
+    ASSERT_TRUE(save_project_command(*app).ok());
     EXPECT_TRUE(fs::exists(folder("Song") / "project.json"));
     EXPECT_EQ(app->project_path, song);
     EXPECT_EQ(app->status_text, "Saved " + song);
@@ -59,11 +61,11 @@ TEST_F(SaveCommands, ProjectWithoutFolderSavesIntoTheDefaultFolderNamedAfterIt) 
     for (const auto& [name, expected_folder] : cases) {
         app = std::make_unique<DawApp>();
         app->project.name = name;
-        app->mark_dirty();
+        mark_dirty(*app);
         const fs::path expected = projects_home() / expected_folder;
-        EXPECT_EQ(app->default_project_folder(), expected) << name;
+        EXPECT_EQ(default_project_folder(*app), expected) << name;
 
-        ASSERT_TRUE(app->save_project().ok()) << name;
+        ASSERT_TRUE(save_project(*app).ok()) << name;
         EXPECT_TRUE(fs::exists(expected / "project.json")) << name;
         EXPECT_EQ(app->project_path, expected.string()) << name;
         EXPECT_EQ(app->settings.recent_projects.front(), expected.string()) << name;
@@ -80,7 +82,7 @@ TEST_F(SaveCommands, ProjectWithoutFolderNeverOverwritesAnotherOfTheSameName) {
     const auto before = folder_contents(other);
 
     app->project.name = "Song";
-    ASSERT_TRUE(app->save_project_command().ok());
+    ASSERT_TRUE(save_project_command(*app).ok());
 
     EXPECT_EQ(folder_contents(other), before);
     EXPECT_EQ(read_text(projects_home() / "Song 2"), "a file named like the next candidate");
@@ -88,18 +90,18 @@ TEST_F(SaveCommands, ProjectWithoutFolderNeverOverwritesAnotherOfTheSameName) {
     EXPECT_TRUE(fs::exists(projects_home() / "Song 3/project.json"));
 
     // Once it has its folder, later saves go there.
-    ASSERT_TRUE(app->save_project().ok());
+    ASSERT_TRUE(save_project(*app).ok());
     EXPECT_EQ(app->project_path, (projects_home() / "Song 3").string());
     EXPECT_FALSE(fs::exists(projects_home() / "Song 4"));
 }
 
 TEST_F(SaveCommands, TheFolderADialogMadeForTheProjectIsTheOneItSavesInto) {
     app->project.name = "Song";
-    const auto start = app->dialog_start_folder();
+    const auto start = dialog_start_folder(*app);
     ASSERT_EQ(start, projects_home() / "Song");
     write_text(*start / "renders/Song.wav", "RIFF rendered before the first save");
 
-    ASSERT_TRUE(app->save_project_command().ok());
+    ASSERT_TRUE(save_project_command(*app).ok());
     EXPECT_EQ(app->project_path, start->string());
     EXPECT_EQ(read_text(*start / "renders/Song.wav"), "RIFF rendered before the first save");
 }
@@ -108,28 +110,28 @@ TEST_F(SaveCommands, SaveWithoutAnyDefaultFolderFailsAndChangesNothing) {
     ScopedEnv no_home("HOME", std::nullopt);
     ScopedEnv no_music("XDG_MUSIC_DIR", std::nullopt);
     ScopedEnv no_config("XDG_CONFIG_HOME", std::nullopt);
-    app->mark_dirty();
+    mark_dirty(*app);
     app->status_text = "before";
 
-    auto saved = app->save_project();
+    auto saved = save_project(*app);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), "Default project folder unavailable");
     EXPECT_EQ(app->project_path, "");
     EXPECT_EQ(app->status_text, "before");
     EXPECT_TRUE(app->dirty);
-    EXPECT_FALSE(app->default_project_folder());
-    EXPECT_FALSE(app->dialog_start_folder());
+    EXPECT_FALSE(default_project_folder(*app));
+    EXPECT_FALSE(dialog_start_folder(*app));
 }
 
 TEST_F(SaveCommands, SaveAsUsesTheChosenFolderAndACancelDoesNothing) {
-    app->mark_dirty();
-    EXPECT_TRUE(app->save_project_as().ok());
+    mark_dirty(*app);
+    EXPECT_TRUE(save_project_as(*app).ok());
     EXPECT_EQ(app->project_path, "");
     EXPECT_TRUE(app->dirty);
 
     const std::string chosen = folder("Chosen").string();
     picker->queue(chosen);
-    ASSERT_TRUE(app->save_project_as().ok());
+    ASSERT_TRUE(save_project_as(*app).ok());
     EXPECT_TRUE(fs::exists(folder("Chosen") / "project.json"));
     EXPECT_EQ(app->project_path, chosen);
     EXPECT_EQ(app->status_text, "Saved " + chosen);
@@ -158,9 +160,9 @@ TEST_F(SaveCommands, SaveNewVersionTakesTheNextFreeNumber) {
         write_text(current / "project.json", "the previous version");
         app = std::make_unique<DawApp>();
         app->project_path = current.string();
-        app->mark_dirty();
+        mark_dirty(*app);
 
-        ASSERT_TRUE(app->save_new_version().ok()) << c.folder;
+        ASSERT_TRUE(save_new_version(*app).ok()) << c.folder;
         const fs::path expected = songs / c.expected;
         EXPECT_TRUE(fs::exists(expected / "project.json")) << c.folder;
         EXPECT_EQ(app->project_path, expected.string()) << c.folder;
@@ -188,9 +190,9 @@ TEST_F(SaveCommands, SaveNewVersionFailuresLeaveTheProjectAsItWas) {
     };
     for (const auto& [path, error] : cases) {
         app->project_path = path;
-        app->mark_dirty();
+        mark_dirty(*app);
         app->status_text = "before";
-        auto saved = app->save_new_version();
+        auto saved = save_new_version(*app);
         ASSERT_FALSE(saved.ok()) << path;
         EXPECT_EQ(saved.error(), error) << path;
         EXPECT_EQ(app->project_path, path);
@@ -202,25 +204,25 @@ TEST_F(SaveCommands, SaveNewVersionFailuresLeaveTheProjectAsItWas) {
 TEST_F(SaveCommands, DialogStartsInTheProjectFolderElseTheDefaultFolderElseMusic) {
     app->project.name = "Song";
     // No project folder: the default folder is made for it.
-    EXPECT_EQ(app->dialog_start_folder(), projects_home() / "Song");
+    EXPECT_EQ(dialog_start_folder(*app), projects_home() / "Song");
     EXPECT_TRUE(fs::is_directory(projects_home() / "Song"));
 
     fs::create_directories(folder("Current"));
     app->project_path = "  " + folder("Current").string() + " ";
-    EXPECT_EQ(app->dialog_start_folder(), folder("Current"));
+    EXPECT_EQ(dialog_start_folder(*app), folder("Current"));
 
     // A project folder that has gone counts as none.
     app->project_path = folder("Gone").string();
-    EXPECT_EQ(app->dialog_start_folder(), projects_home() / "Song");
+    EXPECT_EQ(dialog_start_folder(*app), projects_home() / "Song");
 
     // The default folder cannot be made (Velmora is a file): the music
     // folder; that cannot be made either: the home folder.
     fs::remove_all(temp_ / "music");
     write_text(temp_ / "music/Velmora", "a file");
-    EXPECT_EQ(app->dialog_start_folder(), temp_ / "music");
+    EXPECT_EQ(dialog_start_folder(*app), temp_ / "music");
     ScopedEnv music_is_file("XDG_MUSIC_DIR", (temp_ / "music/Velmora/x").string());
     fs::create_directories(temp_ / "home");
-    EXPECT_EQ(app->dialog_start_folder(), temp_ / "home");
+    EXPECT_EQ(dialog_start_folder(*app), temp_ / "home");
 }
 
 }  // namespace

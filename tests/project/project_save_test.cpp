@@ -7,6 +7,10 @@
 #include "app/model/midi_file.h"
 #include "support/project_fixture.h"
 #include "support/effect_slots.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/project_commands/project_folder_load_commands.h"
+#include "app/project_commands/project_folder_save_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -74,15 +78,15 @@ protected:
         master.enabled = true;
         master.threshold_db = -12.0f;
         app->engine->master_settings.set(master);
-        app->sync_tracks_to_engine();
+        sync_tracks_to_engine(*app);
     }
 };
 
 TEST_F(ProjectSave, ProjectLoadsBackEqual) {
     build_song();
-    const ProjectState saved = app->project_state_for_save();
-    app->mark_dirty();
-    ASSERT_TRUE(app->save_project_to_folder(folder("Song").string()).ok());
+    const ProjectState saved = project_state_for_save(*app);
+    mark_dirty(*app);
+    ASSERT_TRUE(save_project_to_folder(*app, folder("Song").string()).ok());
     EXPECT_EQ(app->status_text, "Saved " + folder("Song").string());
     EXPECT_EQ(app->project_path, folder("Song").string());
     EXPECT_FALSE(app->dirty);
@@ -92,8 +96,8 @@ TEST_F(ProjectSave, ProjectLoadsBackEqual) {
     EXPECT_EQ(read_text(folder("Song/project.json")), json::to_json(saved));
 
     DawApp other;
-    ASSERT_TRUE(other.load_project_folder(folder("Song").string()).ok()) << other.status_text;
-    EXPECT_EQ(other.project_state_for_save(), saved);
+    ASSERT_TRUE(load_project_folder(other, folder("Song").string()).ok()) << other.status_text;
+    EXPECT_EQ(project_state_for_save(other), saved);
     EXPECT_EQ(other.status_text, "Loaded " + folder("Song").string());
 }
 
@@ -105,7 +109,7 @@ TEST_F(ProjectSave, WritesOneMidiFilePerClipRelativeToItsStart) {
                               new_piano_roll_note(12.5f, 1, 62, 100), new_piano_roll_note(6, 4, 63, 100)})};
     track.clips[0].name = "Fill 1";
     app->project.tracks = {track};
-    ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
+    ASSERT_TRUE(save_project_to_folder(*app, folder("s").string()).ok());
     const auto channels = import_midi_channels(folder("s/midi/01_Drums_Perc_ A__Fill 1_clip7.mid"));
     ASSERT_TRUE(channels.ok()) << channels.error();
     ASSERT_EQ(channels->size(), 1u);
@@ -123,7 +127,7 @@ TEST_F(ProjectSave, TrackNotesFileWhenNoClipFileWasWritten) {
     Track empty;
     empty.name = "Empty";
     app->project.tracks = {track, empty};
-    ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
+    ASSERT_TRUE(save_project_to_folder(*app, folder("s").string()).ok());
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(folder("s/midi"))) files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"01_VelmoraProject.mid"});
@@ -137,20 +141,20 @@ TEST_F(ProjectSave, StaleMidiFilesOfEarlierSavesAreRemoved) {
     track.name = "Bass";
     track.clips = {midi_clip(3, 0, 4, {new_piano_roll_note(0, 1, 40, 100)})};
     app->project.tracks = {track};
-    ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
+    ASSERT_TRUE(save_project_to_folder(*app, folder("s").string()).ok());
     write_text(folder("s/midi/notes.txt"), "the user's own file");
     app->project.tracks[0].name = "Low Bass";
-    ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
+    ASSERT_TRUE(save_project_to_folder(*app, folder("s").string()).ok());
     EXPECT_FALSE(fs::exists(folder("s/midi/01_Bass_clip3.mid")));
     EXPECT_TRUE(fs::exists(folder("s/midi/01_Low Bass_clip3.mid")));
     EXPECT_TRUE(fs::exists(folder("s/midi/notes.txt")));
 
     // An emptied clip's old file would give it its notes back.
     app->project.tracks[0].clips[0].midi_notes.clear();
-    ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
+    ASSERT_TRUE(save_project_to_folder(*app, folder("s").string()).ok());
     EXPECT_FALSE(fs::exists(folder("s/midi/01_Low Bass_clip3.mid")));
     DawApp other;
-    ASSERT_TRUE(other.load_project_folder(folder("s").string()).ok());
+    ASSERT_TRUE(load_project_folder(other, folder("s").string()).ok());
     EXPECT_EQ(other.project.tracks[0].clips[0].midi_notes, std::vector<PianoRollNote>{});
 }
 
@@ -159,7 +163,7 @@ TEST_F(ProjectSave, NotesThatCannotBeEncodedFailTheSaveBeforeAnythingIsReplaced)
     track.name = "Bass";
     track.clips = {midi_clip(3, 0, 4, {new_piano_roll_note(0, 1, 40, 100)})};
     app->project.tracks = {track};
-    ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
+    ASSERT_TRUE(save_project_to_folder(*app, folder("s").string()).ok());
     const std::string saved = read_text(folder("s/project.json"));
 
     // Ten million beats of silence between two notes is beyond a MIDI file's
@@ -168,7 +172,7 @@ TEST_F(ProjectSave, NotesThatCannotBeEncodedFailTheSaveBeforeAnythingIsReplaced)
     app->project.tracks[0].name = "Renamed";
     app->project.tracks[0].clips[0].length_beats = 2e7f;
     app->project.tracks[0].clips[0].midi_notes.push_back(new_piano_roll_note(1e7f, 1, 41, 100));
-    const auto failed = app->save_project_to_folder(folder("s").string());
+    const auto failed = save_project_to_folder(*app, folder("s").string());
     ASSERT_FALSE(failed.ok());
     EXPECT_NE(failed.error().find("largest delta time"), std::string::npos) << failed.error();
     EXPECT_EQ(read_text(folder("s/project.json")), saved);
@@ -180,7 +184,7 @@ TEST_F(ProjectSave, UnfinishedFilesOfAKilledSaveAreRemoved) {
     write_text(folder("s/midi/01_Bass_clip3.mid.Killed01.tmp"), "MT");
     write_text(folder("s/take.wav.Killed02.tmp"), "RIFF");
     write_text(folder("s/audio/take.wav.Killed03.tmp"), "RIFF");  // media subfolders are not looked into
-    ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
+    ASSERT_TRUE(save_project_to_folder(*app, folder("s").string()).ok());
     EXPECT_FALSE(fs::exists(folder("s/project.json.Killed00.tmp")));
     EXPECT_FALSE(fs::exists(folder("s/midi/01_Bass_clip3.mid.Killed01.tmp")));
     EXPECT_FALSE(fs::exists(folder("s/take.wav.Killed02.tmp")));
@@ -189,20 +193,20 @@ TEST_F(ProjectSave, UnfinishedFilesOfAKilledSaveAreRemoved) {
 
 TEST_F(ProjectSave, BlankNameIsWrittenBlankAndShownFromTheFolder) {
     app->project.name = "";
-    ASSERT_TRUE(app->save_project_to_folder(folder("My_Song").string()).ok());
+    ASSERT_TRUE(save_project_to_folder(*app, folder("My_Song").string()).ok());
     EXPECT_EQ(app->project.name, "My Song");
     EXPECT_NE(read_text(folder("My_Song/project.json")).find("\"name\": \"\""), std::string::npos);
 }
 
 TEST_F(ProjectSave, SaveAsCopiesMediaWithoutOverwriting) {
     build_song();
-    ASSERT_TRUE(app->save_project_to_folder(folder("First").string()).ok());
+    ASSERT_TRUE(save_project_to_folder(*app, folder("First").string()).ok());
     write_text(folder("First/audio/recording_1.wav"), "take");
     write_text(folder("First/audio/sub/old.wav"), "old");
     write_text(folder("First/samples/kick.wav"), "kick");
     write_text(folder("First/assets/samples/quillsynth/kit/snare.wav"), "snare");
     write_text(folder("Second/audio/sub/old.wav"), "kept");
-    ASSERT_TRUE(app->save_project_to_folder(folder("Second").string()).ok());
+    ASSERT_TRUE(save_project_to_folder(*app, folder("Second").string()).ok());
     EXPECT_EQ(read_text(folder("Second/audio/recording_1.wav")), "take");
     EXPECT_EQ(read_text(folder("Second/audio/sub/old.wav")), "kept");
     EXPECT_EQ(read_text(folder("Second/samples/kick.wav")), "kick");
@@ -212,7 +216,7 @@ TEST_F(ProjectSave, SaveAsCopiesMediaWithoutOverwriting) {
 }
 
 TEST_F(ProjectSave, MediaThatFailsToCopyFailsTheSave) {
-    ASSERT_TRUE(app->save_project_to_folder(folder("First").string()).ok());
+    ASSERT_TRUE(save_project_to_folder(*app, folder("First").string()).ok());
     write_text(folder("First/audio/take.wav"), "take");
     write_text(folder("Second/audio/take.wav/inside"), "a folder stands where the file would go");
     fs::remove_all(folder("Second/audio/take.wav"));
@@ -220,8 +224,8 @@ TEST_F(ProjectSave, MediaThatFailsToCopyFailsTheSave) {
     fs::remove(folder("Second/audio"));
     fs::create_directories(folder("Second"));
     write_text(folder("Second/audio"), "not a folder");
-    app->mark_dirty();
-    const auto saved = app->save_project_to_folder(folder("Second").string());
+    mark_dirty(*app);
+    const auto saved = save_project_to_folder(*app, folder("Second").string());
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(app->project_path, folder("First").string());
     EXPECT_TRUE(app->dirty);
@@ -231,8 +235,8 @@ TEST_F(ProjectSave, MediaThatFailsToCopyFailsTheSave) {
 TEST_F(ProjectSave, FolderThatCannotBeCreatedChangesNothing) {
     write_text(folder("file"), "a file, not a folder");
     app->project.name = "";
-    app->mark_dirty();
-    const auto saved = app->save_project_to_folder((folder("file") / "Song").string());
+    mark_dirty(*app);
+    const auto saved = save_project_to_folder(*app, (folder("file") / "Song").string());
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), "Not a directory");
     EXPECT_EQ(app->project_path, "");
@@ -247,7 +251,7 @@ TEST_F(ProjectSave, SamplerTracksAreWrittenWithTheSamplerPath) {
     sampler.quillsynth = default_quillsynth_state();
     app->project.tracks = {sampler};
     app->project.performance_launch_quantize_beats = std::numeric_limits<float>::quiet_NaN();
-    ASSERT_TRUE(app->save_project_to_folder(folder("s").string()).ok());
+    ASSERT_TRUE(save_project_to_folder(*app, folder("s").string()).ok());
     const auto written = json::from_json<ProjectState>(read_text(folder("s/project.json")));
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(written->tracks[0].instrument_path, "native:quillsynth");

@@ -9,6 +9,7 @@
 #include "app/model/json_codec.h"
 #include "app/shell/daw_app.h"
 #include "tests/support/temp_folder.h"
+#include "app/project_commands/recent_project_commands.h"
 
 namespace velmora {
 namespace {
@@ -43,7 +44,7 @@ protected:
 
 TEST_F(RecentProjects, NewFolderGoesFirstAndTheListIsSaved) {
     recent() = {"/songs/old"};
-    app.add_recent_project("/songs/new");
+    add_recent_project(app, "/songs/new");
     const std::vector<std::string> expected = {"/songs/new", "/songs/old"};
     EXPECT_EQ(recent(), expected);
     EXPECT_EQ(saved_recent(), expected);
@@ -53,7 +54,7 @@ TEST_F(RecentProjects, TheSameFolderMovesToTheFrontInTheFormJustUsed) {
     recent() = numbered_folders(9);
     recent().insert(recent().begin() + 4, "/songs/a/");
     recent().push_back("/songs/./a");
-    app.add_recent_project("/songs/a");
+    add_recent_project(app, "/songs/a");
     std::vector<std::string> expected = numbered_folders(9);
     expected.insert(expected.begin(), "/songs/a");
     EXPECT_EQ(recent(), expected);
@@ -64,7 +65,7 @@ TEST_F(RecentProjects, FoldersDifferingInCaseAreTwoProjects) {
     recent() = {"/songs/a"};
     const std::vector<std::string> nine = numbered_folders(9);
     recent().insert(recent().end(), nine.begin(), nine.end());
-    app.add_recent_project("/Songs/A");
+    add_recent_project(app, "/Songs/A");
     ASSERT_EQ(recent().size(), 10u);
     EXPECT_EQ(recent()[0], "/Songs/A");
     EXPECT_EQ(recent()[1], "/songs/a");
@@ -72,7 +73,7 @@ TEST_F(RecentProjects, FoldersDifferingInCaseAreTwoProjects) {
 }
 
 TEST_F(RecentProjects, KeepsTheTenMostRecent) {
-    for (const std::string& folder : numbered_folders(11)) app.add_recent_project(folder);
+    for (const std::string& folder : numbered_folders(11)) add_recent_project(app, folder);
     std::vector<std::string> expected = numbered_folders(11);
     std::reverse(expected.begin(), expected.end());
     expected.pop_back();
@@ -82,26 +83,26 @@ TEST_F(RecentProjects, KeepsTheTenMostRecent) {
 
 TEST_F(RecentProjects, RecordsTheFolderWithoutTheVerbatimPrefix) {
     recent() = {"/songs/a"};
-    app.add_recent_project(R"(\\?\/songs/a)");
+    add_recent_project(app, R"(\\?\/songs/a)");
     EXPECT_EQ(recent(), std::vector<std::string>{"/songs/a"});
 }
 
 TEST_F(RecentProjects, BlankFolderTextAddsNothing) {
     recent() = {"/songs/a"};
-    for (const char* blank : {"", "   ", "\t\n", R"(\\?\)", R"(\\?\  )"}) app.add_recent_project(blank);
+    for (const char* blank : {"", "   ", "\t\n", R"(\\?\)", R"(\\?\  )"}) add_recent_project(app, blank);
     EXPECT_EQ(recent(), std::vector<std::string>{"/songs/a"});
     EXPECT_FALSE(fs::exists(settings_file()));
 }
 
 TEST_F(RecentProjects, SaveFailureStillUpdatesTheList) {
     app.settings_path = (temp / "no-such-folder" / "settings.velmo.json").string();
-    app.add_recent_project("/songs/a");
+    add_recent_project(app, "/songs/a");
     EXPECT_EQ(recent(), std::vector<std::string>{"/songs/a"});
     EXPECT_FALSE(fs::exists(temp / "no-such-folder"));
 }
 
 TEST_F(RecentProjects, FolderNameThatIsNotUtf8KeepsTheSettingsFileReadable) {
-    app.add_recent_project("/songs/caf\xE9");
+    add_recent_project(app, "/songs/caf\xE9");
     EXPECT_EQ(recent(), std::vector<std::string>{"/songs/caf\xEF\xBF\xBD"});
     DawApp next;
     EXPECT_EQ(next.settings.recent_projects, recent());

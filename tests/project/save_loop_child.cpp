@@ -24,6 +24,9 @@
 
 #include "app/project/project_folder_read.h"
 #include "app/shell/daw_app.h"
+#include "app/project_commands/project_folder_load_commands.h"
+#include "app/project_commands/project_folder_save_commands.h"
+#include "app/project_commands/project_save_commands.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ void signal_parent(char what) {
 int save_in_a_loop(const std::string& target, const std::string& folder_a, const std::string& folder_b,
                    bool a_first) {
     velmora::DawApp app;
-    if (auto loaded = app.load_project_folder(folder_a); !loaded) {
+    if (auto loaded = load_project_folder(app, folder_a); !loaded) {
         std::cerr << "loading " << folder_a << ": " << loaded.error() << "\n";
         return 1;
     }
@@ -50,11 +53,11 @@ int save_in_a_loop(const std::string& target, const std::string& folder_a, const
         if (next_is_a) {
             app.project = project_a;
             app.project_path = folder_a;
-            saved = app.save_project_to_folder(target);
+            saved = save_project_to_folder(app, target);
         } else {
             app.project = project_b->project;
             app.project_path = target;
-            saved = app.save_project_command();
+            saved = save_project_command(app);
         }
         if (!saved) {
             std::cerr << "saving: " << saved.error() << "\n";

@@ -16,6 +16,8 @@
 #include "app/shell/daw_app.h"
 #include "app/core/logging.h"
 #include "tests/support/temp_folder.h"
+#include "app/project_commands/recent_project_commands.h"
+#include "app/project_commands/settings_commands.h"
 
 namespace velmora {
 namespace {
@@ -122,7 +124,7 @@ TEST(SettingsFile, ReadsTheFileAsItIsAndReloadReplacesUnsavedChanges) {
 
     app.settings.theme = "Dark";
     app.settings.recent_projects.clear();
-    app.load_settings();
+    load_settings(app);
     EXPECT_EQ(app.settings.theme, "");
     EXPECT_EQ(app.settings.recent_projects, std::vector<std::string>{"/songs/a"});
     EXPECT_EQ(read_text(home.file()), text);
@@ -223,7 +225,7 @@ TEST(SettingsFile, SaveWritesTheWholeRecordThatTheNextStartReads) {
     app.settings.midi_input = "Pad In";
     write_text(home.file(), "old content that is longer than nothing");
 
-    const auto saved = app.save_settings();
+    const auto saved = save_settings(app);
     ASSERT_TRUE(saved.ok()) << saved.error();
     EXPECT_EQ(read_text(home.file()), json::to_json(app.settings));
     // The temporary file of the write is gone.
@@ -250,7 +252,7 @@ TEST(SettingsFile, SaveFailureGivesTheSystemsTextAndKeepsTheSettings) {
         app.settings_path = c.path.string();
         app.settings.theme = "Dark";
         const SettingsState before = app.settings;
-        const auto saved = app.save_settings();
+        const auto saved = save_settings(app);
         ASSERT_FALSE(saved.ok());
         EXPECT_EQ(saved.error(), c.error);
         EXPECT_EQ(app.settings, before);
@@ -265,7 +267,7 @@ TEST(SettingsFile, AppdataUnderAPlainFileStillStartsAndSaveFails) {
     DawApp app;
     EXPECT_EQ(app.settings_path, (temp / "plain-file" / "Velmora" / "settings.velmo.json").string());
     EXPECT_EQ(app.settings, default_settings());
-    const auto saved = app.save_settings();
+    const auto saved = save_settings(app);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), "Not a directory");
 }
@@ -311,7 +313,7 @@ TEST(SettingsFile, LoadTurnsTheSingleMidiInputIntoADeviceAndBack) {
         EXPECT_EQ(app.settings.midi_devices, c.expected_devices);
         // The repair is in memory; the next save writes it.
         EXPECT_EQ(read_text(home.file()), json::to_json(stored));
-        ASSERT_TRUE(app.save_settings().ok());
+        ASSERT_TRUE(save_settings(app).ok());
         const auto saved = json::from_json<SettingsState>(read_text(home.file()));
         ASSERT_TRUE(saved.ok()) << saved.error();
         EXPECT_EQ(saved->midi_devices, c.expected_devices);
@@ -344,8 +346,8 @@ TEST(DebugParams, TrackParameterLogsFollowTheSwitch) {
     {
         ScopedEnv env("VELMO_DEBUG_PARAMS", "yes");
         CapturedLog log;
-        app.debug_log_all_track_params("after_load");
-        app.log_track_fm_params(2, "past_the_end");
+        debug_log_all_track_params(app, "after_load");
+        log_track_fm_params(app, 2, "past_the_end");
         EXPECT_EQ(log.text(),
                   "debug [param-debug] after_load track=0 name=FM Ratio id=7 value=0.5\n"
                   "debug [param-debug] after_load track=1 fm_ratio not found\n");
@@ -353,8 +355,8 @@ TEST(DebugParams, TrackParameterLogsFollowTheSwitch) {
     {
         ScopedEnv env("VELMO_DEBUG_PARAMS", "on");
         CapturedLog log;
-        app.debug_log_all_track_params("after_load");
-        app.log_track_fm_params(0, "ensure_live");
+        debug_log_all_track_params(app, "after_load");
+        log_track_fm_params(app, 0, "ensure_live");
         EXPECT_EQ(log.text(), "");
     }
 }

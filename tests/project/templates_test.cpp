@@ -2,6 +2,8 @@
 
 #include "app/project/templates.h"
 #include "support/project_fixture.h"
+#include "app/project_commands/template_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -47,8 +49,8 @@ TEST_F(Templates, LoadingStartsAnUnsavedUnchangedProject) {
     project.tracks[0].midi_notes = {new_piano_roll_note(1, 1, 60, 100)};
     add_template("Lo_Fi", project);
     app->project_path = "/old";
-    app->mark_dirty();
-    ASSERT_TRUE(app->load_template((templates() / "Lo_Fi").string()).ok());
+    mark_dirty(*app);
+    ASSERT_TRUE(load_template(*app, (templates() / "Lo_Fi").string()).ok());
     EXPECT_EQ(app->project.name, "Lo Fi");
     EXPECT_EQ(app->project_path, "");
     EXPECT_FALSE(app->dirty);
@@ -62,24 +64,24 @@ TEST_F(Templates, LoadingStartsAnUnsavedUnchangedProject) {
 
 TEST_F(Templates, PathOfTheProjectFileWorksToo) {
     add_template("Named", small_project("Named Song"));
-    ASSERT_TRUE(app->load_template((templates() / "Named/project.json").string()).ok());
+    ASSERT_TRUE(load_template(*app, (templates() / "Named/project.json").string()).ok());
     EXPECT_EQ(app->project.name, "Named Song");
 }
 
 TEST_F(Templates, FailuresLeaveTheOpenProjectAlone) {
     app->project.name = "Open";
     fs::create_directories(templates() / "Empty");
-    const auto missing = app->load_template((templates() / "Empty").string());
+    const auto missing = load_template(*app, (templates() / "Empty").string());
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "Template project.json missing");
     write_text(templates() / "Broken/project.json", "{");
-    EXPECT_FALSE(app->load_template((templates() / "Broken").string()).ok());
+    EXPECT_FALSE(load_template(*app, (templates() / "Broken").string()).ok());
     EXPECT_EQ(app->project.name, "Open");
 }
 
 TEST_F(Templates, ShippedTemplateLoads) {
     const fs::path shipped = fs::path(VELMORA_SOURCE_DIR) / "assets/templates/Starter_Song";
-    ASSERT_TRUE(app->load_template(shipped.string()).ok()) << app->status_text;
+    ASSERT_TRUE(load_template(*app, shipped.string()).ok()) << app->status_text;
     EXPECT_EQ(app->project.name, "Starter Song");
     EXPECT_EQ(app->project.tracks.size(), 2u);
     EXPECT_FALSE(app->project.tracks[0].midi_notes.empty());

@@ -13,6 +13,9 @@
 #include "support/null_plugin.h"
 #include "support/project_fixture.h"
 #include "support/stand_in_editor.h"
+#include "app/project_commands/undo_commands.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/shell/edit_project.h"
 
 namespace velmora {
 namespace {
@@ -23,7 +26,7 @@ class UndoHistory : public ProjectFixture {
 protected:
     // An edit that can be undone: moves the first clip of track 0.
     bool move_first_clip(float delta) {
-        return app->edit_project(UndoStep::Snapshot, EngineSyncScope::track_notes(0), [&](ProjectState& edited) {
+        return edit_project(*app, UndoStep::Snapshot, EngineSyncScope::track_notes(0), [&](ProjectState& edited) {
             edited.tracks[0].clips[0].start_beats += delta;
             return true;
         });
@@ -40,7 +43,7 @@ protected:
     // What a track move does to both lists (the track commands' own move
     // takes its entry first, as here).
     void move_track_without_command(std::size_t from, std::size_t to) {
-        app->push_undo_snapshot();
+        push_undo_snapshot(*app);
         Track track = std::move(app->project.tracks[from]);
         app->project.tracks.erase(app->project.tracks.begin() + from);
         app->project.tracks.insert(app->project.tracks.begin() + to, std::move(track));
@@ -66,63 +69,63 @@ TEST_F(UndoHistory, UndoAndRedoTradeTheWholeStateBack) {
     app->selected_clips = {7};
     const ProjectState edited = app->project;
 
-    app->undo();
+    undo(*app);
     EXPECT_EQ(app->project, start);
     EXPECT_EQ(app->selected_track, 2u);
     EXPECT_EQ(app->selected_clip, 1u);
     EXPECT_EQ(app->selected_clips, (std::set<std::uint64_t>{7}));  // not part of an entry
     EXPECT_EQ(app->status_text, "Undo");
-    EXPECT_EQ(app->undo_stack.size(), 0u);
-    EXPECT_EQ(app->redo_stack.size(), 1u);
+    EXPECT_EQ(app->history.undo_stack.size(), 0u);
+    EXPECT_EQ(app->history.redo_stack.size(), 1u);
 
-    app->redo();
+    redo(*app);
     EXPECT_EQ(app->project, edited);
     EXPECT_EQ(app->selected_track, 4u);
     EXPECT_FALSE(app->selected_clip.has_value());
     EXPECT_EQ(app->status_text, "Redo");
-    EXPECT_EQ(app->undo_stack.size(), 1u);
-    EXPECT_EQ(app->redo_stack.size(), 0u);
+    EXPECT_EQ(app->history.undo_stack.size(), 1u);
+    EXPECT_EQ(app->history.redo_stack.size(), 0u);
 }
 
 // A save followed by an undo must still count as unsaved, or closing the
 // window would lose the undone state.
 TEST_F(UndoHistory, UndoAndRedoMarkTheProjectChanged) {
     ASSERT_TRUE(move_first_clip(1.0f));
-    for (void (DawApp::*step)() : {&DawApp::undo, &DawApp::redo}) {
-        app->mark_clean();
-        (app.get()->*step)();
+    for (void (*step)(DawApp&) : {&undo, &redo}) {
+        mark_clean(*app);
+        step(*app);
         EXPECT_TRUE(app->dirty);
         EXPECT_TRUE(app->last_edit_time.has_value());
     }
 }
 
 TEST_F(UndoHistory, EmptyStackChangesNothing) {
-    for (void (DawApp::*step)() : {&DawApp::undo, &DawApp::redo}) {
+    for (void (*step)(DawApp&) : {&undo, &redo}) {
         app->status_text = "before";
         const ProjectState project = app->project;
         const std::vector<std::uint64_t> keys = runtime_keys();
-        (app.get()->*step)();
+        step(*app);
         EXPECT_EQ(app->status_text, "before");
         EXPECT_EQ(app->project, project);
         EXPECT_EQ(runtime_keys(), keys);
         EXPECT_FALSE(app->dirty);
-        EXPECT_TRUE(app->undo_stack.empty());
-        EXPECT_TRUE(app->redo_stack.empty());
+        EXPECT_TRUE(app->history.undo_stack.empty());
+        EXPECT_TRUE(app->history.redo_stack.empty());
     }
 }
 
 TEST_F(UndoHistory, AnEditEmptiesTheRedoStackAndMarksTheProjectChanged) {
     ASSERT_TRUE(move_first_clip(1.0f));
     ASSERT_TRUE(move_first_clip(1.0f));
-    app->undo();
-    ASSERT_EQ(app->redo_stack.size(), 1u);
-    app->mark_clean();
+    undo(*app);
+    ASSERT_EQ(app->history.redo_stack.size(), 1u);
+    mark_clean(*app);
 
     ASSERT_TRUE(move_first_clip(2.0f));
-    EXPECT_TRUE(app->redo_stack.empty());
-    EXPECT_EQ(app->undo_stack.size(), 2u);
+    EXPECT_TRUE(app->history.redo_stack.empty());
+    EXPECT_EQ(app->history.undo_stack.size(), 2u);
     EXPECT_TRUE(app->dirty);
-    app->redo();  // nothing left to redo
+    redo(*app);  // nothing left to redo
     EXPECT_EQ(first_clip_start(), 3.0f);
 }
 
@@ -130,51 +133,51 @@ TEST_F(UndoHistory, AnEditEmptiesTheRedoStackAndMarksTheProjectChanged) {
 // the history and the changed flag as they were: the redo stack included.
 TEST_F(UndoHistory, AnEditThatChangedNothingTakesItsEntryBack) {
     ASSERT_TRUE(move_first_clip(1.0f));
-    app->undo();
-    app->mark_clean();
+    undo(*app);
+    mark_clean(*app);
     const ProjectState project = app->project;
 
-    const bool changed = app->edit_project(UndoStep::Snapshot, EngineSyncScope::none(), [](ProjectState&) {
+    const bool changed = edit_project(*app, UndoStep::Snapshot, EngineSyncScope::none(), [](ProjectState&) {
         return false;
     });
 
     EXPECT_FALSE(changed);
     EXPECT_EQ(app->project, project);
-    EXPECT_TRUE(app->undo_stack.empty());
-    EXPECT_EQ(app->redo_stack.size(), 1u);
+    EXPECT_TRUE(app->history.undo_stack.empty());
+    EXPECT_EQ(app->history.redo_stack.size(), 1u);
     EXPECT_FALSE(app->dirty);
     EXPECT_FALSE(app->last_edit_time.has_value());
-    app->redo();
+    redo(*app);
     EXPECT_EQ(first_clip_start(), 1.0f);
 }
 
 TEST_F(UndoHistory, EditsWithoutAnEntryTakeNone) {
-    ASSERT_TRUE(app->edit_project(EngineSyncScope::none(), [](ProjectState& edited) {
+    ASSERT_TRUE(edit_project(*app, EngineSyncScope::none(), [](ProjectState& edited) {
         edited.name = "Plain";
         return true;
     }));
-    EXPECT_TRUE(app->undo_stack.empty());
+    EXPECT_TRUE(app->history.undo_stack.empty());
     EXPECT_TRUE(app->dirty);
 }
 
 TEST_F(UndoHistory, AtTheLimitTheOldestEntryGoes) {
-    for (std::size_t i = 0; i < DawApp::kUndoLimit; ++i) {
-        app->undo_stack.push_back(UndoSnapshot{.project_name = "entry " + std::to_string(i)});
+    for (std::size_t i = 0; i < EditHistory::kUndoLimit; ++i) {
+        app->history.undo_stack.push_back(UndoSnapshot{.project_name = "entry " + std::to_string(i)});
     }
     app->project.name = "newest";
-    app->push_undo_snapshot();
-    ASSERT_EQ(app->undo_stack.size(), DawApp::kUndoLimit);
-    EXPECT_EQ(app->undo_stack.front().project_name, "entry 1");
-    EXPECT_EQ(app->undo_stack.back().project_name, "newest");
+    push_undo_snapshot(*app);
+    ASSERT_EQ(app->history.undo_stack.size(), EditHistory::kUndoLimit);
+    EXPECT_EQ(app->history.undo_stack.front().project_name, "entry 1");
+    EXPECT_EQ(app->history.undo_stack.back().project_name, "newest");
 
     // Undo moves entries over without a limit of their own; the next edit
     // trims the full stack again by one.
-    app->undo();
-    app->redo();
-    EXPECT_EQ(app->undo_stack.size(), DawApp::kUndoLimit);
+    undo(*app);
+    redo(*app);
+    EXPECT_EQ(app->history.undo_stack.size(), EditHistory::kUndoLimit);
     EXPECT_TRUE(move_first_clip(1.0f));
-    EXPECT_EQ(app->undo_stack.size(), DawApp::kUndoLimit);
-    EXPECT_EQ(app->undo_stack.front().project_name, "entry 2");
+    EXPECT_EQ(app->history.undo_stack.size(), EditHistory::kUndoLimit);
+    EXPECT_EQ(app->history.undo_stack.front().project_name, "entry 2");
 }
 
 // A track added after the last entry has no entry of its own: undo takes it
@@ -188,12 +191,12 @@ TEST_F(UndoHistory, UndoPastAnAddedTrackRetiresItsHandles) {
     app->track_runtimes.push_back(std::move(added));
     const std::size_t retired = app->retired_plugins.size();
 
-    app->undo();
+    undo(*app);
 
     EXPECT_EQ(app->project.tracks.size(), 6u);
     EXPECT_EQ(runtime_keys(), keys);
     EXPECT_EQ(app->retired_plugins.size(), retired + 1);
-    app->redo();  // the track comes back, with new handles under its old key
+    redo(*app);  // the track comes back, with new handles under its old key
     ASSERT_EQ(app->project.tracks.size(), 7u);
     EXPECT_EQ(app->project.tracks.back().name, "Added");
     EXPECT_EQ(app->track_runtimes.size(), 7u);
@@ -208,12 +211,12 @@ TEST_F(UndoHistory, UndoOfAMoveMovesTheHandlesBack) {
     move_track_without_command(0, 3);
     ASSERT_NE(runtime_keys(), keys);
 
-    app->undo();
+    undo(*app);
     EXPECT_EQ(app->project.tracks, tracks);
     EXPECT_EQ(runtime_keys(), keys);
     EXPECT_EQ(*app->track_runtimes[0].state->notes.get(), tracks[0].midi_notes);
 
-    app->redo();
+    redo(*app);
     EXPECT_EQ(app->project.tracks[3], tracks[0]);
     EXPECT_EQ(app->track_runtimes[3].key, keys[0]);
 }
@@ -228,12 +231,12 @@ TEST_F(UndoHistory, TheEditorClosesWhenAnotherTrackTakesItsPlace) {
     for (const Case c : {Case{5, true}, Case{0, false}, Case{3, false}}) {
         move_track_without_command(0, 3);
         testing::open_stand_in_editor(*app, PluginEditorTarget::instrument(c.editor_track));
-        app->plugin_ui_open = true;
+        app->plugin_editors.plugin_ui_open = true;
 
-        app->undo();
+        undo(*app);
 
-        EXPECT_EQ(app->plugin_editor_window != nullptr, c.stays_open) << c.editor_track;
-        EXPECT_EQ(app->plugin_ui_open, c.stays_open) << c.editor_track;
+        EXPECT_EQ(app->plugin_editors.plugin_editor_window != nullptr, c.stays_open) << c.editor_track;
+        EXPECT_EQ(app->plugin_editors.plugin_ui_open, c.stays_open) << c.editor_track;
     }
 }
 
@@ -243,14 +246,14 @@ TEST_F(UndoHistory, EntriesShareWhatTheEditsLeftAlone) {
     app->project.tracks[5].plugin_state_component = std::vector<std::uint8_t>(1 << 20, 1);
     app->project.performance_clip_settings[app->project.tracks[1].clips[0].id].auto_follow = true;
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(move_first_clip(1.0f));
-    app->undo();
-    app->undo();
+    undo(*app);
+    undo(*app);
     ASSERT_TRUE(move_first_clip(1.0f));
 
     std::set<const void*> blobs;
     std::set<const void*> untouched_first_track_parts;
     std::set<const void*> launch_settings;
-    for (const UndoSnapshot& entry : app->undo_stack) {
+    for (const UndoSnapshot& entry : app->history.undo_stack) {
         blobs.insert(entry.tracks[5].plugin_state_component.get());
         untouched_first_track_parts.insert(entry.tracks[0].settings.get());
         launch_settings.insert(entry.performance_clip_settings.get());
@@ -258,15 +261,15 @@ TEST_F(UndoHistory, EntriesShareWhatTheEditsLeftAlone) {
     EXPECT_EQ(blobs.size(), 1u);
     EXPECT_EQ(untouched_first_track_parts.size(), 1u);
     EXPECT_EQ(launch_settings.size(), 1u);
-    EXPECT_EQ(app->undo_stack.size(), 19u);
+    EXPECT_EQ(app->history.undo_stack.size(), 19u);
 }
 
 TEST_F(UndoHistory, ClearingTheHistoryDropsEverySharedPart) {
     ASSERT_TRUE(move_first_clip(1.0f));
-    app->clear_undo_history();
-    EXPECT_TRUE(app->undo_stack.empty());
-    EXPECT_TRUE(app->undo_share_base.empty());
-    EXPECT_FALSE(app->undo_share_launch_settings);
+    clear_undo_history(*app);
+    EXPECT_TRUE(app->history.undo_stack.empty());
+    EXPECT_TRUE(app->history.undo_share_base.empty());
+    EXPECT_FALSE(app->history.undo_share_launch_settings);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 #include "support/stored_param_lists.h"
 #include "support/test_plugins.h"
 #include "support/test_synth_copies.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/live_plugins/refresh_track_commands.h"
+#include "app/quillsynth/gm_preset_commands.h"
+#include "app/quillsynth/preset_commands.h"
 
 namespace velmora {
 namespace {
@@ -47,7 +51,7 @@ protected:
         track.name = "Keys";
         track.instrument_path = synth;
         app->project.tracks = {track};
-        app->sync_tracks_to_engine();
+        sync_tracks_to_engine(*app);
         return 0;
     }
 
@@ -59,22 +63,22 @@ protected:
 
 TEST_F(GmPresetCommands, WritesAllProgramsIntoTheGlobalFolderAsBuiltFromTheListing) {
     ASSERT_FALSE(params.empty());
-    ASSERT_TRUE(app->generate_gm_presets(synth, 5).ok());
-    EXPECT_EQ(app->global_presets_folder(), temp_ / "appdata/Velmora/assets/presets");
+    ASSERT_TRUE(generate_gm_presets(*app, synth, 5).ok());
+    EXPECT_EQ(global_presets_folder(*app), temp_ / "appdata/Velmora/assets/presets");
     EXPECT_EQ(files_in(synth_folder(global_presets())), 128u);
     for (const std::uint8_t program : {0, 24, 127}) {
         const fs::path file = gm_preset_path(global_presets(), synth, program);
         EXPECT_EQ(read_back(file), build_gm_preset(synth, params, program)) << file;
     }
     // Without a project folder there is no second copy.
-    EXPECT_FALSE(app->project_presets_folder().has_value());
+    EXPECT_FALSE(project_presets_folder(*app).has_value());
 }
 
 TEST_F(GmPresetCommands, FillsTheProjectFolderTooAndNeverOverwrites) {
     app->project_path = (temp_ / "song").string();
     const fs::path edited = gm_preset_path(temp_ / "song/assets/presets", synth, 3);
     write_text(edited, "the user's own");
-    ASSERT_TRUE(app->generate_gm_presets(synth, 0).ok());
+    ASSERT_TRUE(generate_gm_presets(*app, synth, 0).ok());
     EXPECT_EQ(files_in(synth_folder(global_presets())), 128u);
     EXPECT_EQ(files_in(synth_folder(temp_ / "song/assets/presets")), 128u);
     EXPECT_EQ(read_text(edited), "the user's own");
@@ -82,14 +86,14 @@ TEST_F(GmPresetCommands, FillsTheProjectFolderTooAndNeverOverwrites) {
     // A second run leaves every file that exists as it is.
     const fs::path global_file = gm_preset_path(global_presets(), synth, 7);
     write_text(global_file, "kept");
-    ASSERT_TRUE(app->generate_gm_presets(synth, 0).ok());
+    ASSERT_TRUE(generate_gm_presets(*app, synth, 0).ok());
     EXPECT_EQ(read_text(global_file), "kept");
 }
 
 TEST_F(GmPresetCommands, AClapInstrumentIsLoadedOnlyToListItsParameters) {
     const fs::path module = temp_ / "cwd/synths/Clap_Keys.clap";
     fs::copy_file(VELMORA_TEST_SYNTH_CLAP, module);
-    ASSERT_TRUE(app->generate_gm_presets(module.string(), 0).ok());
+    ASSERT_TRUE(generate_gm_presets(*app, module.string(), 0).ok());
     EXPECT_EQ(files_in(global_presets() / "Clap Keys"), 128u);
     const Vst3PresetFile piano = read_back(gm_preset_path(global_presets(), module.string(), 0));
     EXPECT_EQ(piano.plugin, "Clap Keys");
@@ -105,21 +109,21 @@ TEST_F(GmPresetCommands, AClapInstrumentIsLoadedOnlyToListItsParameters) {
 }
 
 TEST_F(GmPresetCommands, RefusesWhatHasNoParameters) {
-    const auto native = app->generate_gm_presets("native:quillsynth", 0);
+    const auto native = generate_gm_presets(*app, "native:quillsynth", 0);
     ASSERT_FALSE(native.ok());
     EXPECT_EQ(native.error(), "Native plugins do not support GM presets");
 
     // A bundle without a module cannot be listed: the host's error, no files.
     const fs::path empty = temp_ / "cwd/synths/Empty/Empty.vst3";
     fs::create_directories(empty / "Contents/x86_64-linux");
-    EXPECT_FALSE(app->generate_gm_presets(empty.string(), 0).ok());
+    EXPECT_FALSE(generate_gm_presets(*app, empty.string(), 0).ok());
     EXPECT_EQ(files_in(global_presets() / "Empty"), 0u);
 }
 
 TEST_F(GmPresetCommands, ApplyGeneratesOnDemandAndSetsTheTracksParameters) {
     const std::size_t t = synth_track();
-    app->refresh_track(t);
-    ASSERT_TRUE(app->apply_gm_preset(t, 40).ok());
+    refresh_track(*app, t);
+    ASSERT_TRUE(apply_gm_preset(*app, t, 40).ok());
     const Vst3PresetFile expected = build_gm_preset(synth, params, 40);
     EXPECT_EQ(testing::param_ids(app->project.tracks[t].instrument_params), expected.param_ids);
     EXPECT_EQ(testing::param_values(app->project.tracks[t].instrument_params), expected.param_values);
@@ -128,13 +132,13 @@ TEST_F(GmPresetCommands, ApplyGeneratesOnDemandAndSetsTheTracksParameters) {
 
 TEST_F(GmPresetCommands, TheProjectsPresetWinsOverTheGlobalOne) {
     const std::size_t t = synth_track();
-    app->refresh_track(t);
-    ASSERT_TRUE(app->generate_gm_presets(synth, 0).ok());
+    refresh_track(*app, t);
+    ASSERT_TRUE(generate_gm_presets(*app, synth, 0).ok());
     app->project_path = (temp_ / "song").string();
     Vst3PresetFile own = build_gm_preset(synth, params, 0);
     for (float& value : own.param_values) value = 0.125f;
     write_text(gm_preset_path(temp_ / "song/assets/presets", synth, 0), json::to_json(own));
-    ASSERT_TRUE(app->apply_gm_preset(t, 0).ok());
+    ASSERT_TRUE(apply_gm_preset(*app, t, 0).ok());
     for (const float value : testing::param_values(app->project.tracks[t].instrument_params)) {
         EXPECT_FLOAT_EQ(value, 0.125f);
     }
@@ -145,11 +149,11 @@ TEST_F(GmPresetCommands, ApplyFailsWithoutAnInstrumentOrForTheBuiltInSampler) {
     Track sampler;
     sampler.instrument_path = "native:quillsynth";
     app->project.tracks = {bare, sampler};
-    const auto none = app->apply_gm_preset(0, 0);
+    const auto none = apply_gm_preset(*app, 0, 0);
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error(), "No instrument loaded");
-    EXPECT_EQ(app->apply_gm_preset(7, 0).error(), "No instrument loaded");
-    const auto native = app->apply_gm_preset(1, 0);
+    EXPECT_EQ(apply_gm_preset(*app, 7, 0).error(), "No instrument loaded");
+    const auto native = apply_gm_preset(*app, 1, 0);
     ASSERT_FALSE(native.ok());
     EXPECT_EQ(native.error(), "Native plugins do not support GM presets");
 }
@@ -178,7 +182,7 @@ TEST_F(PresetIntoLiveInstrument, ValuesAloneAreSentOneByOne) {
     Vst3PresetFile preset = build_gm_preset(synth, {}, 0);
     preset.param_ids = {2, 1};
     preset.param_values = {0.75f, 0.25f};
-    ASSERT_TRUE(app->load_preset_file(t, write_preset(preset)).ok());
+    ASSERT_TRUE(load_preset_file(*app, t, write_preset(preset)).ok());
     EXPECT_DOUBLE_EQ(live->params.at(1), 0.25);
     EXPECT_DOUBLE_EQ(live->params.at(2), 0.75);
     EXPECT_TRUE(live->state.empty());
@@ -192,7 +196,7 @@ TEST_F(PresetIntoLiveInstrument, AStateIsSentInsteadOfTheValues) {
     preset.param_ids = {1};
     preset.param_values = {0.5f};
     preset.component_state = base64_encode(StateBlob{4, 5});
-    ASSERT_TRUE(app->load_preset_file(t, write_preset(preset)).ok());
+    ASSERT_TRUE(load_preset_file(*app, t, write_preset(preset)).ok());
     EXPECT_EQ(live->state, (StateBlob{4, 5}));
     EXPECT_EQ(live->params.count(1), 0u);
     EXPECT_EQ(app->project.tracks[t].plugin_state_component, (StateBlob{4, 5}));
@@ -204,7 +208,7 @@ TEST_F(PresetIntoLiveInstrument, AnotherInstrumentsPresetChangesNothing) {
     app->project.tracks[t].instrument_params = {{"A", 1, 0.3f}};
     give_live_instrument(t);
     Vst3PresetFile preset = build_gm_preset("/x/Other.vst3", {{"A", 0.9, 1}}, 0);
-    const auto loaded = app->load_preset_file(t, write_preset(preset));
+    const auto loaded = load_preset_file(*app, t, write_preset(preset));
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error(), "Preset plugin does not match current instrument");
     EXPECT_EQ(testing::param_values(app->project.tracks[t].instrument_params), (std::vector<float>{0.3f}));
@@ -215,13 +219,13 @@ TEST_F(PresetIntoLiveInstrument, ASamplerPresetsSamplesAreFoundBesideIt) {
     Track sampler;
     sampler.instrument_path = "native:quillsynth";
     app->project.tracks = {sampler};
-    app->sync_tracks_to_engine();
+    sync_tracks_to_engine(*app);
     Vst3PresetFile preset;
     preset.name = "Drums";
     preset.plugin = "QuillSynth";
     const fs::path file = temp_ / "presets/QuillSynth/Drums.velmopreset.json";
     write_text(file, json::to_json(preset));
-    const auto missing = app->load_preset_file(0, file);
+    const auto missing = load_preset_file(*app, 0, file);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "QuillSynth preset data missing");
 
@@ -232,7 +236,7 @@ TEST_F(PresetIntoLiveInstrument, ASamplerPresetsSamplesAreFoundBesideIt) {
     state.samples[1].path = "/elsewhere/snare.wav";
     preset.quillsynth = state;
     write_text(file, json::to_json(preset));
-    ASSERT_TRUE(app->load_preset_file(0, file).ok());
+    ASSERT_TRUE(load_preset_file(*app, 0, file).ok());
     const QuillSynthState& loaded = app->project.tracks[0].quillsynth.value();
     EXPECT_EQ(loaded.folder, (file.parent_path() / "Drums_samples").string());
     EXPECT_EQ(loaded.samples[0].path, (file.parent_path() / "Drums_samples/kick.wav").string());

@@ -19,6 +19,7 @@
 #include "app/shell/daw_app.h"
 #include "render/sound_file.h"
 #include "support/temp_folder.h"
+#include "app/export/render_commands.h"
 
 namespace velmora {
 namespace {
@@ -115,23 +116,23 @@ protected:
 
     RenderCommand() {
         // Short and cheap: half a beat at 8 kHz, no tail.
-        app.render_settings.render_sample_rate = 8000;
-        app.render_settings.render_end_beats = 0.5f;
-        app.render_settings.render_tail_mode = RenderTailMode::Wrap;
+        app.export_dialog.render_settings.render_sample_rate = 8000;
+        app.export_dialog.render_settings.render_end_beats = 0.5f;
+        app.export_dialog.render_settings.render_tail_mode = RenderTailMode::Wrap;
         app.project.name = "Demo";
     }
 };
 
 TEST_F(RenderCommand, AStartWhileARenderRunsStartsNothingAndSaysSo) {
     auto running = std::make_shared<RenderJobHandle>();
-    app.render_job = running;
-    EXPECT_TRUE(app.render_in_progress());
+    app.export_dialog.render_job = running;
+    EXPECT_TRUE(render_in_progress(app));
 
     // Not a failure of the render that runs: the caller goes on waiting for it.
-    const Result<void> second = app.start_render(out);
+    const Result<void> second = start_render(app, out);
     EXPECT_TRUE(second);
     EXPECT_EQ(app.status_text, "A render is already running");
-    EXPECT_EQ(app.render_job, running);
+    EXPECT_EQ(app.export_dialog.render_job, running);
     EXPECT_FALSE(fs::exists(out));
 }
 
@@ -139,34 +140,34 @@ TEST_F(RenderCommand, AFinishedRenderBlocksNothing) {
     auto finished = std::make_shared<RenderJobHandle>();
     finished->result = Result<std::string>(fail("disk full"));
     finished->finished = true;
-    app.render_job = finished;
-    EXPECT_FALSE(app.render_in_progress());
+    app.export_dialog.render_job = finished;
+    EXPECT_FALSE(render_in_progress(app));
 
     // Its outcome is shown, and a new render starts.
-    ASSERT_TRUE(app.start_render(out));
+    ASSERT_TRUE(start_render(app, out));
     EXPECT_EQ(app.status_text, "Render failed: disk full");
-    EXPECT_NE(app.render_job, finished);
-    const Result<void> waited = app.wait_for_render();
+    EXPECT_NE(app.export_dialog.render_job, finished);
+    const Result<void> waited = wait_for_render(app);
     ASSERT_TRUE(waited) << waited.error();
-    EXPECT_FALSE(app.render_job);
+    EXPECT_FALSE(app.export_dialog.render_job);
     EXPECT_EQ(file_names(out), std::set<std::string>{"Demo.wav"});
 }
 
-TEST_F(RenderCommand, WaitingWithoutARenderSucceedsAtOnce) { EXPECT_TRUE(app.wait_for_render()); }
+TEST_F(RenderCommand, WaitingWithoutARenderSucceedsAtOnce) { EXPECT_TRUE(wait_for_render(app)); }
 
 TEST_F(RenderCommand, AMissingResultIsReportedAsAFailure) {
-    app.render_job = std::make_shared<RenderJobHandle>();
-    app.render_job->finished = true;
-    EXPECT_FALSE(app.wait_for_render());
-    EXPECT_FALSE(app.render_job);
+    app.export_dialog.render_job = std::make_shared<RenderJobHandle>();
+    app.export_dialog.render_job->finished = true;
+    EXPECT_FALSE(wait_for_render(app));
+    EXPECT_FALSE(app.export_dialog.render_job);
 }
 
 TEST_F(RenderCommand, AFailedRenderIsReportedAsFailed) {
     fs::create_directories(out / "Demo.wav");
-    ASSERT_TRUE(app.start_render(out));
-    const Result<void> waited = app.wait_for_render();
+    ASSERT_TRUE(start_render(app, out));
+    const Result<void> waited = wait_for_render(app);
     ASSERT_FALSE(waited);
-    EXPECT_FALSE(app.render_job);
+    EXPECT_FALSE(app.export_dialog.render_job);
 }
 
 TEST_F(RenderCommand, SplitTracksWritesTheMixAndOneSafelyNamedStemPerTrack) {
@@ -175,11 +176,11 @@ TEST_F(RenderCommand, SplitTracksWritesTheMixAndOneSafelyNamedStemPerTrack) {
     app.project.title = "Song/Take 2";
     app.project.tracks[0].name = "Lead: 1";
     app.project.tracks[1].name = "../../escape";
-    app.render_settings.split_tracks = true;
-    app.render_settings.export_format = ExportFormat::Flac;
+    app.export_dialog.render_settings.split_tracks = true;
+    app.export_dialog.render_settings.export_format = ExportFormat::Flac;
 
-    ASSERT_TRUE(app.start_render(out));
-    const Result<void> waited = app.wait_for_render();
+    ASSERT_TRUE(start_render(app, out));
+    const Result<void> waited = wait_for_render(app);
     ASSERT_TRUE(waited) << waited.error();
 
     const std::set<std::string> names = file_names(out);
@@ -198,10 +199,10 @@ TEST_F(RenderCommand, AnEscapingFolderOrARenderTooLongForItsFileStartsNothingAnd
     fs::create_directories(temp / "work");
     {
         testing::ScopedCwd inner(temp / "work");
-        const Result<void> escaping = app.start_render("../x");
+        const Result<void> escaping = start_render(app, "../x");
         ASSERT_FALSE(escaping);
         EXPECT_EQ(escaping.error(), "Output path escapes render base directory");
-        EXPECT_FALSE(app.render_job);
+        EXPECT_FALSE(app.export_dialog.render_job);
         EXPECT_FALSE(fs::exists(temp / "x"));
     }
 
@@ -212,22 +213,22 @@ TEST_F(RenderCommand, AnEscapingFolderOrARenderTooLongForItsFileStartsNothingAnd
     far.length_beats = 4.0f;
     far.is_midi = true;
     app.project.tracks.at(0).clips.push_back(far);
-    app.render_settings.render_end_beats = 0.0f;  // to the song's end
+    app.export_dialog.render_settings.render_end_beats = 0.0f;  // to the song's end
     for (const ExportFormat format : {ExportFormat::Wav, ExportFormat::Flac, ExportFormat::Ogg}) {
-        app.render_settings.export_format = format;
-        const Result<void> too_long = app.start_render(out);
+        app.export_dialog.render_settings.export_format = format;
+        const Result<void> too_long = start_render(app, out);
         ASSERT_FALSE(too_long);
         EXPECT_EQ(too_long.error().rfind("Render too long: ", 0), 0u) << too_long.error();
-        EXPECT_FALSE(app.render_job);
+        EXPECT_FALSE(app.export_dialog.render_job);
         EXPECT_FALSE(fs::exists(out));
     }
 }
 
 TEST_F(RenderCommand, AnOutputFolderThatCannotBeCreatedIsAnError) {
     testing::write_text(temp / "file", "x");
-    const Result<void> started = app.start_render(temp / "file" / "sub");
+    const Result<void> started = start_render(app, temp / "file" / "sub");
     EXPECT_FALSE(started);
-    EXPECT_FALSE(app.render_job);
+    EXPECT_FALSE(app.export_dialog.render_job);
 }
 
 }  // namespace

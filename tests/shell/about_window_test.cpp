@@ -42,7 +42,7 @@ protected:
 // This test is compiled with the same build type as the program: the
 // compiler's own optimisation flag tells which kind it is.
 TEST_F(AboutWindow, NamesTheBuildItRunsIn) {
-    app->show_about = true;
+    app->info_windows.show_about = true;
     // The window fits its content from its second frame.
     imgui.frame([&] { draw_about_window(*app); });
     imgui.frame([&] { draw_about_window(*app); });

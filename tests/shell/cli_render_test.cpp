@@ -25,6 +25,8 @@
 #include "shell/child_process.h"
 #include "support/folder_names.h"
 #include "support/temp_folder.h"
+#include "app/project_commands/project_folder_load_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -97,8 +99,8 @@ TEST_F(CliRender, TheExampleProjectRendersToAWavOfTheSongsLength) {
         const testing::ScopedEnv appdata("APPDATA", (temp / "appdata").string());
         const testing::ScopedCwd cwd(temp.path());
         DawApp app;
-        ASSERT_TRUE(app.load_project_folder(kDemo.string()));
-        end_beats = std::fmax(app.project_end_beats(), 0.25f);
+        ASSERT_TRUE(load_project_folder(app, kDemo.string()));
+        end_beats = std::fmax(project_end_beats(app), 0.25f);
         tempo = app.project.tempo_bpm;
     }
     RenderJob job;

@@ -13,6 +13,7 @@
 #include "app/shell/demo_project.h"
 #include "support/sandboxed_app.h"
 #include "support/stand_in_editor.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -69,7 +70,7 @@ TEST_F(DawAppTest, StartsWithTheDemoProject) {
     EXPECT_EQ(app.selected_clip, 1u);
     EXPECT_EQ(app.selected_track, 0u);
     EXPECT_EQ(app.selected_clips, (std::set<std::uint64_t>{1}));
-    EXPECT_EQ(app.project_end_beats(), 64.0f);
+    EXPECT_EQ(project_end_beats(app), 64.0f);
 }
 
 TEST_F(DawAppTest, EngineHandlesMatchTheDemoTracks) {
@@ -100,40 +101,40 @@ TEST_F(DawAppTest, DemoClipNotesReachTheTracksAndTheEngine) {
 TEST_F(DawAppTest, ProjectEndCoversClipsAndTrackNotes) {
     // Two tracks without clips or notes of their own.
     app.project.tracks = std::vector<Track>(2);
-    EXPECT_EQ(app.project_end_beats(), 0.0f);
+    EXPECT_EQ(project_end_beats(app), 0.0f);
 
     Clip clip;
     clip.start_beats = 4.0f;
     clip.length_beats = 8.0f;
     app.project.tracks[0].clips = {clip};
-    EXPECT_EQ(app.project_end_beats(), 12.0f);
+    EXPECT_EQ(project_end_beats(app), 12.0f);
 
     // A note of the track's own list past every clip extends the end.
     app.project.tracks[1].midi_notes = {new_piano_roll_note(10.0f, 6.5f, 60, 100)};
-    EXPECT_EQ(app.project_end_beats(), 16.5f);
+    EXPECT_EQ(project_end_beats(app), 16.5f);
 
     // An end that is not a number never wins.
     clip.length_beats = std::numeric_limits<float>::quiet_NaN();
     app.project.tracks[1].clips = {clip};
-    EXPECT_EQ(app.project_end_beats(), 16.5f);
+    EXPECT_EQ(project_end_beats(app), 16.5f);
 }
 
 TEST_F(DawAppTest, TheFirstEditOfAnUnsavedRunIsWhatAutosaveCountsFrom) {
     auto now = std::chrono::steady_clock::time_point{} + std::chrono::seconds(100);
     app.clock = [&] { return now; };
 
-    app.mark_dirty();
+    mark_dirty(app);
     EXPECT_TRUE(app.dirty);
     EXPECT_EQ(app.last_edit_time, now);
     const auto first = now;
     now += std::chrono::seconds(30);
-    app.mark_dirty();
+    mark_dirty(app);
     EXPECT_EQ(app.last_edit_time, first);
 
-    app.mark_clean();
+    mark_clean(app);
     EXPECT_FALSE(app.dirty);
     EXPECT_FALSE(app.last_edit_time.has_value());
-    app.mark_dirty();
+    mark_dirty(app);
     EXPECT_EQ(app.last_edit_time, now);
 }
 
@@ -145,7 +146,7 @@ TEST_F(DawAppTest, UnloadAllPreparesLiveInstancesAndReleasesRetiredOnesInOrder) 
     app.track_runtimes[1].effects.push_back(recording_instance(journal, "fx1").shared);
     app.retired_plugins.push_back(recording_instance(journal, "retired").shared);
 
-    app.unload_all_plugins();
+    unload_all_plugins(app);
 
     EXPECT_EQ(*journal, (std::vector<std::string>{"unload synth0", "unload fx0a", "unload fx0b", "unload fx1",
                                                   "release synth0", "release fx0a", "release fx0b", "release fx1",
@@ -158,12 +159,12 @@ TEST_F(DawAppTest, UnloadAllPreparesLiveInstancesAndReleasesRetiredOnesInOrder) 
 TEST_F(DawAppTest, ReleasingWhilePlayingClosesTheStreamBeforeAnyPluginUnloads) {
     {
         DawApp released;
-        released.playing = true;
-        released.output_stream = std::make_unique<RecordingConnection>(journal, "output");
-        released.input_stream = std::make_unique<RecordingConnection>(journal, "input");
-        released.startup_sound = std::make_unique<RecordingConnection>(journal, "startup sound");
+        released.live.playing = true;
+        released.live.output_stream = std::make_unique<RecordingConnection>(journal, "output");
+        released.live.input_stream = std::make_unique<RecordingConnection>(journal, "input");
+        released.live.startup_sound = std::make_unique<RecordingConnection>(journal, "startup sound");
         released.track_runtimes[2].instrument = recording_instance(journal, "synth").shared;
-        released.plugin_ui_open = true;
+        released.plugin_editors.plugin_ui_open = true;
         testing::open_stand_in_editor(released, PluginEditorTarget::instrument(2));
     }
     // The stop sends its note-offs through the instrument while it is loaded.

@@ -24,6 +24,9 @@
 #include "render/sound_file.h"
 #include "shell/child_process.h"
 #include "support/temp_folder.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/export/render_commands.h"
+#include "app/project_commands/project_folder_save_commands.h"
 
 namespace velmora {
 namespace {
@@ -159,7 +162,7 @@ TEST(DemoSampleKits, TheApplicationsDemoPlaysTheKitsOfItsRuntimeRoot) {
     const testing::ScopedEnv home("HOME", (temp / "home").string());
     const testing::ScopedCwd cwd(kSourceRoot);
     DawApp app;
-    app.sync_tracks_to_engine();
+    sync_tracks_to_engine(app);
 
     auto cache = app.engine->audio_cache.lock();
     for (const Track& track : app.project.tracks) {
@@ -179,9 +182,9 @@ class DemoRender : public ::testing::Test {
 protected:
     DemoRender() {
         app.project = demo_project_state(kKits);
-        app.sync_tracks_to_engine();
-        app.render_settings.split_tracks = true;
-        app.render_settings.render_sample_rate = 48000;
+        sync_tracks_to_engine(app);
+        app.export_dialog.render_settings.split_tracks = true;
+        app.export_dialog.render_settings.render_sample_rate = 48000;
     }
 
     struct Rendered {
@@ -194,8 +197,8 @@ protected:
         std::ostringstream log;
         auto logger = log_target(kLogDawApp);
         logger->sinks().push_back(std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
-        const Result<void> started = app.start_render(out);
-        const Result<void> finished = started ? app.wait_for_render() : started;
+        const Result<void> started = start_render(app, out);
+        const Result<void> finished = started ? wait_for_render(app) : started;
         logger->sinks().pop_back();
         EXPECT_TRUE(finished) << finished.error();
 
@@ -260,7 +263,7 @@ TEST_F(DemoRender, EveryKitSoundsOnItsOwnTrack) {
         Track& track = app.project.tracks[i];
         track.clips = {new_midi_clip(i + 1, i, 0.0f, 8.0f, track.name, notes)};
     }
-    app.sync_tracks_to_engine();
+    sync_tracks_to_engine(app);
 
     const Rendered rendered = render();
     EXPECT_EQ(rendered.warnings.find("could not be decoded"), std::string::npos) << rendered.warnings;
@@ -276,7 +279,7 @@ TEST_F(DemoRender, EveryKitSoundsOnItsOwnTrack) {
 
 // The saved demo, rendered by the real executable from the command line.
 TEST_F(DemoRender, TheSavedDemoRendersFromTheCommandLineWithoutMissingSamples) {
-    ASSERT_TRUE(app.save_project_to_folder((temp / "Demo").string()));
+    ASSERT_TRUE(save_project_to_folder(app, (temp / "Demo").string()));
     testing::make_runtime_root(temp.path());
 
     const testing::ChildOutcome outcome = testing::run_in_child(

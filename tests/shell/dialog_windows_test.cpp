@@ -23,6 +23,15 @@
 #include "support/headless_imgui.h"
 #include "support/project_fixture.h"
 #include "support/scripted_file_picker.h"
+#include "app/arranger/clip_edit_commands.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/project_commands/pending_action_commands.h"
+#include "app/project_commands/project_new_commands.h"
+#include "app/project_commands/project_rename_commands.h"
+#include "app/project_commands/project_save_commands.h"
+#include "app/shell/close_request_commands.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/shell/frame_update_commands.h"
 
 namespace velmora {
 namespace {
@@ -104,8 +113,8 @@ protected:
 // ---- Unsaved Changes ----
 
 TEST_F(DialogWindows, UnsavedPromptShowsItsQuestionAndThreeAnswers) {
-    app->mark_dirty();
-    EXPECT_FALSE(app->handle_close_request());
+    mark_dirty(*app);
+    EXPECT_FALSE(handle_close_request(*app));
     EXPECT_TRUE(shows("Current project has unsaved changes."));
     for (const char* text : {"Save before continuing?", "Save & Continue", "Discard", "Cancel"}) {
         EXPECT_TRUE(label_drawn(text)) << text;
@@ -128,41 +137,41 @@ TEST_F(DialogWindows, ClosingWithUnsavedChangesWaitsForTheAnswer) {
         app = std::make_unique<DawApp>();
         const fs::path project_folder = temp_ / c.answer;
         app->project_path = project_folder.string();
-        app->mark_dirty();
-        ASSERT_FALSE(app->handle_close_request());
+        mark_dirty(*app);
+        ASSERT_FALSE(handle_close_request(*app));
 
         click(c.answer);
-        EXPECT_FALSE(app->show_unsaved_dialog);
-        EXPECT_FALSE(app->pending_exit);
+        EXPECT_FALSE(app->unsaved_prompt.show_unsaved_dialog);
+        EXPECT_FALSE(app->unsaved_prompt.pending_exit);
         EXPECT_EQ(fs::exists(project_folder / "project.json"), c.saved);
         FrameRequests requests;
-        app->finish_frame(requests);
+        finish_frame(*app, requests);
         EXPECT_EQ(requests.close, c.exits);
         EXPECT_FALSE(shows("Current project has unsaved changes.")) << "the prompt went";
         if (!c.exits) {
             // The program runs on with its changes; a later close asks again.
             EXPECT_TRUE(app->dirty);
-            EXPECT_FALSE(app->handle_close_request());
+            EXPECT_FALSE(handle_close_request(*app));
             EXPECT_TRUE(shows("Current project has unsaved changes."));
         }
     }
 }
 
 TEST_F(DialogWindows, ThePromptsCloseButtonDropsAWaitingOpen) {
-    app->mark_dirty();
-    app->request_project_action(PendingProjectAction::open_dialog());
+    mark_dirty(*app);
+    request_project_action(*app, PendingProjectAction::open_dialog());
     click_close_button("Unsaved Changes");
 
-    EXPECT_FALSE(app->show_unsaved_dialog);
-    EXPECT_FALSE(app->pending_project_action);
+    EXPECT_FALSE(app->unsaved_prompt.show_unsaved_dialog);
+    EXPECT_FALSE(app->unsaved_prompt.pending_project_action);
     FrameRequests requests;
-    app->finish_frame(requests);
+    finish_frame(*app, requests);
     EXPECT_TRUE(picker->questions().empty()) << "no folder picker opened";
     EXPECT_TRUE(app->dirty);
     EXPECT_FALSE(requests.close);
 
     // The next File > Open asks again.
-    app->request_project_action(PendingProjectAction::open_dialog());
+    request_project_action(*app, PendingProjectAction::open_dialog());
     EXPECT_TRUE(shows("Current project has unsaved changes."));
 }
 
@@ -170,16 +179,16 @@ TEST_F(DialogWindows, FailedSaveKeepsThePromptAndTheWaitingRequest) {
     ScopedEnv no_home("HOME", std::nullopt);
     ScopedEnv no_music("XDG_MUSIC_DIR", std::nullopt);
     ScopedEnv no_config("XDG_CONFIG_HOME", std::nullopt);
-    app->mark_dirty();
-    app->request_project_action(PendingProjectAction::new_project());
+    mark_dirty(*app);
+    request_project_action(*app, PendingProjectAction::new_project());
 
     click("Save & Continue");
     EXPECT_EQ(app->status_text, "Save failed: Default project folder unavailable");
-    EXPECT_TRUE(app->show_unsaved_dialog);
-    EXPECT_EQ(app->pending_project_action, PendingProjectAction::new_project());
+    EXPECT_TRUE(app->unsaved_prompt.show_unsaved_dialog);
+    EXPECT_EQ(app->unsaved_prompt.pending_project_action, PendingProjectAction::new_project());
     EXPECT_TRUE(shows("Current project has unsaved changes."));
     FrameRequests requests;
-    app->finish_frame(requests);
+    finish_frame(*app, requests);
     EXPECT_EQ(app->project.name, "Velmora Demo") << "nothing ran behind the open prompt";
 
     // Discard now lets the new project go ahead.
@@ -194,7 +203,7 @@ TEST_F(DialogWindows, RenameWindowsApplyTheTrimmedTextOrNothing) {
     struct Case {
         const char* name;
         std::function<void(DawApp&)> open;
-        std::string DawApp::*buffer;
+        std::string RenameDialogsState::*buffer;
         std::string typed;
         const char* button;
         std::function<std::string(const DawApp&)> current;
@@ -206,19 +215,19 @@ TEST_F(DialogWindows, RenameWindowsApplyTheTrimmedTextOrNothing) {
     const auto project_name = [](const DawApp& a) { return a.project.name; };
     const auto rename_track = [](DawApp& a) {
         a.selected_track = 1;
-        a.begin_rename_track();
+        begin_rename_track(a);
     };
-    const auto rename_clip = [](DawApp& a) { a.begin_clip_rename(1, a.project.tracks[1].clips[0].id); };
-    const auto rename_project = [](DawApp& a) { a.begin_project_rename(); };
+    const auto rename_clip = [](DawApp& a) { begin_clip_rename(a, 1, a.project.tracks[1].clips[0].id); };
+    const auto rename_project = [](DawApp& a) { begin_project_rename(a); };
     const std::vector<Case> cases = {
-        {"track", rename_track, &DawApp::rename_track_text, "  Bass Line \t", "Apply", track_name, "Bass Line", "Track renamed"},
-        {"track, only spaces", rename_track, &DawApp::rename_track_text, "   ", "Apply", track_name, "", "Ready"},
-        {"track, cancelled", rename_track, &DawApp::rename_track_text, "Other", "Cancel", track_name, "", "Ready"},
-        {"track, format characters", rename_track, &DawApp::rename_track_text, "50% ##x %s", "Apply", track_name, "50% ##x %s", "Track renamed"},
-        {"clip", rename_clip, &DawApp::rename_clip_text, " Hook ", "Apply", clip_name, "Hook", "Clip renamed"},
-        {"clip, only spaces", rename_clip, &DawApp::rename_clip_text, " ", "Apply", clip_name, "", "Ready"},
-        {"project", rename_project, &DawApp::rename_project_text, " Song ", "Apply", project_name, "Song", "Project renamed"},
-        {"project, cancelled", rename_project, &DawApp::rename_project_text, "Song", "Cancel", project_name, "", "Ready"},
+        {"track", rename_track, &RenameDialogsState::rename_track_text, "  Bass Line \t", "Apply", track_name, "Bass Line", "Track renamed"},
+        {"track, only spaces", rename_track, &RenameDialogsState::rename_track_text, "   ", "Apply", track_name, "", "Ready"},
+        {"track, cancelled", rename_track, &RenameDialogsState::rename_track_text, "Other", "Cancel", track_name, "", "Ready"},
+        {"track, format characters", rename_track, &RenameDialogsState::rename_track_text, "50% ##x %s", "Apply", track_name, "50% ##x %s", "Track renamed"},
+        {"clip", rename_clip, &RenameDialogsState::rename_clip_text, " Hook ", "Apply", clip_name, "Hook", "Clip renamed"},
+        {"clip, only spaces", rename_clip, &RenameDialogsState::rename_clip_text, " ", "Apply", clip_name, "", "Ready"},
+        {"project", rename_project, &RenameDialogsState::rename_project_text, " Song ", "Apply", project_name, "Song", "Project renamed"},
+        {"project, cancelled", rename_project, &RenameDialogsState::rename_project_text, "Song", "Cancel", project_name, "", "Ready"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,40 +237,40 @@ TEST_F(DialogWindows, RenameWindowsApplyTheTrimmedTextOrNothing) {
         const std::string before = c.current(*app);
         c.open(*app);
         // As the user typed it over the name the window opened with.
-        (*app).*c.buffer = c.typed;
+        app->rename.*c.buffer = c.typed;
 
         click(c.button);
         const std::string expected = c.expected.empty() ? before : c.expected;
         EXPECT_EQ(c.current(*app), expected);
         EXPECT_EQ(app->dirty, expected != before);
         EXPECT_EQ(app->status_text, c.status);
-        EXPECT_FALSE(app->show_rename_track || app->show_rename_clip || app->show_rename_project) << "closed";
-        EXPECT_TRUE(app->undo_stack.empty()) << "a rename is no undo step";
+        EXPECT_FALSE(app->rename.show_rename_track || app->rename.show_rename_clip || app->rename.show_rename_project) << "closed";
+        EXPECT_TRUE(app->history.undo_stack.empty()) << "a rename is no undo step";
     }
 }
 
 TEST_F(DialogWindows, RenamingAClipWhoseTrackWentDoesNothing) {
     app->project.tracks[5].clips = {testing::midi(9, 0.0f, 4.0f)};
-    app->begin_clip_rename(5, 9);
+    begin_clip_rename(*app, 5, 9);
     app->project.tracks.pop_back();
-    app->rename_clip_text = "Gone";
+    app->rename.rename_clip_text = "Gone";
     click("Apply");
     EXPECT_FALSE(app->dirty);
     EXPECT_EQ(app->status_text, "Ready");
-    EXPECT_FALSE(app->show_rename_clip);
+    EXPECT_FALSE(app->rename.show_rename_clip);
 
     // Nor one that was deleted from a track that is still there.
     app->project.tracks[0].clips = {testing::midi(11, 0.0f, 4.0f)};
-    app->begin_clip_rename(0, 11);
+    begin_clip_rename(*app, 0, 11);
     app->project.tracks[0].clips.clear();
-    app->rename_clip_text = "Gone";
+    app->rename.rename_clip_text = "Gone";
     apply_clip_rename(*app);
     EXPECT_FALSE(app->dirty);
 }
 
 TEST_F(DialogWindows, EnterInARenameFieldDoesNotApply) {
     app->selected_track = 0;
-    app->begin_rename_track();
+    begin_rename_track(*app);
     const std::string before = app->project.tracks[0].name;
     type_under("Track Name", "X");
     ImGuiIO& io = ImGui::GetIO();
@@ -270,15 +279,15 @@ TEST_F(DialogWindows, EnterInARenameFieldDoesNotApply) {
     frame();
     io.KeysDown[13] = false;
     frame();
-    EXPECT_EQ(app->rename_track_text.size(), before.size() + 1) << "the field took the typing";
+    EXPECT_EQ(app->rename.rename_track_text.size(), before.size() + 1) << "the field took the typing";
     EXPECT_EQ(app->project.tracks[0].name, before);
-    EXPECT_TRUE(app->show_rename_track);
+    EXPECT_TRUE(app->rename.show_rename_track);
 }
 
 // ---- Project Info and Metadata ----
 
 TEST_F(DialogWindows, ProjectInfoShowsTempoAndTheRateTheEngineRunsAt) {
-    app->show_project_info = true;
+    app->info_windows.show_project_info = true;
     app->project.tempo_bpm = 98.5f;
     app->settings.sample_rate = 44100;
     EXPECT_TRUE(shows("Tempo: 98.5 BPM"));
@@ -287,7 +296,7 @@ TEST_F(DialogWindows, ProjectInfoShowsTempoAndTheRateTheEngineRunsAt) {
     EXPECT_TRUE(label_drawn("Project: Velmora Demo"));
 
     app->project.tempo_bpm = 120.0f;
-    app->live_sample_rate = 96000;  // a stream opened at another rate
+    app->live.live_sample_rate = 96000;  // a stream opened at another rate
     EXPECT_TRUE(shows("Tempo: 120 BPM"));
     EXPECT_TRUE(label_drawn("Sample Rate: 96 kHz"));
 }
@@ -297,9 +306,9 @@ TEST_F(DialogWindows, ProjectInfoKeyComboAndMinorMarkTheProjectChangedAndRepitch
     clip.audio_key_source = 0;  // recorded in C; follows the project key
     app->project.tracks[0].clips = {clip};
     app->project.project_key.reset();
-    app->show_project_info = true;
+    app->info_windows.show_project_info = true;
     // The running engine's schedule is what is replaced (no device needed).
-    app->playing = true;
+    app->live.playing = true;
     const auto scheduled_pitch = [&] {
         const auto schedule = app->engine->clip_schedule.lock();
         return schedule->empty() ? -99.0f : schedule->front().pitch_semitones;
@@ -317,13 +326,13 @@ TEST_F(DialogWindows, ProjectInfoKeyComboAndMinorMarkTheProjectChangedAndRepitch
     EXPECT_EQ(scheduled_pitch(), 2.0f);
     EXPECT_TRUE(shows(format_clip_key(app->settings, 2, false)));
 
-    app->mark_clean();
+    mark_clean(*app);
     click("Minor");
     EXPECT_TRUE(app->project.project_key_minor);
     EXPECT_TRUE(app->dirty);
     EXPECT_TRUE(shows(format_clip_key(app->settings, 2, true)));
 
-    app->mark_clean();
+    mark_clean(*app);
     click(format_clip_key(app->settings, 2, true));
     click("Unknown");
     EXPECT_FALSE(app->project.project_key);
@@ -333,7 +342,7 @@ TEST_F(DialogWindows, ProjectInfoKeyComboAndMinorMarkTheProjectChangedAndRepitch
 
 TEST_F(DialogWindows, MetadataEditsMarkTheProjectChangedAndAreSaved) {
     app->project_path = (temp_ / "Song").string();
-    app->show_metadata = true;
+    app->info_windows.show_metadata = true;
     for (const char* label : {"Artist", "Title", "Album", "Genre", "Year", "Comment"}) {
         EXPECT_TRUE(shows(label)) << label;
     }
@@ -343,9 +352,9 @@ TEST_F(DialogWindows, MetadataEditsMarkTheProjectChangedAndAreSaved) {
     EXPECT_EQ(app->project.year, "1999");
     EXPECT_TRUE(app->dirty);
     // So closing asks first.
-    EXPECT_FALSE(app->handle_close_request());
+    EXPECT_FALSE(handle_close_request(*app));
 
-    ASSERT_TRUE(app->save_project_command().ok());
+    ASSERT_TRUE(save_project_command(*app).ok());
     const ProjectState saved = json::from_json<ProjectState>(testing::read_text(temp_ / "Song/project.json")).value();
     EXPECT_EQ(saved.artist, "Ann %s");
     EXPECT_EQ(saved.year, "1999");

@@ -28,6 +28,9 @@
 #include "support/scripted_file_picker.h"
 #include "support/sound_writer.h"
 #include "support/temp_folder.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/export/render_commands.h"
+#include "app/project_commands/project_save_commands.h"
 
 namespace velmora {
 namespace {
@@ -61,7 +64,7 @@ protected:
         }
         testing::write_floats(temp / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, kToneRate, tone);
         app.project.tracks.push_back(testing::track_of({testing::audio(1, 0.0f, 2.0f, (temp / "tone.wav").string())}));
-        app.sync_tracks_to_engine();
+        sync_tracks_to_engine(app);
     }
 
     // One whole frame of the main window; `before` runs inside it first.
@@ -75,8 +78,8 @@ protected:
     // Opens the window as the File menu does, and draws it once so its
     // items can be found.
     void open(ExportFormat format) {
-        app.render_settings.export_format = format;
-        app.show_export_dialog = true;
+        app.export_dialog.render_settings.export_format = format;
+        app.export_dialog.show_export_dialog = true;
         frame();
     }
 
@@ -139,12 +142,12 @@ protected:
         return true;
     }
 
-    bool render_collected() { return frames_until([&] { return app.render_job == nullptr; }); }
+    bool render_collected() { return frames_until([&] { return app.export_dialog.render_job == nullptr; }); }
 
     void choose_output_folder() {
         picker->queue(out.string());
         press("Choose Folder");
-        ASSERT_EQ(app.export_folder, out);
+        ASSERT_EQ(app.export_dialog.export_folder, out);
     }
 };
 
@@ -170,7 +173,7 @@ TEST_F(ExportWindow, TheChosenRateDepthAndTailReachTheWrittenWav) {
     for (const WavCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz " + c.depth + " " + c.tail);
         fs::remove_all(out);
-        app.show_export_dialog = true;
+        app.export_dialog.show_export_dialog = true;
         frame();
         choose("##render_sample_rate", std::to_string(c.rate));
         choose("##render_wav_bit_depth", c.depth);
@@ -179,8 +182,8 @@ TEST_F(ExportWindow, TheChosenRateDepthAndTailReachTheWrittenWav) {
         ASSERT_TRUE(render_collected());
 
         EXPECT_EQ(app.status_text, "Render complete");
-        EXPECT_FALSE(app.show_export_dialog) << "a successful render closes the window";
-        EXPECT_FALSE(app.render_progress);
+        EXPECT_FALSE(app.export_dialog.show_export_dialog) << "a successful render closes the window";
+        EXPECT_FALSE(app.export_dialog.render_progress);
         const auto sound = testing::read_sound_file(out / "Tone.wav");
         ASSERT_TRUE(sound);
         EXPECT_EQ(sound->sample_rate, static_cast<int>(c.rate));
@@ -220,11 +223,11 @@ TEST_F(ExportWindow, FlacAt192kHzFailsAndIsReportedAfterTheWindowClosed) {
     frame([&] { ImGui::ActivateItem(render); });
     imgui.frame([&] {
         last_requests = update_frame(app, WindowReport{});
-        ASSERT_TRUE(app.render_job) << app.status_text;
-        app.show_export_dialog = false;
+        ASSERT_TRUE(app.export_dialog.render_job) << app.status_text;
+        app.export_dialog.show_export_dialog = false;
     });
     ASSERT_TRUE(render_collected());
-    EXPECT_FALSE(app.show_export_dialog);
+    EXPECT_FALSE(app.export_dialog.show_export_dialog);
     EXPECT_EQ(app.status_text.rfind("Render failed: ", 0), 0u) << app.status_text;
     EXPECT_NE(app.status_text.find("192000"), std::string::npos) << app.status_text;
     EXPECT_FALSE(fs::exists(out / "Tone.flac"));
@@ -238,41 +241,41 @@ TEST_F(ExportWindow, AFailedStartKeepsTheWindowOpenWithTheReason) {
     press("Render");
     EXPECT_EQ(app.status_text.rfind("Render failed: ", 0), 0u) << app.status_text;
     EXPECT_GT(app.status_text.size(), std::string("Render failed: ").size());
-    EXPECT_TRUE(app.show_export_dialog);
-    EXPECT_FALSE(app.render_job);
+    EXPECT_TRUE(app.export_dialog.show_export_dialog);
+    EXPECT_FALSE(app.export_dialog.render_job);
 }
 
 TEST_F(ExportWindow, ProgressShowsWhileRunningAndRenderCannotBePressedTwice) {
     // Long enough to run for a few frames: 120 s of song.
     constexpr std::uint64_t kTotal = 120u * 48000u;
-    app.render_settings.render_end_beats = 240.0f;
-    app.render_settings.render_tail_mode = RenderTailMode::Wrap;
+    app.export_dialog.render_settings.render_end_beats = 240.0f;
+    app.export_dialog.render_settings.render_tail_mode = RenderTailMode::Wrap;
     open(ExportFormat::Wav);
     choose_output_folder();
     press("Render");
-    ASSERT_TRUE(app.render_job);
+    ASSERT_TRUE(app.export_dialog.render_job);
     EXPECT_TRUE(last_requests.repaint) << "a running render keeps the frames coming";
 
     // While it runs the Render button is disabled: a click starts nothing.
-    const auto running = app.render_job;
+    const auto running = app.export_dialog.render_job;
     const std::optional<ImVec2> render_button = find_at_row_start(button_id("Render"));
     ASSERT_TRUE(render_button);
-    if (app.render_job) {
+    if (app.export_dialog.render_job) {
         EXPECT_TRUE(ImGui::GetCurrentContext()->HoveredIdDisabled);
         mouse_click(*render_button);
         EXPECT_NE(app.status_text, "A render is already running");
-        if (app.render_job) EXPECT_EQ(app.render_job, running);
+        if (app.export_dialog.render_job) EXPECT_EQ(app.export_dialog.render_job, running);
     }
     std::uint64_t last_done = 0;
     std::uint64_t seen_total = 0;
     ASSERT_TRUE(frames_until([&] {
-        if (app.render_progress && app.render_job) {
-            EXPECT_GE(app.render_progress->first, last_done) << "progress never goes back";
-            EXPECT_LE(app.render_progress->first, app.render_progress->second);
-            last_done = app.render_progress->first;
-            seen_total = app.render_progress->second;
+        if (app.export_dialog.render_progress && app.export_dialog.render_job) {
+            EXPECT_GE(app.export_dialog.render_progress->first, last_done) << "progress never goes back";
+            EXPECT_LE(app.export_dialog.render_progress->first, app.export_dialog.render_progress->second);
+            last_done = app.export_dialog.render_progress->first;
+            seen_total = app.export_dialog.render_progress->second;
         }
-        return app.render_job == nullptr;
+        return app.export_dialog.render_job == nullptr;
     }));
     EXPECT_EQ(seen_total, kTotal);
     EXPECT_GT(last_done, 0u);
@@ -282,16 +285,16 @@ TEST_F(ExportWindow, ProgressShowsWhileRunningAndRenderCannotBePressedTwice) {
 TEST_F(ExportWindow, CancelClosesAndTheRenderStillEndsWithItsResult) {
     open(ExportFormat::Wav);
     choose_output_folder();
-    app.render_progress = std::pair<std::uint64_t, std::uint64_t>{3, 4};
+    app.export_dialog.render_progress = std::pair<std::uint64_t, std::uint64_t>{3, 4};
     press("Cancel");
-    EXPECT_FALSE(app.show_export_dialog);
-    EXPECT_FALSE(app.render_progress) << "Cancel clears the progress";
+    EXPECT_FALSE(app.export_dialog.show_export_dialog);
+    EXPECT_FALSE(app.export_dialog.render_progress) << "Cancel clears the progress";
 
     open(ExportFormat::Wav);
     press("Render");
-    ASSERT_TRUE(app.render_job || app.status_text == "Render complete") << app.status_text;
+    ASSERT_TRUE(app.export_dialog.render_job || app.status_text == "Render complete") << app.status_text;
     press("Cancel");
-    EXPECT_FALSE(app.show_export_dialog);
+    EXPECT_FALSE(app.export_dialog.show_export_dialog);
     ASSERT_TRUE(render_collected());
     EXPECT_EQ(app.status_text, "Render complete");
     EXPECT_TRUE(fs::is_regular_file(out / "Tone.wav"));
@@ -317,22 +320,22 @@ TEST_F(ExportWindow, AFinishedRenderIsCollectedEveryFrameAndNoResultIsAFailure) 
         auto handle = std::make_shared<RenderJobHandle>();
         handle->result = c.result;
         handle->finished = true;
-        app.render_job = handle;
-        ASSERT_FALSE(app.show_export_dialog);
+        app.export_dialog.render_job = handle;
+        ASSERT_FALSE(app.export_dialog.show_export_dialog);
         frame();
         EXPECT_EQ(app.status_text, c.status);
-        EXPECT_FALSE(app.render_job);
+        EXPECT_FALSE(app.export_dialog.render_job);
         EXPECT_TRUE(last_requests.repaint) << "the status is drawn in the next frame";
-        EXPECT_FALSE(app.show_export_dialog);
+        EXPECT_FALSE(app.export_dialog.show_export_dialog);
     }
 }
 
 TEST_F(ExportWindow, ARenderStartedElsewhereIsReportedWithoutTheWindow) {
-    app.render_settings.render_tail_mode = RenderTailMode::Wrap;
-    ASSERT_TRUE(app.start_render(out));
+    app.export_dialog.render_settings.render_tail_mode = RenderTailMode::Wrap;
+    ASSERT_TRUE(start_render(app, out));
     ASSERT_TRUE(render_collected());
     EXPECT_EQ(app.status_text, "Render complete");
-    EXPECT_FALSE(app.show_export_dialog);
+    EXPECT_FALSE(app.export_dialog.show_export_dialog);
     EXPECT_TRUE(fs::is_regular_file(out / "Tone.wav"));
 }
 
@@ -356,11 +359,11 @@ TEST_F(ExportWindow, OpeningRepairsTheRangeFromTheSongEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.empty_project) testing::make_project_empty(app);
-        app.render_settings.render_start_beats = c.start;
-        app.render_settings.render_end_beats = c.end;
+        app.export_dialog.render_settings.render_start_beats = c.start;
+        app.export_dialog.render_settings.render_end_beats = c.end;
         open(ExportFormat::Wav);
-        EXPECT_EQ(app.render_settings.render_start_beats, c.want_start);
-        EXPECT_EQ(app.render_settings.render_end_beats, c.want_end);
+        EXPECT_EQ(app.export_dialog.render_settings.render_start_beats, c.want_start);
+        EXPECT_EQ(app.export_dialog.render_settings.render_end_beats, c.want_end);
     }
 }
 
@@ -384,13 +387,13 @@ TEST_F(ExportWindow, UseLoopAndFullSongSetTheRange) {
     open(ExportFormat::Wav);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        app.render_settings.render_start_beats = 0.5f;
-        app.render_settings.render_end_beats = 1.5f;
-        app.loop_start_beat = c.loop_start;
-        app.loop_end_beat = c.loop_end;
+        app.export_dialog.render_settings.render_start_beats = 0.5f;
+        app.export_dialog.render_settings.render_end_beats = 1.5f;
+        app.live.loop_start_beat = c.loop_start;
+        app.live.loop_end_beat = c.loop_end;
         press(c.button);
-        EXPECT_EQ(app.render_settings.render_start_beats, c.want_start);
-        EXPECT_EQ(app.render_settings.render_end_beats, c.want_end);
+        EXPECT_EQ(app.export_dialog.render_settings.render_start_beats, c.want_start);
+        EXPECT_EQ(app.export_dialog.render_settings.render_end_beats, c.want_end);
     }
 }
 
@@ -399,18 +402,18 @@ TEST_F(ExportWindow, ACancelledFolderPickerKeepsTheFolder) {
     choose_output_folder();
     picker->queue(std::nullopt);
     press("Choose Folder");
-    EXPECT_EQ(app.export_folder, out);
+    EXPECT_EQ(app.export_dialog.export_folder, out);
     ASSERT_EQ(picker->questions().size(), 2u);
     EXPECT_EQ(picker->questions()[1].kind, testing::ScriptedFilePicker::Kind::Folder);
 }
 
 TEST_F(ExportWindow, WithoutAChosenFolderTheRenderGoesToTheDialogsStartFolder) {
-    app.render_settings.render_tail_mode = RenderTailMode::Wrap;
+    app.export_dialog.render_settings.render_tail_mode = RenderTailMode::Wrap;
     open(ExportFormat::Wav);
     press("Render");
     ASSERT_TRUE(render_collected());
     EXPECT_EQ(app.status_text, "Render complete");
-    const std::optional<fs::path> start = app.dialog_start_folder();
+    const std::optional<fs::path> start = dialog_start_folder(app);
     ASSERT_TRUE(start);
     EXPECT_TRUE(fs::is_regular_file(*start / "Tone.wav"));
 }

@@ -20,6 +20,10 @@
 #include "live/instrument_fixture.h"
 #include "support/headless_imgui.h"
 #include "support/plugin_locks_held.h"
+#include "app/project_commands/pending_action_commands.h"
+#include "app/project_commands/project_new_commands.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/shell/frame_update_commands.h"
 
 namespace velmora {
 namespace {
@@ -56,42 +60,42 @@ TEST_F(FrameWindowState, OpensMaximisedOnceItHasASizeAndRepaintsOnlyOnChanges) {
     DawApp& app = *this->app;
     for (const WindowStep& step : steps) {
         SCOPED_TRACE(step.what);
-        app.focus_requested = step.focus_requested;
+        app.window.focus_requested = step.focus_requested;
         FrameRequests requests;
-        app.apply_window_report(WindowReport{step.rect, step.maximized}, requests);
+        apply_window_report(app, WindowReport{step.rect, step.maximized}, requests);
         EXPECT_EQ(requests.maximize, step.maximize);
         EXPECT_EQ(requests.focus, step.focus);
         EXPECT_EQ(requests.repaint, step.repaint);
-        EXPECT_FALSE(app.focus_requested);
-        EXPECT_EQ(app.last_window_rect, step.rect);
-        EXPECT_EQ(app.last_maximized, step.maximized);
+        EXPECT_FALSE(app.window.focus_requested);
+        EXPECT_EQ(app.window.last_window_rect, step.rect);
+        EXPECT_EQ(app.window.last_maximized, step.maximized);
     }
-    EXPECT_TRUE(app.window_ready);
-    EXPECT_FALSE(app.start_maximized_pending);
+    EXPECT_TRUE(app.window.window_ready);
+    EXPECT_FALSE(app.window.start_maximized_pending);
 }
 
 TEST_F(FrameWindowState, AWindowMaximisedFromTheStartIsNotAskedAgain) {
     DawApp& app = *this->app;
     FrameRequests requests;
-    app.apply_window_report(WindowReport{WindowRect{0, 0, 1600, 1000}, true}, requests);
+    apply_window_report(app, WindowReport{WindowRect{0, 0, 1600, 1000}, true}, requests);
     EXPECT_FALSE(requests.maximize);
-    EXPECT_TRUE(app.window_ready);
+    EXPECT_TRUE(app.window.window_ready);
 }
 
 TEST_F(FrameWindowState, TheRepaintCountdownKeepsFramesComingUntilItRunsOut) {
     DawApp& app = *this->app;
     const WindowReport steady{WindowRect{0, 0, 800, 600}, true};
     FrameRequests settle;
-    app.apply_window_report(steady, settle);
-    app.repaint_countdown = 2;
+    apply_window_report(app, steady, settle);
+    app.window.repaint_countdown = 2;
     std::vector<bool> repaints;
     for (int frame = 0; frame < 3; ++frame) {
         FrameRequests requests;
-        app.apply_window_report(steady, requests);
+        apply_window_report(app, steady, requests);
         repaints.push_back(requests.repaint);
     }
     EXPECT_EQ(repaints, (std::vector<bool>{true, true, false}));
-    EXPECT_EQ(app.repaint_countdown, 0);
+    EXPECT_EQ(app.window.repaint_countdown, 0);
 }
 
 // ---- after drawing ----
@@ -100,74 +104,74 @@ class FrameFinish : public testing::InstrumentFixture {};
 
 TEST_F(FrameFinish, AnIdleFrameAsksForNothing) {
     FrameRequests requests;
-    app->finish_frame(requests);
+    finish_frame(*app, requests);
     EXPECT_FALSE(requests.repaint);
     EXPECT_FALSE(requests.close);
 }
 
 TEST_F(FrameFinish, PlayingAndARunningRenderKeepFramesComingAFinishedOneDoesNot) {
     FrameRequests playing;
-    app->playing = true;
-    app->finish_frame(playing);
+    app->live.playing = true;
+    finish_frame(*app, playing);
     EXPECT_TRUE(playing.repaint);
-    app->playing = false;
+    app->live.playing = false;
 
-    app->render_job = std::make_shared<RenderJobHandle>();
+    app->export_dialog.render_job = std::make_shared<RenderJobHandle>();
     FrameRequests rendering;
-    app->finish_frame(rendering);
+    finish_frame(*app, rendering);
     EXPECT_TRUE(rendering.repaint);
 
     // Nobody collected it (the Export window was closed): it shows nothing new.
-    app->render_job->finished = true;
+    app->export_dialog.render_job->finished = true;
     FrameRequests finished;
-    app->finish_frame(finished);
+    finish_frame(*app, finished);
     EXPECT_FALSE(finished.repaint);
 }
 
 TEST_F(FrameFinish, TheWaitingProjectActionRunsOnceThePromptClosesWithFocusAndRepaints) {
-    app->mark_dirty();
-    app->request_project_action(PendingProjectAction::new_project());
-    ASSERT_TRUE(app->show_unsaved_dialog);
+    mark_dirty(*app);
+    request_project_action(*app, PendingProjectAction::new_project());
+    ASSERT_TRUE(app->unsaved_prompt.show_unsaved_dialog);
 
     FrameRequests prompt_open;
-    app->finish_frame(prompt_open);
-    EXPECT_TRUE(app->pending_project_action);
+    finish_frame(*app, prompt_open);
+    EXPECT_TRUE(app->unsaved_prompt.pending_project_action);
     EXPECT_FALSE(prompt_open.repaint);
-    EXPECT_FALSE(app->focus_requested);
+    EXPECT_FALSE(app->window.focus_requested);
 
-    app->show_unsaved_dialog = false;  // the prompt's Discard
+    app->unsaved_prompt.show_unsaved_dialog = false;  // the prompt's Discard
     FrameRequests after;
-    app->finish_frame(after);
-    EXPECT_FALSE(app->pending_project_action);
+    finish_frame(*app, after);
+    EXPECT_FALSE(app->unsaved_prompt.pending_project_action);
     EXPECT_EQ(app->project.name, "Untitled Project");
     EXPECT_TRUE(after.repaint);
-    EXPECT_TRUE(app->focus_requested);
-    EXPECT_GE(app->repaint_countdown, 12);
+    EXPECT_TRUE(app->window.focus_requested);
+    EXPECT_GE(app->window.repaint_countdown, 12);
 }
 
 TEST_F(FrameFinish, AConfirmedExitClosesTheWindowOnce) {
-    app->exit_confirmed = true;
+    app->unsaved_prompt.exit_confirmed = true;
     FrameRequests requests;
-    app->finish_frame(requests);
+    finish_frame(*app, requests);
     EXPECT_TRUE(requests.close);
-    EXPECT_FALSE(app->exit_confirmed);
+    EXPECT_FALSE(app->unsaved_prompt.exit_confirmed);
 }
 
 TEST_F(FrameFinish, TheNextTimedStepIsTheEarlierOfResumeAndAutosave) {
     const auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     app->clock = [now] { return now; };
-    EXPECT_FALSE(app->next_timed_step()) << "clean, nothing deferred";
+    EXPECT_FALSE(next_timed_step(*app)) << "clean, nothing deferred";
 
     app->settings.autosave_minutes = 2;
-    app->mark_dirty();
+    mark_dirty(*app);
     app->last_edit_time = now;
-    EXPECT_EQ(app->next_timed_step(), now + std::chrono::minutes(2));
-    app->resume_at = now + std::chrono::seconds(3);
-    EXPECT_EQ(app->next_timed_step(), now + std::chrono::seconds(3));
+    EXPECT_EQ(next_timed_step(*app), now + std::chrono::minutes(2));
+    app->live.resume_at = now + std::chrono::seconds(3);
+    EXPECT_EQ(next_timed_step(*app), now + std::chrono::seconds(3));
 
     app->settings.autosave_minutes = 0;
-    app->resume_at.reset();
-    EXPECT_FALSE(app->next_timed_step()) << "autosave off";
+    app->live.resume_at.reset();
+    EXPECT_FALSE(next_timed_step(*app)) << "autosave off";
 }
 
 // ---- edits made in plug-in editors ----
@@ -204,17 +208,17 @@ TEST_F(PluginEditorEdits, TwoEditsInOneFrameLeaveTheLaterValueNoChangeMarked) {
     synth_on_track_0();
     set_shared_plugin_param(held->instance, second, 0.25);
     set_shared_plugin_param(held->instance, second, 0.75);
-    app->pull_plugin_param_edits();
+    pull_plugin_param_edits(*app);
 
     ASSERT_EQ(stored().size(), 2u);
     EXPECT_EQ(stored()[0].value, 0.5f);
     EXPECT_EQ(stored()[1].value, 0.75f);
     EXPECT_FALSE(app->dirty);
-    EXPECT_TRUE(app->undo_stack.empty());
+    EXPECT_TRUE(app->history.undo_stack.empty());
 
     // Taken once: a later frame without edits changes nothing.
     app->project.tracks[0].instrument_params[1].value = 0.1f;
-    app->pull_plugin_param_edits();
+    pull_plugin_param_edits(*app);
     EXPECT_EQ(stored()[1].value, 0.1f);
 }
 
@@ -223,7 +227,7 @@ TEST_F(PluginEditorEdits, AnIdTheTrackDoesNotStoreIsDropped) {
     const std::vector<StoredParam> before = {{"Level", level, 0.5f}};
     app->project.tracks[0].instrument_params = before;
     set_shared_plugin_param(held->instance, second, 0.75);
-    app->pull_plugin_param_edits();
+    pull_plugin_param_edits(*app);
     EXPECT_EQ(stored(), before);
 }
 
@@ -233,10 +237,10 @@ TEST_F(PluginEditorEdits, ABusyInstanceIsPolledAgainInALaterFrame) {
     {
         const std::vector<testing::HeldPlugin> busy = {*held};
         testing::EveryPluginLockHeld lock(busy);
-        app->pull_plugin_param_edits();
+        pull_plugin_param_edits(*app);
         EXPECT_EQ(stored()[0].value, 0.5f);
     }
-    app->pull_plugin_param_edits();
+    pull_plugin_param_edits(*app);
     EXPECT_EQ(stored()[0].value, 0.875f);
 }
 
@@ -252,7 +256,7 @@ TEST_F(PluginEditorEdits, ClapInstrumentsAndTracksWithoutInstancesAreSkipped) {
     app->track_runtimes[1].instrument = SharedPluginInstance(std::move(synth));
     set_shared_plugin_param(*app->track_runtimes[1].instrument, params[0].id, 0.25);
 
-    app->pull_plugin_param_edits();
+    pull_plugin_param_edits(*app);
     EXPECT_EQ(app->project.tracks[1].instrument_params[0].value, 0.5f);
 }
 
@@ -279,11 +283,11 @@ TEST_F(PianoRollFocus, OnlyThePianoRollViewsWithTheirRectangleUnderThePointerTak
     DawApp& app = *this->app;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(central_view_label(c.view)));
-        app.central_view = c.view;
-        app.piano_roll_rect = c.rect;
-        app.piano_roll_focus = !c.focus;
-        app.update_piano_roll_focus(c.pointer);
-        EXPECT_EQ(app.piano_roll_focus, c.focus);
+        app.window.central_view = c.view;
+        app.piano_roll.piano_roll_rect = c.rect;
+        app.piano_roll.piano_roll_focus = !c.focus;
+        update_piano_roll_focus(app, c.pointer);
+        EXPECT_EQ(app.piano_roll.piano_roll_focus, c.focus);
     }
 }
 
@@ -310,7 +314,7 @@ protected:
 };
 
 TEST_F(FramePanels, TopPanelsStackAndSidePanelsTakeTheirWidthsAroundTheCentralView) {
-    app->show_project_info = true;
+    app->info_windows.show_project_info = true;
     frames();
     const ImRect menu = panel(kMenuBarPanel);
     const ImRect tabs = panel(kViewTabsPanel);
@@ -334,10 +338,10 @@ TEST_F(FramePanels, TopPanelsStackAndSidePanelsTakeTheirWidthsAroundTheCentralVi
     EXPECT_EQ(at(central.Max), at(ImVec2(info.Min.x, kHeight)));
 
     // Hidden panels give their room to the central view.
-    app->show_sidebar = false;
-    app->show_mixer = false;
-    app->show_project_info = false;
-    app->show_transport = false;
+    app->window.show_sidebar = false;
+    app->window.show_mixer = false;
+    app->info_windows.show_project_info = false;
+    app->window.show_transport = false;
     frames();
     EXPECT_EQ(at(panel(kCentralPanel).Min), at(ImVec2(0.0f, tabs.Max.y)));
     EXPECT_EQ(at(panel(kCentralPanel).Max), at(ImVec2(kWidth, kHeight)));
@@ -378,18 +382,18 @@ TEST_F(FramePanels, DraggingASplitterResizesItsPanelWithinTheLimits) {
 }
 
 TEST_F(FramePanels, AnotherViewResetsTheArrangerTimeButKeepsItsMaximum) {
-    app->arranger_ms = 7.0f;
+    app->arranger_input.arranger_ms = 7.0f;
     // Far above any real frame, so the arranger's own time never raises it.
-    app->arranger_max_ms = 1e6f;
-    app->central_view = CentralView::PianoRoll;
+    app->arranger_input.arranger_max_ms = 1e6f;
+    app->window.central_view = CentralView::PianoRoll;
     frames(1);
-    EXPECT_EQ(app->arranger_ms, 0.0f);
-    EXPECT_EQ(app->arranger_max_ms, 1e6f);
+    EXPECT_EQ(app->arranger_input.arranger_ms, 0.0f);
+    EXPECT_EQ(app->arranger_input.arranger_max_ms, 1e6f);
 
-    app->central_view = CentralView::Arranger;
+    app->window.central_view = CentralView::Arranger;
     frames(1);
-    EXPECT_GT(app->arranger_ms, 0.0f);
-    EXPECT_EQ(app->arranger_max_ms, 1e6f);
+    EXPECT_GT(app->arranger_input.arranger_ms, 0.0f);
+    EXPECT_EQ(app->arranger_input.arranger_max_ms, 1e6f);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/shell/icon_raster.h"
 #include "app/shell/icon_sources.h"
 #include "support/sandboxed_app.h"
+#include "app/shell/theme_commands.h"
 
 namespace velmora {
 namespace {
@@ -62,17 +63,17 @@ TEST(Icons, BadInputFails) {
 using IconTextures = testing::SandboxedApp;
 
 TEST_F(IconTextures, OneTexturePerIconAndSize) {
-    auto& store = static_cast<MemoryTextureStore&>(*app.texture_store);
-    const std::optional<TextureId> play16 = app.icon_texture("play.svg", 16);
+    auto& store = static_cast<MemoryTextureStore&>(*app.textures.texture_store);
+    const std::optional<TextureId> play16 = icon_texture(app, "play.svg", 16);
     ASSERT_TRUE(play16);
-    EXPECT_EQ(app.icon_texture("play.svg", 16), play16);
-    const std::optional<TextureId> play32 = app.icon_texture("play.svg", 32);
+    EXPECT_EQ(icon_texture(app, "play.svg", 16), play16);
+    const std::optional<TextureId> play32 = icon_texture(app, "play.svg", 32);
     ASSERT_TRUE(play32);
     EXPECT_NE(play32, play16);
     EXPECT_EQ(store.created_count(), 2u);
 
-    EXPECT_FALSE(app.icon_texture("missing.svg", 16));
-    EXPECT_FALSE(app.icon_texture("missing.svg", 16));
+    EXPECT_FALSE(icon_texture(app, "missing.svg", 16));
+    EXPECT_FALSE(icon_texture(app, "missing.svg", 16));
     EXPECT_EQ(store.created_count(), 2u);
 }
 

@@ -21,6 +21,9 @@
 #include "support/midi_file_builder.h"
 #include "support/stored_param_lists.h"
 #include "support/test_synth_copies.h"
+#include "app/arranger/file_drop_commands.h"
+#include "app/project_commands/midi_import_commands.h"
+#include "app/quillsynth/preset_commands.h"
 
 namespace velmora {
 namespace {
@@ -62,10 +65,10 @@ protected:
         io.MousePos = mouse;
         io.MouseDown[0] = down;
         imgui.frame([&] {
-            if (!app->show_import_midi) return;
+            if (!app->midi_files.show_import_midi) return;
             ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Always);
             ImGui::SetNextWindowSize(ImVec2(520.0f, 420.0f), ImGuiCond_FirstUseEver);
-            if (ImGui::Begin(kWindow, &app->show_import_midi)) show_import_midi_body(*app);
+            if (ImGui::Begin(kWindow, &app->midi_files.show_import_midi)) show_import_midi_body(*app);
             ImGui::End();
         });
     }
@@ -105,8 +108,8 @@ protected:
     }
 
     void open(const fs::path& file, std::optional<float> beat = std::nullopt) {
-        ASSERT_TRUE(app->prepare_midi_import(file.string(), beat).ok());
-        ASSERT_TRUE(app->show_import_midi);
+        ASSERT_TRUE(prepare_midi_import(*app, file.string(), beat).ok());
+        ASSERT_TRUE(app->midi_files.show_import_midi);
         frame(ImVec2(-1.0f, -1.0f), false);
     }
 };
@@ -119,14 +122,14 @@ TEST_F(ImportMidiWindow, ChoicesMadeInTheWindowShapeTheImportedTracks) {
     ASSERT_TRUE(click(row_box_id(2, "##include")));
     ASSERT_TRUE(choose("Percussion Plugin", 2, "MossSynth"));
     ASSERT_TRUE(click(item_id("Import Portamento (CC65)")));
-    ASSERT_TRUE(app->midi_import);
-    EXPECT_EQ(app->midi_import->include, (std::vector<bool>{true, true, false}));
-    EXPECT_EQ(app->midi_import->drum_instrument, "MossSynth");
-    EXPECT_FALSE(app->midi_import->import_portamento);
+    ASSERT_TRUE(app->midi_files.midi_import);
+    EXPECT_EQ(app->midi_files.midi_import->include, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(app->midi_files.midi_import->drum_instrument, "MossSynth");
+    EXPECT_FALSE(app->midi_files.midi_import->import_portamento);
 
     ASSERT_TRUE(click(button_id("import")));
-    EXPECT_FALSE(app->show_import_midi);
-    EXPECT_FALSE(app->midi_import.has_value());
+    EXPECT_FALSE(app->midi_files.show_import_midi);
+    EXPECT_FALSE(app->midi_files.midi_import.has_value());
     EXPECT_EQ(app->status_text, "MIDI imported");
     ASSERT_EQ(app->project.tracks.size(), 2u);
 
@@ -141,8 +144,8 @@ TEST_F(ImportMidiWindow, ChoicesMadeInTheWindowShapeTheImportedTracks) {
     // the preset file on disk holds it.
     const Track& kit = app->project.tracks[1];
     EXPECT_EQ(kit.name, "TR-808 Kit");
-    EXPECT_EQ(kit.instrument_path, app->find_plugin_by_name("MossSynth"));
-    const fs::path preset_file = gm_preset_path(app->global_presets_folder(), *kit.instrument_path, 25);
+    EXPECT_EQ(kit.instrument_path, find_plugin_by_name(*app, "MossSynth"));
+    const fs::path preset_file = gm_preset_path(global_presets_folder(*app), *kit.instrument_path, 25);
     const auto preset = read_preset_file(preset_file);
     ASSERT_TRUE(preset.ok()) << preset_file << ": " << preset.error();
     EXPECT_EQ(preset->plugin, "MossSynth");
@@ -153,24 +156,24 @@ TEST_F(ImportMidiWindow, NoneThenImportImportsNothing) {
     const std::vector<Track> before = app->project.tracks;
     open(three_track_file());
     ASSERT_TRUE(click(button_id("none")));
-    EXPECT_EQ(app->midi_import->include, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(app->midi_files.midi_import->include, (std::vector<bool>{false, false, false}));
     ASSERT_TRUE(click(button_id("all")));
-    EXPECT_EQ(app->midi_import->include, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(app->midi_files.midi_import->include, (std::vector<bool>{true, true, true}));
     ASSERT_TRUE(click(button_id("none")));
     ASSERT_TRUE(click(button_id("import")));
     EXPECT_EQ(app->status_text, "No MIDI tracks imported");
     EXPECT_EQ(app->project.tracks, before);
-    EXPECT_FALSE(app->show_import_midi);
+    EXPECT_FALSE(app->midi_files.show_import_midi);
 }
 
 TEST_F(ImportMidiWindow, UsePatchOnlyForTracksWithAProgram) {
     open(three_track_file());
-    EXPECT_EQ(app->midi_import->use_patch, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(app->midi_files.midi_import->use_patch, (std::vector<bool>{true, true, false}));
     // The third track has no program: its box cannot be ticked.
     click(row_box_id(2, "Use patch"));
-    EXPECT_FALSE(app->midi_import->use_patch[2]);
+    EXPECT_FALSE(app->midi_files.midi_import->use_patch[2]);
     ASSERT_TRUE(click(row_box_id(0, "Use patch")));
-    EXPECT_EQ(app->midi_import->use_patch, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(app->midi_files.midi_import->use_patch, (std::vector<bool>{false, true, false}));
 }
 
 TEST_F(ImportMidiWindow, CancelAndTheCloseButtonForgetTheChoices) {
@@ -182,23 +185,23 @@ TEST_F(ImportMidiWindow, CancelAndTheCloseButtonForgetTheChoices) {
     for (const Case& c : cases) {
         open(three_track_file());
         ASSERT_TRUE(choose("Instrument Plugin", 0, "None")) << c.what;
-        ASSERT_EQ(app->midi_import->instrument, "None");
+        ASSERT_EQ(app->midi_files.midi_import->instrument, "None");
         ASSERT_TRUE(click(c.closer())) << c.what;
-        EXPECT_FALSE(app->show_import_midi) << c.what;
-        EXPECT_FALSE(app->midi_import.has_value()) << c.what;
+        EXPECT_FALSE(app->midi_files.show_import_midi) << c.what;
+        EXPECT_FALSE(app->midi_files.midi_import.has_value()) << c.what;
 
         // The next file starts from the defaults.
-        ASSERT_TRUE(app->prepare_midi_import(three_track_file().string(), std::nullopt).ok());
-        EXPECT_EQ(app->midi_import->instrument, "RippleSynth") << c.what;
-        app->show_import_midi = false;
-        app->midi_import.reset();
+        ASSERT_TRUE(prepare_midi_import(*app, three_track_file().string(), std::nullopt).ok());
+        EXPECT_EQ(app->midi_files.midi_import->instrument, "RippleSynth") << c.what;
+        app->midi_files.show_import_midi = false;
+        app->midi_files.midi_import.reset();
     }
 }
 
 TEST_F(ImportMidiWindow, WithoutADialogTheWindowClosesItself) {
-    app->show_import_midi = true;
+    app->midi_files.show_import_midi = true;
     frame(ImVec2(10.0f, 10.0f), false);
-    EXPECT_FALSE(app->show_import_midi);
+    EXPECT_FALSE(app->midi_files.show_import_midi);
 }
 
 TEST_F(ImportMidiWindow, AFileDroppedOnATrackIsAppendedAtTheDropBeat) {
@@ -206,9 +209,9 @@ TEST_F(ImportMidiWindow, AFileDroppedOnATrackIsAppendedAtTheDropBeat) {
     install_test_synth("AmberSynth");
     const std::size_t tracks_before = app->project.tracks.size();
     const fs::path file = three_track_file();
-    app->drop_files_on_track(std::vector<std::optional<std::string>>{file.string()}, 0, 16.0f);
-    ASSERT_TRUE(app->show_import_midi);
-    ASSERT_EQ(app->midi_import->append_at_beat, 16.0f);
+    drop_files_on_track(*app, std::vector<std::optional<std::string>>{file.string()}, 0, 16.0f);
+    ASSERT_TRUE(app->midi_files.show_import_midi);
+    ASSERT_EQ(app->midi_files.midi_import->append_at_beat, 16.0f);
 
     ASSERT_TRUE(click(button_id("import")));
     EXPECT_EQ(app->status_text, "MIDI imported (appended)");
@@ -229,9 +232,9 @@ TEST_F(ImportMidiWindow, ADroppedFileThatDoesNotParseOpensNothingAndSaysNothing)
     const fs::path file = temp_ / "broken.mid";
     write_text(file, "MThd but not really");
     app->status_text = "Ready";
-    app->drop_files_on_track(std::vector<std::optional<std::string>>{file.string()}, 0, 4.0f);
-    EXPECT_FALSE(app->show_import_midi);
-    EXPECT_FALSE(app->midi_import.has_value());
+    drop_files_on_track(*app, std::vector<std::optional<std::string>>{file.string()}, 0, 4.0f);
+    EXPECT_FALSE(app->midi_files.show_import_midi);
+    EXPECT_FALSE(app->midi_files.midi_import.has_value());
     EXPECT_EQ(app->status_text, "Ready");
 }
 

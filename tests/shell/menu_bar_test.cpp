@@ -25,6 +25,8 @@
 #include "support/scripted_file_picker.h"
 #include "support/temp_folder.h"
 #include "support/throwing_file_picker.h"
+#include "app/project_commands/project_new_commands.h"
+#include "app/transport/recording_capture_commands.h"
 
 namespace velmora {
 namespace {
@@ -189,20 +191,20 @@ TEST_F(MenuFrames, ItemsSetTheirFlagsAndCloseOnlyFileAndHelpMenus) {
     struct Case {
         Menu menu;
         const char* item;
-        bool DawApp::*flag;
+        bool& (*flag)(DawApp&);
         bool stays_open;
     };
     const Case cases[] = {
-        {File, "settings", &DawApp::show_settings, false},
-        {Help, "about", &DawApp::show_about, false},
-        {Help, "shortcuts", &DawApp::show_shortcuts, false},
-        {Help, "help", &DawApp::show_help, false},
+        {File, "settings", [](DawApp& a) -> bool& { return a.settings_window.show_settings; }, false},
+        {Help, "about", [](DawApp& a) -> bool& { return a.info_windows.show_about; }, false},
+        {Help, "shortcuts", [](DawApp& a) -> bool& { return a.info_windows.show_shortcuts; }, false},
+        {Help, "help", [](DawApp& a) -> bool& { return a.info_windows.show_help; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         open_menu(c.menu);
         ASSERT_TRUE(click_item({c.item, "##icon_text_button"}));
-        EXPECT_TRUE((*app).*c.flag);
+        EXPECT_TRUE(c.flag(*app));
         EXPECT_EQ(open_popup() != nullptr, c.stays_open);
         if (open_popup() != nullptr) click_at(ImVec2(800.0f, 900.0f));
     }
@@ -213,11 +215,11 @@ TEST_F(MenuFrames, ItemsSetTheirFlagsAndCloseOnlyFileAndHelpMenus) {
     } renders[] = {{"render_wav", ExportFormat::Wav}, {"render_ogg", ExportFormat::Ogg}, {"render_flac", ExportFormat::Flac}};
     for (const auto& render : renders) {
         SCOPED_TRACE(render.item);
-        app->show_export_dialog = false;
+        app->export_dialog.show_export_dialog = false;
         open_menu(File);
         ASSERT_TRUE(click_item({render.item, "##icon_text_button"}));
-        EXPECT_TRUE(app->show_export_dialog);
-        EXPECT_EQ(app->render_settings.export_format, render.format);
+        EXPECT_TRUE(app->export_dialog.show_export_dialog);
+        EXPECT_EQ(app->export_dialog.render_settings.export_format, render.format);
     }
 
     // Edit and View items leave their menu open.
@@ -231,9 +233,9 @@ TEST_F(MenuFrames, ItemsSetTheirFlagsAndCloseOnlyFileAndHelpMenus) {
     open_menu(View);
     ASSERT_TRUE(click_item({"Project Info"}));
     ASSERT_TRUE(click_item({"Debug Hitboxes"}));
-    EXPECT_TRUE(app->show_project_info);
-    EXPECT_TRUE(app->debug_hitboxes);
-    EXPECT_FALSE(app->show_metadata);
+    EXPECT_TRUE(app->info_windows.show_project_info);
+    EXPECT_TRUE(app->window.debug_hitboxes);
+    EXPECT_FALSE(app->info_windows.show_metadata);
     EXPECT_NE(open_popup(), nullptr);
 }
 
@@ -247,10 +249,10 @@ TEST_F(MenuFrames, ProjectItemsAreHandedToThePendingActionAndSaveFailuresReporte
                  {"import_midi", PendingProjectAction::import_midi()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
-        app->pending_project_action.reset();
+        app->unsaved_prompt.pending_project_action.reset();
         open_menu(File);
         ASSERT_TRUE(click_item({c.item, "##icon_text_button"}));
-        EXPECT_EQ(app->pending_project_action, c.action);
+        EXPECT_EQ(app->unsaved_prompt.pending_project_action, c.action);
         EXPECT_EQ(app->project.tracks.size(), 6u) << "the project is replaced only by the frame's later step";
     }
 
@@ -278,9 +280,9 @@ TEST_F(MenuFrames, OpenRecentListsEveryPathAndDisablesMissingFolders) {
         return [index](const ImGuiWindow* popup) { return id_in(index_id(popup->ID, index), {"##entry"}); };
     };
     ASSERT_TRUE(click_item_id(entry(0))) << "a missing folder is still listed";
-    EXPECT_FALSE(app->pending_project_action);
+    EXPECT_FALSE(app->unsaved_prompt.pending_project_action);
     ASSERT_TRUE(click_item_id(entry(1)));
-    EXPECT_EQ(app->pending_project_action, PendingProjectAction::open_path(here.string()));
+    EXPECT_EQ(app->unsaved_prompt.pending_project_action, PendingProjectAction::open_path(here.string()));
     EXPECT_EQ(open_popup(), nullptr);
 }
 
@@ -319,9 +321,9 @@ TEST_F(MenuFrames, TemplatesAreListedByNameAndLoadOnClick) {
     open_menu(File);
     ASSERT_TRUE(open_submenu("New From Template"));
     ASSERT_TRUE(click_item_id([](const ImGuiWindow* popup) { return id_in(index_id(popup->ID, 0), {"##entry"}); }));
-    ASSERT_TRUE(app->pending_project_action);
-    EXPECT_EQ(app->pending_project_action->kind, PendingProjectAction::Kind::LoadTemplate);
-    EXPECT_EQ(fs::path(app->pending_project_action->path).filename(), "Lo%d ##Fi");
+    ASSERT_TRUE(app->unsaved_prompt.pending_project_action);
+    EXPECT_EQ(app->unsaved_prompt.pending_project_action->kind, PendingProjectAction::Kind::LoadTemplate);
+    EXPECT_EQ(fs::path(app->unsaved_prompt.pending_project_action->path).filename(), "Lo%d ##Fi");
 }
 
 TEST_F(MenuFrames, AutoSliceOffersItsThreeModes) {
@@ -359,46 +361,46 @@ TEST_F(MenuFrames, CommandsEndWithAStatusTextNotWithTheWindow) {
     // The menus work on.
     open_menu(Help);
     ASSERT_TRUE(click_item({"about", "##icon_text_button"}));
-    EXPECT_TRUE(app->show_about);
+    EXPECT_TRUE(app->info_windows.show_about);
 }
 
 TEST_F(MenuFrames, PlayAndRecordAreDisabledWhileARenderRuns) {
     devices->devices = {testing::fake_device("Card", DeviceSampleFormat::Float32)};
-    app->render_job = std::make_shared<RenderJobHandle>();
+    app->export_dialog.render_job = std::make_shared<RenderJobHandle>();
     app->cursor_beat = 5.0f;
     frame();
     open_menu(Transport);
     ASSERT_TRUE(click_item({"play", "##icon_text_button"}));
     ASSERT_TRUE(click_item({"record", "##icon_text_button"}));
-    EXPECT_FALSE(app->playing);
-    EXPECT_FALSE(app->recording);
+    EXPECT_FALSE(app->live.playing);
+    EXPECT_FALSE(app->live.recording);
     EXPECT_EQ(app->status_text, "Ready");
     ASSERT_TRUE(click_item({"stop", "##icon_text_button"}));
     EXPECT_EQ(app->status_text, "Stop");
 
     // Once the render is gone Play plays the song from beat 0, whatever the cursor.
-    app->render_job.reset();
+    app->export_dialog.render_job.reset();
     app->cursor_beat = 5.0f;
     ASSERT_TRUE(click_item({"play", "##icon_text_button"}));
-    ASSERT_TRUE(app->playing) << app->status_text;
+    ASSERT_TRUE(app->live.playing) << app->status_text;
     EXPECT_TRUE(app->engine->song_playing.load());
-    EXPECT_EQ(app->current_beat(), 0.0f);
+    EXPECT_EQ(current_beat(*app), 0.0f);
     EXPECT_NE(open_popup(), nullptr) << "the Transport menu stays open";
 }
 
 TEST_F(MenuFrames, ViewTabsToggleFlagsAndChooseTheCentralView) {
     frame();
     ASSERT_TRUE(click_tab("Mixer"));
-    EXPECT_FALSE(app->show_mixer);
+    EXPECT_FALSE(app->window.show_mixer);
     ASSERT_TRUE(click_tab("Mixer"));
-    EXPECT_TRUE(app->show_mixer);
+    EXPECT_TRUE(app->window.show_mixer);
     ASSERT_TRUE(click_tab("Sidebar"));
-    EXPECT_FALSE(app->show_sidebar);
+    EXPECT_FALSE(app->window.show_sidebar);
     ASSERT_TRUE(click_tab("Piano Roll"));
-    EXPECT_EQ(app->central_view, CentralView::PianoRoll);
+    EXPECT_EQ(app->window.central_view, CentralView::PianoRoll);
     ASSERT_TRUE(click_tab("Performance"));
-    EXPECT_EQ(app->central_view, CentralView::Performance);
-    EXPECT_TRUE(app->show_transport);
+    EXPECT_EQ(app->window.central_view, CentralView::Performance);
+    EXPECT_TRUE(app->window.show_transport);
 }
 
 }  // namespace

@@ -17,6 +17,12 @@
 #include "support/fake_audio_devices.h"
 #include "support/headless_imgui.h"
 #include "support/imgui_items.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/live_plugins/effect_instance_commands.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/shell/plugin_picker_commands.h"
+#include "app/transport/playback_start_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 namespace {
@@ -78,7 +84,7 @@ class PluginPicker : public testing::InstrumentFixture {
 protected:
     PluginPicker() {
         devices->devices = {testing::fake_device("Card", DeviceSampleFormat::Float32)};
-        app->audio_devices = devices;
+        app->live.audio_devices = devices;
         gain_vst3 = install(VELMORA_TEST_GAIN_VST3);
         gain_clap = install(VELMORA_TEST_GAIN_CLAP);
         Track first = instrument_track(std::nullopt);
@@ -87,7 +93,7 @@ protected:
         second.name = "Two";
         use_tracks({first, second});
     }
-    ~PluginPicker() override { app->stop_playback(); }
+    ~PluginPicker() override { stop_playback(*app); }
 
     void frame() {
         imgui.frame([&] { show_plugin_picker_window(*app); });
@@ -96,10 +102,10 @@ protected:
     // The scanned entry whose path is `path`, clicked in the window.
     void click_entry(const std::string& path) {
         frame();
-        const auto found = std::find_if(app->plugin_list.begin(), app->plugin_list.end(),
+        const auto found = std::find_if(app->plugin_picker.plugin_list.begin(), app->plugin_picker.plugin_list.end(),
                                         [&](const PluginEntry& e) { return e.path.find(path) != std::string::npos; });
-        ASSERT_NE(found, app->plugin_list.end()) << path << " was not scanned";
-        const int index = static_cast<int>(found - app->plugin_list.begin());
+        ASSERT_NE(found, app->plugin_picker.plugin_list.end()) << path << " was not scanned";
+        const int index = static_cast<int>(found - app->plugin_picker.plugin_list.begin());
         ImGui::ActivateItem(testing::item_id(testing::find_window("Plugin Picker", "plugin_list"), {index, "##choice"}));
         frame();
     }
@@ -118,33 +124,33 @@ protected:
 };
 
 TEST_F(PluginPicker, OpeningScansOnceAndKeepsTheSearch) {
-    app->plugin_search = "gain";
-    app->open_plugin_picker(PickerTarget::Kind::Effect, 1);
-    EXPECT_TRUE(app->show_plugin_picker);
-    ASSERT_EQ(app->picker_target->track, 1u);
-    EXPECT_EQ(app->plugin_list, scan_plugins());
-    ASSERT_GE(app->plugin_list.size(), 3u);  // the sampler and both test effects
+    app->plugin_picker.plugin_search = "gain";
+    open_plugin_picker(*app, PickerTarget::Kind::Effect, 1);
+    EXPECT_TRUE(app->plugin_picker.show_plugin_picker);
+    ASSERT_EQ(app->plugin_picker.picker_target->track, 1u);
+    EXPECT_EQ(app->plugin_picker.plugin_list, scan_plugins());
+    ASSERT_GE(app->plugin_picker.plugin_list.size(), 3u);  // the sampler and both test effects
 
     // A list that exists stays; "Refresh" scans again.
-    app->plugin_list.pop_back();
-    app->open_plugin_picker(PickerTarget::Kind::Instrument, 0);
-    EXPECT_EQ(app->plugin_list.size(), scan_plugins().size() - 1);
+    app->plugin_picker.plugin_list.pop_back();
+    open_plugin_picker(*app, PickerTarget::Kind::Instrument, 0);
+    EXPECT_EQ(app->plugin_picker.plugin_list.size(), scan_plugins().size() - 1);
     frame();
     ImGui::ActivateItem(testing::item_id("Plugin Picker", {"plugin_refresh", "##icon_text_button"}));
     frame();
-    EXPECT_EQ(app->plugin_list, scan_plugins());
-    EXPECT_TRUE(app->show_plugin_picker);
+    EXPECT_EQ(app->plugin_picker.plugin_list, scan_plugins());
+    EXPECT_TRUE(app->plugin_picker.show_plugin_picker);
 
     // The close button closes it and forgets the slot; the search stays.
-    app->show_plugin_picker = false;
-    app->apply_plugin_picker_choice({});
-    EXPECT_FALSE(app->picker_target.has_value());
-    EXPECT_EQ(app->plugin_search, "gain");
+    app->plugin_picker.show_plugin_picker = false;
+    apply_plugin_picker_choice(*app, {});
+    EXPECT_FALSE(app->plugin_picker.picker_target.has_value());
+    EXPECT_EQ(app->plugin_picker.plugin_search, "gain");
 }
 
 TEST_F(PluginPicker, ChosenEffectIsAppendedToTheTrack) {
-    app->mark_clean();
-    app->open_plugin_picker(PickerTarget::Kind::Effect, 1);
+    mark_clean(*app);
+    open_plugin_picker(*app, PickerTarget::Kind::Effect, 1);
     click_entry(gain_clap);
 
     const Track& track = app->project.tracks[1];
@@ -156,46 +162,46 @@ TEST_F(PluginPicker, ChosenEffectIsAppendedToTheTrack) {
     EXPECT_EQ(app->status_text, "Effect added");
     // The chain is saved data: the project counts as changed.
     EXPECT_TRUE(app->dirty);
-    EXPECT_FALSE(app->show_plugin_picker);
-    EXPECT_FALSE(app->picker_target.has_value());
+    EXPECT_FALSE(app->plugin_picker.show_plugin_picker);
+    EXPECT_FALSE(app->plugin_picker.picker_target.has_value());
 
     // The new chain loads when it is next asked for.
-    const std::optional<SharedPluginInstance> live = app->resolve_effect_instance(1, 0, 2);
+    const std::optional<SharedPluginInstance> live = resolve_effect_instance(*app, 1, 0, 2);
     EXPECT_TRUE(live.has_value());
 }
 
 TEST_F(PluginPicker, EntriesWithTheSameOutsideNameStaySeparate) {
-    app->plugin_list = {entry("Gain 100% ##x", gain_clap, PluginSource::Bundled),
+    app->plugin_picker.plugin_list = {entry("Gain 100% ##x", gain_clap, PluginSource::Bundled),
                         entry("Gain 100% ##x", gain_vst3, PluginSource::Bundled)};
-    app->open_plugin_picker(PickerTarget::Kind::Effect, 0);
+    open_plugin_picker(*app, PickerTarget::Kind::Effect, 0);
     click_entry(gain_vst3);
     ASSERT_EQ(app->project.tracks[0].effects.size(), 1u);
     EXPECT_EQ(app->project.tracks[0].effects[0].path, gain_vst3);
 }
 
 TEST_F(PluginPicker, ChosenInstrumentReplacesTheTracksInstrument) {
-    app->open_plugin_picker(PickerTarget::Kind::Instrument, 0);
+    open_plugin_picker(*app, PickerTarget::Kind::Instrument, 0);
     click_entry("native:quillsynth");
     EXPECT_EQ(app->project.tracks[0].instrument_path, std::optional<std::string>("native:quillsynth"));
     EXPECT_TRUE(app->project.tracks[0].quillsynth.has_value());
-    EXPECT_FALSE(app->show_plugin_picker);
+    EXPECT_FALSE(app->plugin_picker.show_plugin_picker);
 }
 
 TEST_F(PluginPicker, ATrackThatWentWhileThePickerWasOpenGetsNothing) {
-    app->open_plugin_picker(PickerTarget::Kind::Effect, 1);
+    open_plugin_picker(*app, PickerTarget::Kind::Effect, 1);
     app->selected_track = 1;
-    app->remove_selected_track();
+    remove_selected_track(*app);
     ASSERT_EQ(app->project.tracks.size(), 1u);
 
     click_entry(gain_vst3);
     EXPECT_EQ(app->status_text, "Add effect failed: the track no longer exists");
     EXPECT_TRUE(app->project.tracks[0].effects.empty());
-    EXPECT_FALSE(app->show_plugin_picker);
+    EXPECT_FALSE(app->plugin_picker.show_plugin_picker);
 
-    app->open_plugin_picker(PickerTarget::Kind::Instrument, 0);
-    app->add_track();
+    open_plugin_picker(*app, PickerTarget::Kind::Instrument, 0);
+    add_track(*app);
     app->selected_track = 0;
-    app->remove_selected_track();
+    remove_selected_track(*app);
     const std::optional<std::string> instrument = app->project.tracks[0].instrument_path;
     click_entry("native:quillsynth");
     EXPECT_EQ(app->status_text, "Change instrument failed: the track no longer exists");
@@ -203,9 +209,9 @@ TEST_F(PluginPicker, ATrackThatWentWhileThePickerWasOpenGetsNothing) {
 }
 
 TEST_F(PluginPicker, ATrackThatMovedKeepsItsSlot) {
-    app->open_plugin_picker(PickerTarget::Kind::Effect, 1);
+    open_plugin_picker(*app, PickerTarget::Kind::Effect, 1);
     app->selected_track = 0;
-    app->remove_selected_track();  // "Two" is now the first track
+    remove_selected_track(*app);  // "Two" is now the first track
     click_entry(gain_vst3);
     ASSERT_EQ(app->project.tracks.size(), 1u);
     EXPECT_EQ(app->project.tracks[0].name, "Two");
@@ -217,13 +223,13 @@ TEST_F(PluginPicker, EffectAddedWhilePlayingIsBuiltAtOnceAndTheOldChainRetired) 
     testing::ScopedEnv probe_as_effect{"VELMORA_PROBE_KIND", "effect"};
     const std::string probe = install(VELMORA_PROBE_CLAP);
     app->project.tracks[0].effects.push_back(EffectSlot{probe, std::nullopt, false, {}, EffectListEntries{}});
-    ASSERT_TRUE(app->start_playback(true).ok());
+    ASSERT_TRUE(start_playback(*app, true).ok());
     ASSERT_EQ(app->track_runtimes[0].effects.size(), 1u);
     ASSERT_TRUE(app->track_runtimes[0].effects[0].has_value());
     const SharedPluginInstance old_probe = *app->track_runtimes[0].effects[0];
     output_stream()->pull_block();
 
-    app->open_plugin_picker(PickerTarget::Kind::Effect, 0);
+    open_plugin_picker(*app, PickerTarget::Kind::Effect, 0);
     click_entry(gain_vst3);
 
     EXPECT_EQ(app->status_text, "Effect added");
@@ -238,7 +244,7 @@ TEST_F(PluginPicker, EffectAddedWhilePlayingIsBuiltAtOnceAndTheOldChainRetired) 
     output_stream()->pull_block();
     EXPECT_EQ(count_of(probe_log(), "plugin.stop_processing"), 0u);
 
-    app->stop_playback();
+    stop_playback(*app);
     // Only the retired instance; the new chain stays live.
     EXPECT_EQ(count_of(probe_log(), "plugin.stop_processing"), 1u);
     EXPECT_EQ(count_of(probe_log(), "plugin.destroy"), 0u);  // released with the application

@@ -9,6 +9,7 @@
 
 #include "support/null_plugin.h"
 #include "support/sandboxed_app.h"
+#include "app/shell/plugin_wake_commands.h"
 
 namespace velmora {
 namespace {
@@ -41,7 +42,7 @@ TEST_F(PluginWakeSources, MergesEveryLiveInstrumentAndEffect) {
     app.track_runtimes[2].effects.push_back(waking({std::nullopt, {9}}));
 
     const EditorWakeSources expected{t0 + 10ms, {5, 8, 9}};
-    EXPECT_EQ(app.plugin_wake_sources(), expected);
+    EXPECT_EQ(plugin_wake_sources(app), expected);
 }
 
 // Tries a block from inside the question, as the audio thread would
@@ -71,14 +72,14 @@ TEST_F(PluginWakeSources, AskingLeavesTheInstancesLockToTheAudioThread) {
     raw.self = &*app.track_runtimes[0].instrument;
     raw.seen = &seen;
 
-    app.plugin_wake_sources();
+    plugin_wake_sources(app);
     EXPECT_EQ(seen, ProcessStatus::Ok);
 }
 
 TEST_F(PluginWakeSources, NothingWithoutPlugins) {
     app.track_runtimes.clear();
     app.track_runtimes.resize(2);
-    EXPECT_EQ(app.plugin_wake_sources(), EditorWakeSources{});
+    EXPECT_EQ(plugin_wake_sources(app), EditorWakeSources{});
 }
 
 }  // namespace

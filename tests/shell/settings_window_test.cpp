@@ -23,6 +23,12 @@
 #include "support/imgui_items.h"
 #include "support/scripted_file_picker.h"
 #include "support/temp_folder.h"
+#include "app/project_commands/recent_project_commands.h"
+#include "app/transport/device_list_commands.h"
+#include "app/transport/live_frame_commands.h"
+#include "app/transport/midi_input_commands.h"
+#include "app/transport/playback_start_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 namespace {
@@ -36,7 +42,7 @@ protected:
         devices->devices = {testing::fake_device("Card 100% ##A", DeviceSampleFormat::Float32),
                             testing::fake_device("Card 100% ##B", DeviceSampleFormat::Float32)};
         app->file_picker = picker;
-        app->show_settings = true;
+        app->settings_window.show_settings = true;
         frame();
     }
 
@@ -82,7 +88,7 @@ TEST_F(SettingsWindow, ValuesChangedOnEveryPageAreSavedAndComeBack) {
     press({"Show clip labels in Arranger"});
 
     show_tab("Audio");
-    EXPECT_EQ(app->settings_tab, SettingsTab::Audio);
+    EXPECT_EQ(app->settings_window.settings_tab, SettingsTab::Audio);
     // Outside names: each entry is its own, "##" and "%" included.
     choose("Soundcard", 1);
     choose("Input Device", 0);
@@ -94,7 +100,7 @@ TEST_F(SettingsWindow, ValuesChangedOnEveryPageAreSavedAndComeBack) {
     press({"Load last project at startup"});
 
     show_tab("MIDI");
-    const std::vector<std::string> ports = app->midi_input_port_names();
+    const std::vector<std::string> ports = midi_input_port_names(*app);
     choose("MIDI Input", static_cast<int>(ports.size()) - 1);
 
     show_tab("Theme");
@@ -140,11 +146,11 @@ TEST_F(SettingsWindow, ReloadDropsWhatWasNotSaved) {
     EXPECT_EQ(app->settings.theme, "Black");
     EXPECT_EQ(app->settings.wallpaper_path, "");
     // The page is kept while the window is closed and opened again.
-    app->show_settings = false;
+    app->settings_window.show_settings = false;
     frame();
-    app->show_settings = true;
+    app->settings_window.show_settings = true;
     frame();
-    EXPECT_EQ(app->settings_tab, SettingsTab::Theme);
+    EXPECT_EQ(app->settings_window.settings_tab, SettingsTab::Theme);
 }
 
 TEST_F(SettingsWindow, AFailedSaveKeepsTheValuesAndSaysWhy) {
@@ -187,25 +193,25 @@ TEST_F(SettingsWindow, DropDownsShowStoredValuesOutsideTheirLists) {
 
 TEST_F(SettingsWindow, WithoutDevicesTheOnlyChoiceIsDefault) {
     devices->devices.clear();
-    app->output_device_list = TimedCache<std::vector<std::string>>();
+    app->settings_window.output_device_list = TimedCache<std::vector<std::string>>();
     show_tab("Audio");
     choose("Soundcard", 0);
     EXPECT_EQ(app->settings.output_device, "Default");
-    EXPECT_EQ(app->output_device_names(), std::vector<std::string>{"Default"});
+    EXPECT_EQ(output_device_names(*app), std::vector<std::string>{"Default"});
 }
 
 TEST_F(SettingsWindow, DeviceNamesAreReadAtMostOnceASecond) {
     auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     app->clock = [&] { return now; };
-    app->output_device_list = TimedCache<std::vector<std::string>>();
+    app->settings_window.output_device_list = TimedCache<std::vector<std::string>>();
     show_tab("Audio");
-    EXPECT_EQ(app->output_device_names().size(), 2u);
+    EXPECT_EQ(output_device_names(*app).size(), 2u);
     devices->devices.push_back(testing::fake_device("USB", DeviceSampleFormat::Int16));
     now += std::chrono::milliseconds(900);
     frame();
-    EXPECT_EQ(app->output_device_names().size(), 2u);
+    EXPECT_EQ(output_device_names(*app).size(), 2u);
     now += std::chrono::milliseconds(100);
-    EXPECT_EQ(app->output_device_names().size(), 3u);
+    EXPECT_EQ(output_device_names(*app).size(), 3u);
 }
 
 TEST_F(SettingsWindow, AutosaveStopsAtItsLimit) {
@@ -228,36 +234,36 @@ TEST_F(SettingsWindow, ARateChosenWhilePlayingWaitsForTheNextStart) {
     devices->devices = {card};
     app->settings.output_device = "Card";
     app->project.tempo_bpm = 120.0f;  // a beat is half a second
-    app->loop_start_beat = 4.0f;
-    app->loop_end_beat = 8.0f;
-    app->set_song_playing(true);
-    ASSERT_TRUE(app->start_playback(true).ok());
+    app->live.loop_start_beat = 4.0f;
+    app->live.loop_end_beat = 8.0f;
+    set_song_playing(*app, true);
+    ASSERT_TRUE(start_playback(*app, true).ok());
     ASSERT_EQ(devices->streams.back()->request.sample_rate, 44100u);
 
     show_tab("Audio");
     choose("##sample_rate", 2);
     ASSERT_EQ(app->settings.sample_rate, 96000u);
 
-    app->sync_transport_frame(1.0);
+    sync_transport_frame(*app, 1.0);
     EXPECT_EQ(app->engine->loop_start_samples.load(), 88200u);
     EXPECT_EQ(app->engine->loop_end_samples.load(), 176400u);
-    app->seek_to_beat(2.0f);
+    seek_to_beat(*app, 2.0f);
     EXPECT_EQ(app->engine->playhead_samples.load(), 44100u);
     app->engine->playhead_samples.store(66150);  // the output played on to beat 3
-    app->sync_transport_frame(2.0);
+    sync_transport_frame(*app, 2.0);
     EXPECT_NEAR(app->cursor_beat, 3.0f, 1e-3f);
 
     // Paused and played again: the stream opens at the new rate, and the
     // playhead is the same beat at that rate.
-    app->pause_playback();
-    ASSERT_TRUE(app->start_playback(false).ok());
+    pause_playback(*app);
+    ASSERT_TRUE(start_playback(*app, false).ok());
     EXPECT_EQ(devices->streams.back()->request.sample_rate, 96000u);
     EXPECT_EQ(app->engine->playhead_samples.load(), 144000u);
-    app->sync_transport_frame(3.0);
+    sync_transport_frame(*app, 3.0);
     EXPECT_EQ(app->engine->loop_start_samples.load(), 192000u);
-    app->seek_to_beat(1.0f);
+    seek_to_beat(*app, 1.0f);
     EXPECT_EQ(app->engine->playhead_samples.load(), 48000u);
-    app->stop_playback();
+    stop_playback(*app);
 }
 
 // A width × height opaque PNG.
@@ -280,13 +286,13 @@ TEST_F(SettingsWindow, WallpaperIsChosenClearedOrLeftAlone) {
 
     const fs::path png = temp.path() / "wall.png";
     write_png(png, 4, 4);
-    app->repaint_countdown = 0;
+    app->window.repaint_countdown = 0;
     picker->queue(png.string());
     press({"Choose PNG"});
     EXPECT_EQ(app->settings.wallpaper_path, png.string());
     EXPECT_EQ(app->status_text, "Wallpaper updated");
-    EXPECT_TRUE(app->wallpaper_texture.has_value());
-    EXPECT_GE(app->repaint_countdown, 11);  // the frame drawn since counted one down
+    EXPECT_TRUE(app->textures.wallpaper_texture.has_value());
+    EXPECT_GE(app->window.repaint_countdown, 11);  // the frame drawn since counted one down
 
     const fs::path broken = temp.path() / "broken.png";
     std::ofstream(broken) << "not a picture";
@@ -294,7 +300,7 @@ TEST_F(SettingsWindow, WallpaperIsChosenClearedOrLeftAlone) {
     press({"Choose PNG"});
     EXPECT_EQ(app->settings.wallpaper_path, broken.string());
     EXPECT_EQ(app->status_text, "The picture is not a PNG file");
-    EXPECT_FALSE(app->wallpaper_texture.has_value());
+    EXPECT_FALSE(app->textures.wallpaper_texture.has_value());
 
     press({"Clear Wallpaper"});
     EXPECT_EQ(app->settings.wallpaper_path, "");
@@ -316,17 +322,17 @@ TEST_F(SettingsWindow, AWallpaperOfTooManyPixelsIsRefusedWithItsSize) {
     EXPECT_EQ(app->settings.wallpaper_path, huge.string());
     EXPECT_EQ(app->status_text,
               "The picture is 16384 x 16384 pixels; a wallpaper may have at most 67108864 pixels (8192 x 8192)");
-    EXPECT_FALSE(app->wallpaper_texture.has_value());
+    EXPECT_FALSE(app->textures.wallpaper_texture.has_value());
 }
 
 TEST_F(SettingsWindow, ThemeChangedWithoutSavingIsSavedByTheNextSettingsWrite) {
     show_tab("Theme");
     choose("##theme_scheme", 1);
-    app->show_settings = false;
+    app->settings_window.show_settings = false;
     frame();
     EXPECT_EQ(saved_settings().theme, "Black");
     // Recording a recent project writes the whole record.
-    app->add_recent_project((temp.path() / "song").string());
+    add_recent_project(*app, (temp.path() / "song").string());
     EXPECT_EQ(saved_settings().theme, "Dark");
 }
 
@@ -358,11 +364,11 @@ TEST_F(DevicesSettingsPage, EntriesAreAddedConfiguredAndRemoved) {
     press(in_list({1, "Enabled"}));
     EXPECT_EQ(app->settings.midi_devices[0].profile, MidiDeviceProfile::Launchpad);
     EXPECT_EQ(app->settings.midi_devices[0].midi_channel, 16);
-    EXPECT_EQ(app->settings.midi_devices[1].input_port, app->midi_input_port_names().at(0));
+    EXPECT_EQ(app->settings.midi_devices[1].input_port, midi_input_port_names(*app).at(0));
     EXPECT_FALSE(app->settings.midi_devices[1].enabled);
 
     choose(in_list({1, "##device_output"}), 1);
-    EXPECT_EQ(app->settings.midi_devices[1].output_port, app->midi_output_port_names().at(0));
+    EXPECT_EQ(app->settings.midi_devices[1].output_port, midi_output_port_names(*app).at(0));
     choose(in_list({1, "##device_input"}), 0);  // "None" empties the port
     EXPECT_EQ(app->settings.midi_devices[1].input_port, "");
 

@@ -18,6 +18,14 @@
 #include "support/fake_audio_devices.h"
 #include "support/scripted_file_picker.h"
 #include "support/temp_folder.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/project_commands/project_folder_save_commands.h"
+#include "app/project_commands/project_new_commands.h"
+#include "app/project_commands/undo_commands.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/shell/shortcut_commands.h"
+#include "app/transport/recording_capture_commands.h"
 
 namespace velmora {
 namespace {
@@ -56,8 +64,8 @@ protected:
         for (Track& track : small_arrangement()) {
             app->project.tracks.push_back(std::move(track));
         }
-        app->sync_tracks_to_engine();
-        app->mark_clean();
+        sync_tracks_to_engine(*app);
+        mark_clean(*app);
         app->file_picker = picker;
     }
 
@@ -112,14 +120,14 @@ TEST_F(Shortcuts, SelectionNudgeAndDeleteKeys) {
         return [indices](DawApp& a) {
             a.selected_clip = kNotesClip;
             a.selected_track = 0;
-            a.selected_notes = indices;
+            a.piano_roll.selected_notes = indices;
         };
     };
     const auto clip_focused = [](std::uint64_t id, std::size_t track, float grid = 0.25f) {
         return [=](DawApp& a) {
             a.selected_clip = id;
             a.selected_track = track;
-            a.piano_grid_beats = grid;
+            a.piano_roll.piano_grid_beats = grid;
         };
     };
     const std::vector<Case> cases = {
@@ -127,7 +135,7 @@ TEST_F(Shortcuts, SelectionNudgeAndDeleteKeys) {
          keys([](auto& k) { k.delete_or_backspace = true; }), 1,
          [](const Shortcuts& t, const DawApp& a) {
              EXPECT_EQ(note_keys(t.clip(kNotesClip)), (std::vector<int>{125, 62, 64}));
-             EXPECT_TRUE(a.selected_notes.empty());
+             EXPECT_TRUE(a.piano_roll.selected_notes.empty());
              EXPECT_EQ(a.selected_clip, kNotesClip);
          }},
         {"left moves notes a beat, none before beat 0", notes_selected({0, 1}),
@@ -149,7 +157,7 @@ TEST_F(Shortcuts, SelectionNudgeAndDeleteKeys) {
          [](DawApp& a) {
              a.selected_clip = kLateClip;
              a.selected_track.reset();
-             a.selected_notes = {0};
+             a.piano_roll.selected_notes = {0};
          },
          keys([](auto& k) { k.right = true; }), 1,
          [](const Shortcuts& t, const DawApp& a) {
@@ -196,25 +204,25 @@ TEST_F(Shortcuts, SelectionNudgeAndDeleteKeys) {
          }},
         {"ctrl+a over the piano roll selects the focused clip's notes",
          [](DawApp& a) {
-             a.piano_roll_focus = true;
+             a.piano_roll.piano_roll_focus = true;
              a.selected_clip = kNotesClip;
          },
          keys([](auto& k) { k.ctrl = k.a = true; }), 0,
          [](const Shortcuts&, const DawApp& a) {
-             EXPECT_EQ(a.selected_notes, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+             EXPECT_EQ(a.piano_roll.selected_notes, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
              EXPECT_TRUE(a.selected_clips.empty());
          }},
         {"ctrl+shift+a clears every selection",
          [](DawApp& a) {
              a.selected_clip = kNotesClip;
              a.selected_clips = {kNotesClip, kAudioClip};
-             a.selected_notes = {1};
+             a.piano_roll.selected_notes = {1};
          },
          keys([](auto& k) { k.ctrl = k.shift = k.a = true; }), 0,
          [](const Shortcuts&, const DawApp& a) {
              EXPECT_FALSE(a.selected_clip);
              EXPECT_TRUE(a.selected_clips.empty());
-             EXPECT_TRUE(a.selected_notes.empty());
+             EXPECT_TRUE(a.piano_roll.selected_notes.empty());
          }},
         {"delete with one focused clip deletes it", clip_focused(kAudioClip, 1),
          keys([](auto& k) { k.delete_or_backspace = true; }), 1,
@@ -240,8 +248,8 @@ TEST_F(Shortcuts, SelectionNudgeAndDeleteKeys) {
          keys([](auto& k) { k.typing = k.delete_or_backspace = k.left = k.ctrl = k.a = k.r = k.space = k.s = true; }), 0,
          [](const Shortcuts& t, const DawApp& a) {
              EXPECT_EQ(t.clip(kNotesClip).midi_notes.size(), 5u);
-             EXPECT_EQ(a.selected_notes, (std::vector<std::size_t>{0}));
-             EXPECT_FALSE(a.playing || a.recording);
+             EXPECT_EQ(a.piano_roll.selected_notes, (std::vector<std::size_t>{0}));
+             EXPECT_FALSE(a.live.playing || a.live.recording);
              EXPECT_TRUE(a.selected_clips.empty());
              EXPECT_EQ(a.status_text, "Ready");
          }},
@@ -249,16 +257,16 @@ TEST_F(Shortcuts, SelectionNudgeAndDeleteKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset_arrangement();
-        app->undo_stack.clear();
+        app->history.undo_stack.clear();
         app->selected_clip.reset();
         app->selected_clips.clear();
-        app->selected_notes.clear();
+        app->piano_roll.selected_notes.clear();
         app->selected_track.reset();
-        app->piano_roll_focus = false;
+        app->piano_roll.piano_roll_focus = false;
         app->status_text = "Ready";
         c.select(*app);
-        app->handle_shortcuts(c.pressed);
-        EXPECT_EQ(app->undo_stack.size(), c.undo_entries);
+        handle_shortcuts(*app, c.pressed);
+        EXPECT_EQ(app->history.undo_stack.size(), c.undo_entries);
         c.check(*this, *app);
     }
 }
@@ -266,9 +274,9 @@ TEST_F(Shortcuts, SelectionNudgeAndDeleteKeys) {
 TEST_F(Shortcuts, ANudgeIsOneUndoStepThatBringsNotesBack) {
     app->selected_clip = kLateClip;
     app->selected_track = 2;
-    app->handle_shortcuts(keys([](auto& k) { k.up = true; }));
+    handle_shortcuts(*app, keys([](auto& k) { k.up = true; }));
     ASSERT_EQ(track_of_clip(kLateClip), 1u);
-    app->undo();
+    undo(*app);
     EXPECT_EQ(track_of_clip(kLateClip), 2u);
     EXPECT_EQ(note_starts(clip(kLateClip)), (std::vector<float>{8.0f}));
 }
@@ -278,56 +286,56 @@ TEST_F(Shortcuts, CtrlAWithoutClipsClearsTheSelectionButKeepsTheTrack) {
     app->selected_track = 1;
     app->selected_clip = 99;
     app->selected_clips = {99};
-    app->handle_shortcuts(keys([](auto& k) { k.ctrl = k.a = true; }));
+    handle_shortcuts(*app, keys([](auto& k) { k.ctrl = k.a = true; }));
     EXPECT_TRUE(app->selected_clips.empty());
     EXPECT_FALSE(app->selected_clip);
     EXPECT_EQ(app->selected_track, 1u);
 }
 
 TEST_F(Shortcuts, GlobalCommandsSetTheirFlagsAndActions) {
-    app->render_settings.export_format = ExportFormat::Flac;
-    app->handle_shortcuts(keys([](auto& k) { k.ctrl = k.comma = k.e = true; }));
-    EXPECT_TRUE(app->show_settings);
-    EXPECT_TRUE(app->show_export_dialog);
-    EXPECT_EQ(app->render_settings.export_format, ExportFormat::Flac);
+    app->export_dialog.render_settings.export_format = ExportFormat::Flac;
+    handle_shortcuts(*app, keys([](auto& k) { k.ctrl = k.comma = k.e = true; }));
+    EXPECT_TRUE(app->settings_window.show_settings);
+    EXPECT_TRUE(app->export_dialog.show_export_dialog);
+    EXPECT_EQ(app->export_dialog.render_settings.export_format, ExportFormat::Flac);
 
-    app->handle_shortcuts(keys([](auto& k) { k.ctrl = k.o = true; }));
-    EXPECT_EQ(app->pending_project_action, PendingProjectAction::open_dialog());
-    app->handle_shortcuts(keys([](auto& k) { k.ctrl = k.n = true; }));
-    EXPECT_EQ(app->pending_project_action, PendingProjectAction::new_project());
+    handle_shortcuts(*app, keys([](auto& k) { k.ctrl = k.o = true; }));
+    EXPECT_EQ(app->unsaved_prompt.pending_project_action, PendingProjectAction::open_dialog());
+    handle_shortcuts(*app, keys([](auto& k) { k.ctrl = k.n = true; }));
+    EXPECT_EQ(app->unsaved_prompt.pending_project_action, PendingProjectAction::new_project());
 
     const std::size_t tracks = app->project.tracks.size();
     app->selected_track = 0;
-    app->handle_shortcuts(keys([](auto& k) { k.ctrl = k.d = true; }));
+    handle_shortcuts(*app, keys([](auto& k) { k.ctrl = k.d = true; }));
     EXPECT_EQ(app->project.tracks.size(), tracks + 1);
 }
 
 TEST_F(Shortcuts, CtrlZUndoesAndCtrlYRedoesButNotWithShift) {
     const auto first_track_name = [&] { return app->project.tracks.at(0).name; };
     const std::string before = first_track_name();
-    app->move_track(0, 1);
+    move_track(*app, 0, 1);
     const std::string after = first_track_name();
     ASSERT_NE(after, before);
-    app->handle_shortcuts(keys([](auto& k) { k.ctrl = k.shift = k.z = true; }));
+    handle_shortcuts(*app, keys([](auto& k) { k.ctrl = k.shift = k.z = true; }));
     EXPECT_EQ(first_track_name(), after);
-    app->handle_shortcuts(keys([](auto& k) { k.ctrl = k.z = true; }));
+    handle_shortcuts(*app, keys([](auto& k) { k.ctrl = k.z = true; }));
     EXPECT_EQ(first_track_name(), before);
-    app->handle_shortcuts(keys([](auto& k) { k.ctrl = k.shift = k.y = true; }));
+    handle_shortcuts(*app, keys([](auto& k) { k.ctrl = k.shift = k.y = true; }));
     EXPECT_EQ(first_track_name(), before);
-    app->handle_shortcuts(keys([](auto& k) { k.ctrl = k.y = true; }));
+    handle_shortcuts(*app, keys([](auto& k) { k.ctrl = k.y = true; }));
     EXPECT_EQ(first_track_name(), after);
 }
 
 TEST_F(Shortcuts, CtrlSSavesAndCtrlShiftSOnlyAsksForTheNewFolder) {
     const fs::path open = temp / "open";
-    ASSERT_TRUE(app->save_project_to_folder(open.string()).ok());
+    ASSERT_TRUE(save_project_to_folder(*app, open.string()).ok());
     const auto written = fs::last_write_time(open / "project.json");
     app->project.tempo_bpm = 99.0f;
-    app->mark_dirty();
+    mark_dirty(*app);
 
     const fs::path copy = temp / "copy";
     picker->queue(copy.string());
-    app->handle_shortcuts(keys([](auto& k) { k.ctrl = k.shift = k.s = true; }));
+    handle_shortcuts(*app, keys([](auto& k) { k.ctrl = k.shift = k.s = true; }));
     ASSERT_EQ(picker->questions().size(), 1u);
     EXPECT_EQ(picker->questions()[0].kind, testing::ScriptedFilePicker::Kind::Folder);
     EXPECT_TRUE(fs::exists(copy / "project.json"));
@@ -335,7 +343,7 @@ TEST_F(Shortcuts, CtrlSSavesAndCtrlShiftSOnlyAsksForTheNewFolder) {
 
     // The copy is the open project now; Ctrl+S writes it without asking.
     fs::remove(copy / "project.json");
-    app->handle_shortcuts(keys([](auto& k) { k.ctrl = k.s = true; }));
+    handle_shortcuts(*app, keys([](auto& k) { k.ctrl = k.s = true; }));
     EXPECT_TRUE(fs::exists(copy / "project.json"));
     EXPECT_EQ(picker->questions().size(), 1u);
 }
@@ -344,31 +352,31 @@ TEST_F(Shortcuts, SaveFailuresAreReported) {
     // A file where the folder should go.
     testing::write_text(temp / "blocked", "x");
     picker->queue((temp / "blocked").string());
-    app->handle_shortcuts(keys([](auto& k) { k.ctrl = k.shift = k.s = true; }));
+    handle_shortcuts(*app, keys([](auto& k) { k.ctrl = k.shift = k.s = true; }));
     EXPECT_TRUE(app->status_text.starts_with("Save failed: ")) << app->status_text;
 
     app->status_text = "Ready";
-    app->handle_shortcuts(keys([](auto& k) { k.ctrl = k.shift = k.s = true; }));
+    handle_shortcuts(*app, keys([](auto& k) { k.ctrl = k.shift = k.s = true; }));
     EXPECT_EQ(app->status_text, "Ready") << "a cancelled picker is no error";
 }
 
 TEST_F(Shortcuts, SpacePlaysTheSongFromTheCursorAndPauses) {
-    app->render_job = std::make_shared<RenderJobHandle>();
-    app->handle_shortcuts(keys([](auto& k) { k.space = true; }));
+    app->export_dialog.render_job = std::make_shared<RenderJobHandle>();
+    handle_shortcuts(*app, keys([](auto& k) { k.space = true; }));
     EXPECT_EQ(app->status_text, "Play failed: Cannot start playback while rendering");
-    EXPECT_FALSE(app->playing);
-    app->render_job.reset();
+    EXPECT_FALSE(app->live.playing);
+    app->export_dialog.render_job.reset();
 
     devices->devices = {testing::fake_device("Card", DeviceSampleFormat::Float32)};
     app->cursor_beat = 3.0f;
     // Any modifier may be held.
-    app->handle_shortcuts(keys([](auto& k) { k.space = k.ctrl = true; }));
-    ASSERT_TRUE(app->playing) << app->status_text;
+    handle_shortcuts(*app, keys([](auto& k) { k.space = k.ctrl = true; }));
+    ASSERT_TRUE(app->live.playing) << app->status_text;
     EXPECT_TRUE(app->engine->song_playing.load()) << "the arrangement would stay silent";
-    EXPECT_EQ(app->current_beat(), 3.0f);
+    EXPECT_EQ(current_beat(*app), 3.0f);
 
-    app->handle_shortcuts(keys([](auto& k) { k.space = true; }));
-    EXPECT_FALSE(app->playing);
+    handle_shortcuts(*app, keys([](auto& k) { k.space = true; }));
+    EXPECT_FALSE(app->live.playing);
     EXPECT_EQ(app->status_text, "Paused");
 }
 

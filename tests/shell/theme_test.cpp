@@ -113,7 +113,7 @@ TEST_F(HeadlessFrame, AWallpaperMakesThePanelsTranslucentAndIsPaintedOverTheWind
 
     expect_color(ImGui::GetStyle().Colors[ImGuiCol_WindowBg], color_of(Rgba8{0, 0, 0, 176}), "panel");
     expect_color(ImGui::GetStyle().Colors[ImGuiCol_PopupBg], color_of(Rgba8{0, 0, 0, 208}), "floating window");
-    ASSERT_TRUE(app.wallpaper_texture);
+    ASSERT_TRUE(app.textures.wallpaper_texture);
 
     const ImDrawData* data = ImGui::GetDrawData();
     ASSERT_GE(data->CmdListsCount, 1);
@@ -121,7 +121,7 @@ TEST_F(HeadlessFrame, AWallpaperMakesThePanelsTranslucentAndIsPaintedOverTheWind
     ASSERT_GE(background->CmdBuffer.Size, 2);
     EXPECT_NE(background->CmdBuffer[0].UserCallback, nullptr) << "blending is switched before anything is drawn";
     const ImDrawCmd& image = background->CmdBuffer[1];
-    EXPECT_EQ(reinterpret_cast<TextureId>(image.TextureId), app.wallpaper_texture->id());
+    EXPECT_EQ(reinterpret_cast<TextureId>(image.TextureId), app.textures.wallpaper_texture->id());
     ASSERT_EQ(background->VtxBuffer.Size, 4);
     float max_x = 0;
     float max_y = 0;
@@ -136,7 +136,7 @@ TEST_F(HeadlessFrame, AWallpaperMakesThePanelsTranslucentAndIsPaintedOverTheWind
     // Spaces only: the picture goes and the panels are opaque again.
     app.settings.wallpaper_path = "  ";
     frame();
-    EXPECT_FALSE(app.wallpaper_texture);
+    EXPECT_FALSE(app.textures.wallpaper_texture);
     EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w, 1.0f);
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/shell/track_colors.h"
 #include "support/sandboxed_app.h"
+#include "app/shell/theme_commands.h"
 
 namespace velmora {
 namespace {
@@ -34,7 +35,7 @@ TEST(TrackColors, TheApplicationGivesTheSameColours) {
     testing::TempFolder temp;
     testing::ScopedEnv appdata{"APPDATA", temp.path().string()};
     const DawApp app;
-    for (std::size_t track = 0; track < 15; ++track) EXPECT_EQ(app.track_color_for(track), track_color(track));
+    for (std::size_t track = 0; track < 15; ++track) EXPECT_EQ(track_color_for(app, track), track_color(track));
 }
 
 TEST(TrackColors, ScaleClampsTruncatesAndIsOpaque) {

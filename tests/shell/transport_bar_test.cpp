@@ -12,6 +12,9 @@
 #include "support/empty_project.h"
 #include "support/fake_audio_devices.h"
 #include "support/temp_folder.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/transport/recording_capture_commands.h"
+#include "app/transport/transport_bar_commands.h"
 
 namespace velmora {
 namespace {
@@ -88,29 +91,29 @@ protected:
 };
 
 TEST_F(TransportBar, LoopSetsTheSongRangeThenClearsIt) {
-    app->toggle_song_loop();
+    toggle_song_loop(*app);
     EXPECT_EQ(app->status_text, "Loop: song range");
-    EXPECT_EQ(app->loop_start_beat, 0.0f);
-    EXPECT_EQ(app->loop_end_beat, 64.0f);
+    EXPECT_EQ(app->live.loop_start_beat, 0.0f);
+    EXPECT_EQ(app->live.loop_end_beat, 64.0f);
 
-    app->toggle_song_loop();
+    toggle_song_loop(*app);
     EXPECT_EQ(app->status_text, "Loop: off");
-    EXPECT_FALSE(app->loop_start_beat || app->loop_end_beat);
+    EXPECT_FALSE(app->live.loop_start_beat || app->live.loop_end_beat);
 }
 
 TEST_F(TransportBar, LoopWithOneEndIsReplacedAndWithoutClipsIsKept) {
-    app->loop_start_beat = 5.0f;
-    app->toggle_song_loop();
-    EXPECT_EQ(app->loop_start_beat, 0.0f);
-    EXPECT_EQ(app->loop_end_beat, 64.0f);
+    app->live.loop_start_beat = 5.0f;
+    toggle_song_loop(*app);
+    EXPECT_EQ(app->live.loop_start_beat, 0.0f);
+    EXPECT_EQ(app->live.loop_end_beat, 64.0f);
 
     testing::make_project_empty(*app);
-    app->loop_start_beat.reset();
-    app->loop_end_beat = 7.0f;
-    app->toggle_song_loop();
+    app->live.loop_start_beat.reset();
+    app->live.loop_end_beat = 7.0f;
+    toggle_song_loop(*app);
     EXPECT_EQ(app->status_text, "Loop: no clips");
-    EXPECT_FALSE(app->loop_start_beat);
-    EXPECT_EQ(app->loop_end_beat, 7.0f);
+    EXPECT_FALSE(app->live.loop_start_beat);
+    EXPECT_EQ(app->live.loop_end_beat, 7.0f);
     EXPECT_FALSE(app->dirty);
 }
 
@@ -133,27 +136,27 @@ TEST_F(TransportBar, TempoFieldKeepsTheLastFiniteValueAndMarksChanges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        app->mark_clean();
-        app->set_tempo_from_field(c.typed);
+        mark_clean(*app);
+        set_tempo_from_field(*app, c.typed);
         EXPECT_EQ(app->project.tempo_bpm, c.tempo);
         EXPECT_EQ(app->dirty, c.dirty);
     }
-    EXPECT_TRUE(app->undo_stack.empty()) << "a tempo edit takes no undo snapshot";
+    EXPECT_TRUE(app->history.undo_stack.empty()) << "a tempo edit takes no undo snapshot";
 }
 
 TEST_F(TransportBar, PlayFailureIsReportedAndStopAlwaysStops) {
     app->cursor_beat = 6.0f;
-    app->transport_play_or_pause();
+    transport_play_or_pause(*app);
     EXPECT_EQ(app->status_text, "Play failed: No output device");
-    EXPECT_FALSE(app->playing);
+    EXPECT_FALSE(app->live.playing);
 
-    app->render_job = std::make_shared<RenderJobHandle>();
+    app->export_dialog.render_job = std::make_shared<RenderJobHandle>();
     devices->devices = {testing::fake_device("Card", DeviceSampleFormat::Float32)};
-    app->transport_play_or_pause();
+    transport_play_or_pause(*app);
     EXPECT_EQ(app->status_text, "Play failed: Cannot start playback while rendering");
-    app->render_job.reset();
+    app->export_dialog.render_job.reset();
 
-    app->transport_stop();
+    transport_stop(*app);
     EXPECT_EQ(app->status_text, "Stop");
     EXPECT_EQ(app->cursor_beat, 0.0f);
 }
@@ -161,23 +164,23 @@ TEST_F(TransportBar, PlayFailureIsReportedAndStopAlwaysStops) {
 TEST_F(TransportBar, PlayThenPauseWithADevice) {
     devices->devices = {testing::fake_device("Card", DeviceSampleFormat::Float32)};
     app->cursor_beat = 4.0f;
-    app->transport_play_or_pause();
-    ASSERT_TRUE(app->playing) << app->status_text;
+    transport_play_or_pause(*app);
+    ASSERT_TRUE(app->live.playing) << app->status_text;
     EXPECT_TRUE(app->engine->song_playing.load());
-    EXPECT_EQ(app->current_beat(), 4.0f);
+    EXPECT_EQ(current_beat(*app), 4.0f);
 
-    app->transport_play_or_pause();
-    EXPECT_FALSE(app->playing);
+    transport_play_or_pause(*app);
+    EXPECT_FALSE(app->live.playing);
     EXPECT_EQ(app->status_text, "Paused");
 }
 
 TEST_F(TransportBar, MeterReadsTheOutputPeak) {
     app->engine->output_peak.store(0.8f);
-    app->update_master_meter();
-    EXPECT_EQ(app->master_meter_level, 0.8f);
+    update_master_meter(*app);
+    EXPECT_EQ(app->live.master_meter_level, 0.8f);
     app->engine->output_peak.store(0.0f);
-    app->update_master_meter();
-    EXPECT_FLOAT_EQ(app->master_meter_level, 0.8f * 0.92f);
+    update_master_meter(*app);
+    EXPECT_FLOAT_EQ(app->live.master_meter_level, 0.8f * 0.92f);
 }
 
 }  // namespace

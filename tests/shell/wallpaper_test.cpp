@@ -15,6 +15,7 @@
 #include "app/shell/wallpaper.h"
 #include "support/bilevel_png.h"
 #include "support/sandboxed_app.h"
+#include "app/shell/theme_commands.h"
 
 namespace velmora {
 namespace {
@@ -110,80 +111,80 @@ TEST(Wallpaper, RefusesWhatIsNotAUsablePng) {
 
 class WallpaperTexture : public testing::SandboxedApp {
 protected:
-    MemoryTextureStore& store() { return static_cast<MemoryTextureStore&>(*app.texture_store); }
+    MemoryTextureStore& store() { return static_cast<MemoryTextureStore&>(*app.textures.texture_store); }
     fs::path picture = temp.path() / "wall.png";
 };
 
 TEST_F(WallpaperTexture, LoadsOncePerPathAndForgetsWhenThePathEmpties) {
     write_png(picture, 4, 4, opaque(10, 20, 30));
     app.settings.wallpaper_path = picture.string();
-    ASSERT_TRUE(app.load_wallpaper_texture().ok());
-    ASSERT_TRUE(app.wallpaper_texture);
-    EXPECT_EQ(app.wallpaper_loaded_path, picture.string());
-    EXPECT_EQ(app.wallpaper_texture->width(), 4);
-    ASSERT_TRUE(app.load_wallpaper_texture().ok());
+    ASSERT_TRUE(load_wallpaper_texture(app).ok());
+    ASSERT_TRUE(app.textures.wallpaper_texture);
+    EXPECT_EQ(app.textures.wallpaper_loaded_path, picture.string());
+    EXPECT_EQ(app.textures.wallpaper_texture->width(), 4);
+    ASSERT_TRUE(load_wallpaper_texture(app).ok());
     EXPECT_EQ(store().created_count(), 1u) << "a loaded path is not read again";
 
     app.settings.wallpaper_path = "   ";
-    ASSERT_TRUE(app.load_wallpaper_texture().ok());
-    EXPECT_FALSE(app.wallpaper_texture);
-    EXPECT_TRUE(app.wallpaper_loaded_path.empty());
+    ASSERT_TRUE(load_wallpaper_texture(app).ok());
+    EXPECT_FALSE(app.textures.wallpaper_texture);
+    EXPECT_TRUE(app.textures.wallpaper_loaded_path.empty());
     EXPECT_EQ(store().live_count(), 0u);
 }
 
 TEST_F(WallpaperTexture, SpacesAroundThePathAreReadAsWritten) {
     write_png(picture, 4, 4, opaque(10, 20, 30));
     app.settings.wallpaper_path = " " + picture.string();
-    EXPECT_TRUE(app.wallpaper_enabled());
-    EXPECT_FALSE(app.load_wallpaper_texture().ok());
-    EXPECT_FALSE(app.wallpaper_texture);
+    EXPECT_TRUE(wallpaper_enabled(app));
+    EXPECT_FALSE(load_wallpaper_texture(app).ok());
+    EXPECT_FALSE(app.textures.wallpaper_texture);
 }
 
 TEST_F(WallpaperTexture, AFailingFileIsReadAgainOnlyOnceItChanged) {
     { std::ofstream(picture) << "not a picture"; }
     app.settings.wallpaper_path = picture.string();
-    const Result<void> first = app.load_wallpaper_texture();
+    const Result<void> first = load_wallpaper_texture(app);
     ASSERT_FALSE(first.ok());
 
     // A good picture under the old time: the failure stands, unread.
     const fs::file_time_type stamp = fs::last_write_time(picture);
     write_png(picture, 2, 2, opaque(1, 2, 3));
     fs::last_write_time(picture, stamp);
-    const Result<void> again = app.load_wallpaper_texture();
+    const Result<void> again = load_wallpaper_texture(app);
     ASSERT_FALSE(again.ok());
     EXPECT_EQ(again.error(), first.error());
-    EXPECT_FALSE(app.wallpaper_texture);
+    EXPECT_FALSE(app.textures.wallpaper_texture);
 
     fs::last_write_time(picture, stamp + std::chrono::seconds(5));
-    EXPECT_TRUE(app.load_wallpaper_texture().ok());
-    EXPECT_TRUE(app.wallpaper_texture);
+    EXPECT_TRUE(load_wallpaper_texture(app).ok());
+    EXPECT_TRUE(app.textures.wallpaper_texture);
 }
 
 TEST_F(WallpaperTexture, AnotherPathOrAForgetTriesAgain) {
     { std::ofstream(picture) << "not a picture"; }
     app.settings.wallpaper_path = picture.string();
-    ASSERT_FALSE(app.load_wallpaper_texture().ok());
+    ASSERT_FALSE(load_wallpaper_texture(app).ok());
     const fs::file_time_type stamp = fs::last_write_time(picture);
     write_png(picture, 2, 2, opaque(1, 2, 3));
     fs::last_write_time(picture, stamp);
 
     // The settings window forgets before it loads a picked file.
-    app.forget_wallpaper_texture();
-    EXPECT_TRUE(app.load_wallpaper_texture().ok());
+    forget_wallpaper_texture(app);
+    EXPECT_TRUE(load_wallpaper_texture(app).ok());
 
     const fs::path other = temp.path() / "other.png";
     write_png(other, 2, 2, opaque(1, 2, 3));
     app.settings.wallpaper_path = other.string();
-    EXPECT_TRUE(app.load_wallpaper_texture().ok());
-    EXPECT_EQ(app.wallpaper_loaded_path, other.string());
+    EXPECT_TRUE(load_wallpaper_texture(app).ok());
+    EXPECT_EQ(app.textures.wallpaper_loaded_path, other.string());
     EXPECT_EQ(store().live_count(), 1u) << "the previous texture is released";
 }
 
 TEST_F(WallpaperTexture, APictureLargerThanTheStoreTakesIsRefused) {
-    app.texture_store = std::make_shared<MemoryTextureStore>(8);
+    app.textures.texture_store = std::make_shared<MemoryTextureStore>(8);
     write_png(picture, 9, 3, opaque(1, 2, 3));
     app.settings.wallpaper_path = picture.string();
-    const Result<void> loaded = app.load_wallpaper_texture();
+    const Result<void> loaded = load_wallpaper_texture(app);
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error().rfind("The picture is 9 x 3 pixels", 0), 0u) << loaded.error();
 }
@@ -202,12 +203,12 @@ TEST(Wallpaper, ABilevelPngDecodesToOpaqueBlack) {
 
 TEST_F(WallpaperTexture, AMissingFileNamesTheFile) {
     app.settings.wallpaper_path = (temp.path() / "gone.png").string();
-    const Result<void> loaded = app.load_wallpaper_texture();
+    const Result<void> loaded = load_wallpaper_texture(app);
     ASSERT_FALSE(loaded.ok());
     EXPECT_FALSE(loaded.error().empty());
     // It appears: the next frame reads it.
     write_png(temp.path() / "gone.png", 2, 2, opaque(1, 2, 3));
-    EXPECT_TRUE(app.load_wallpaper_texture().ok());
+    EXPECT_TRUE(load_wallpaper_texture(app).ok());
 }
 
 }  // namespace

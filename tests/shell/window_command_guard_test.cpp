@@ -22,6 +22,9 @@
 #include "support/headless_imgui.h"
 #include "support/temp_folder.h"
 #include "support/throwing_file_picker.h"
+#include "app/project_commands/undo_commands.h"
+#include "app/shell/daw_app_commands.h"
+#include "app/shell/edit_project.h"
 
 namespace velmora {
 namespace {
@@ -31,8 +34,8 @@ protected:
     WindowCommands() {
         app.file_picker = picker;
         testing::make_project_empty(app);
-        app.clear_undo_history();
-        app.mark_clean();
+        clear_undo_history(app);
+        mark_clean(app);
     }
 
     // One whole frame of the main window; `before` runs inside it first.
@@ -74,7 +77,7 @@ TEST_F(WindowCommands, WhatEscapesACommandBecomesItsStatusText) {
 
 TEST_F(WindowCommands, AnEditCutShortKeepsItsPartAsOneUndoStep) {
     const bool ran = run_window_command(app, "Add Track", [&] {
-        app.edit_project(UndoStep::Snapshot, EngineSyncScope::none(), [](ProjectState& edited) {
+        edit_project(app, UndoStep::Snapshot, EngineSyncScope::none(), [](ProjectState& edited) {
             edited.tracks.emplace_back();
             if (!edited.tracks.empty()) throw std::bad_alloc();
             return true;
@@ -86,8 +89,8 @@ TEST_F(WindowCommands, AnEditCutShortKeepsItsPartAsOneUndoStep) {
     // What the edit did so far is unsaved work, and one Undo takes it back.
     EXPECT_EQ(app.project.tracks.size(), 1u);
     EXPECT_TRUE(app.dirty);
-    ASSERT_EQ(app.undo_stack.size(), 1u);
-    app.undo();
+    ASSERT_EQ(app.history.undo_stack.size(), 1u);
+    undo(app);
     EXPECT_TRUE(app.project.tracks.empty());
 }
 
@@ -112,7 +115,7 @@ TEST_F(WindowCommands, AShortcutThatRunsOutOfMemoryLeavesTheWindowRunning) {
 }
 
 TEST_F(WindowCommands, AButtonThatThrowsWhileItsDialogDrawsLeavesTheDialogWorking) {
-    app.show_export_dialog = true;
+    app.export_dialog.show_export_dialog = true;
     frame();
     const ImGuiWindow* dialog = ImGui::FindWindowByName(kExportWindowTitle);
     ASSERT_NE(dialog, nullptr);
@@ -127,7 +130,7 @@ TEST_F(WindowCommands, AButtonThatThrowsWhileItsDialogDrawsLeavesTheDialogWorkin
         EXPECT_EQ(app.status_text, "Command failed: Out of memory");
         app.status_text.clear();
     }
-    EXPECT_TRUE(app.show_export_dialog);
+    EXPECT_TRUE(app.export_dialog.show_export_dialog);
     frame();
     EXPECT_TRUE(ImGui::FindWindowByName(kExportWindowTitle)->Active);
 }

@@ -3,6 +3,7 @@
 // project instead of the demo one.
 
 #include "app/shell/daw_app.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora::testing {
 
@@ -10,7 +11,7 @@ inline void make_project_empty(DawApp& app) {
     app.project.tracks.clear();
     app.track_runtimes.clear();
     app.selected_track.reset();
-    app.clear_project_selection();
+    clear_project_selection(app);
 }
 
 }  // namespace velmora::testing

@@ -11,7 +11,7 @@
 namespace velmora::testing {
 
 inline void open_stand_in_editor(DawApp& app, PluginEditorTarget target) {
-    app.plugin_editor_window =
+    app.plugin_editors.plugin_editor_window =
         std::make_unique<PluginEditorWindow>(SharedPluginInstance(std::make_unique<NullPlugin>()), target);
 }
 

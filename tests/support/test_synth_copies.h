@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/project_fixture.h"
+#include "app/quillsynth/preset_commands.h"
 
 namespace velmora::testing {
 
@@ -20,7 +21,7 @@ protected:
         return bundle;
     }
 
-    std::filesystem::path global_presets() const { return app->global_presets_folder(); }
+    std::filesystem::path global_presets() const { return global_presets_folder(*app); }
 };
 
 }  // namespace velmora::testing

@@ -27,7 +27,7 @@ protected:
         harness = std::make_unique<GlHarness>(kWidth, kHeight);
         ASSERT_TRUE(harness->ready()) << "no OpenGL window on this display";
         app = std::make_unique<DawApp>();
-        app->texture_store = make_gl_texture_store();
+        app->textures.texture_store = make_gl_texture_store();
     }
     void TearDown() override {
         if (harness) harness->save(std::filesystem::path(::testing::TempDir()) / "arranger_pixels.png");
@@ -50,7 +50,7 @@ protected:
 
     // A point of the row's clip header strip at the beat (zoom 1, no scroll).
     ImVec2 header_strip(float beat, std::size_t row) const {
-        const CanvasRect& c = app->arranger_canvas;
+        const CanvasRect& c = app->arranger_input.arranger_canvas;
         return {c.x0 + 160.0f + beat * 22.0f, c.y0 + 24.0f + 52.0f * static_cast<float>(row) + 7.0f};
     }
 

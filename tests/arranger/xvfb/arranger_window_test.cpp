@@ -28,6 +28,8 @@
 #include "shell/xvfb/main_window_fixture.h"
 #include "support/sound_writer.h"
 #include "support/temp_folder.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/project_commands/undo_commands.h"
 
 namespace velmora {
 namespace {
@@ -197,7 +199,7 @@ ArrangerRows rows_of(const DawApp& app) { return build_arranger_rows(app.project
 ArrangerFrame frame_of(const DawApp& app) {
     ArrangerViewState view = app.arranger_view;
     ArrangerLimitsInput limits;
-    limits.canvas = app.arranger_canvas;
+    limits.canvas = app.arranger_input.arranger_canvas;
     limits.row_count = rows_of(app).rows.size();
     limits.content_end = arranger_content_end(app.project.tracks, app.cursor_beat);
     limits.cursor_beat = app.cursor_beat;
@@ -240,7 +242,7 @@ Script click_tool(ArrangerTool tool) {
             if (window == nullptr) return std::optional<ImRect>();
             // The rows above the canvas.
             const ImRect rect = window->Rect();
-            return std::optional(ImRect(rect.Min, ImVec2(rect.Max.x, app.arranger_canvas.y0)));
+            return std::optional(ImRect(rect.Min, ImVec2(rect.Max.x, app.arranger_input.arranger_canvas.y0)));
         },
         [label] { return item_id(central_panel(), {label, "##icon_text_button"}); }, ImVec2(100.0f, 6.0f));
 }
@@ -268,7 +270,7 @@ protected:
         options.before_frame = [&](GLFWwindow*, DawApp& app) {
             FrameInput in;
             // The script's edits are not to be saved: the prompt's Discard.
-            if (index == script.size()) app.exit_confirmed = true;
+            if (index == script.size()) app.unsaved_prompt.exit_confirmed = true;
             if (frames >= kSettleFrames && index < script.size()) {
                 const Step& step = script[index];
                 if (step.action) step.action(app);
@@ -363,7 +365,7 @@ TEST_F(ArrangerWindowTest, MoveDragsAClipToAnotherBeatAndTrackAndUndoPutsItBack)
         EXPECT_EQ(app.project.tracks[4].clips.size(), 2u);
     }));
     // The window has no undo key yet: the command the key would give.
-    script.push_back(action([](DawApp& app) { app.undo(); }));
+    script.push_back(action([](DawApp& app) { undo(app); }));
     script.push_back(check([&](DawApp& app) {
         ASSERT_EQ(app.project.tracks[2].clips.size(), 1u);
         EXPECT_EQ(app.project.tracks[2].clips[0].id, id);
@@ -425,9 +427,9 @@ TEST_F(ArrangerWindowTest, TheRulersMenuSetsTheLoopStartWhereItWasOpened) {
     Script script = click(ruler(8.0f), ImGuiMouseButton_Right);
     append(script, click_menu_item({"loop_menu_start", "##icon_text_button"}));
     script.push_back(check([](DawApp& app) {
-        ASSERT_TRUE(app.loop_start_beat.has_value());
-        EXPECT_NEAR(*app.loop_start_beat, 8.0f, 0.05f);
-        EXPECT_FALSE(app.loop_end_beat.has_value());
+        ASSERT_TRUE(app.live.loop_start_beat.has_value());
+        EXPECT_NEAR(*app.live.loop_start_beat, 8.0f, 0.05f);
+        EXPECT_FALSE(app.live.loop_end_beat.has_value());
     }));
     run(script);
 }
@@ -456,7 +458,7 @@ TEST_F(ArrangerWindowTest, TheTrackMenuKeepsItsTrackThroughATrackCommand) {
         for (const Track& track : app.project.tracks) names.push_back(track.name);
     })};
     append(script, click(header(2), ImGuiMouseButton_Right));
-    script.push_back(action([](DawApp& app) { app.move_track(0, app.project.tracks.size() - 1); }));
+    script.push_back(action([](DawApp& app) { move_track(app, 0, app.project.tracks.size() - 1); }));
     append(script, click_menu_item({"Delete Track"}));
     script.push_back(check([&](DawApp& app) {
         std::vector<std::string> expected(names.begin() + 1, names.end());
@@ -470,7 +472,7 @@ TEST_F(ArrangerWindowTest, TheTrackMenuKeepsItsTrackThroughATrackCommand) {
     script.push_back(check([](DawApp&) { EXPECT_NE(open_popup(), nullptr); }));
     script.push_back(action([](DawApp& app) {
         app.selected_track = 2;
-        app.remove_selected_track();
+        remove_selected_track(app);
     }));
     script.push_back(hover(lane(40.0f, 0)));
     script.push_back(check([&](DawApp& app) {
@@ -505,7 +507,7 @@ TEST_F(ArrangerWindowTest, AWavFileDroppedOverARowBecomesAnAudioClipCopiedIntoTh
 
     Script script{hover(lane(12.0f, 5))};
     Step drop = hover(lane(12.0f, 5));
-    drop.action = [&](DawApp& app) { app.pending_file_drops.emplace_back(wav.string()); };
+    drop.action = [&](DawApp& app) { app.arranger_input.pending_file_drops.emplace_back(wav.string()); };
     script.push_back(drop);
     script.push_back(check([&](DawApp& app) {
         ASSERT_EQ(app.project.tracks[5].clips.size(), 2u);
@@ -540,13 +542,13 @@ TEST_F(ArrangerWindowTest, ATextFileDroppedOverARowIsRefused) {
 
     Script script{hover(lane(12.0f, 2))};
     Step drop = hover(lane(12.0f, 2));
-    drop.action = [&](DawApp& app) { app.pending_file_drops.emplace_back(text.string()); };
+    drop.action = [&](DawApp& app) { app.arranger_input.pending_file_drops.emplace_back(text.string()); };
     script.push_back(drop);
     script.push_back(check([](DawApp& app) {
         for (std::size_t t = 0; t < app.project.tracks.size(); ++t) {
             EXPECT_EQ(app.project.tracks[t].clips.size(), 1u) << t;
         }
-        EXPECT_TRUE(app.undo_stack.empty());
+        EXPECT_TRUE(app.history.undo_stack.empty());
         EXPECT_FALSE(app.dirty);
     }));
     run(script);

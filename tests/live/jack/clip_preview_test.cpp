@@ -22,6 +22,8 @@
 #include "support/jack_test_client.h"
 #include "support/sound_writer.h"
 #include "support/temp_folder.h"
+#include "app/project_commands/project_teardown_commands.h"
+#include "app/transport/clip_preview_commands.h"
 
 namespace velmora {
 namespace {
@@ -79,7 +81,7 @@ protected:
         auto listener = testing::open_test_client("velmora-test-listener", {.audio_inputs = 2});
         if (!listener) return heard;
         auto connected = std::async(std::launch::async, [&] { return listener->connect_from(kPreviewClientName); });
-        const Result<void> started = app.start_clip_preview(clip);
+        const Result<void> started = start_clip_preview(app, clip);
         EXPECT_TRUE(started.ok()) << started.error();
         const Result<void> listening = connected.get();
         EXPECT_TRUE(listening.ok()) << listening.error();
@@ -87,7 +89,7 @@ protected:
         EXPECT_TRUE(listener->wait_for_captured_frames(frames, std::chrono::seconds(10)));
         heard.captured = listener->captured();
         heard.xruns = listener->xruns();
-        app.stop_clip_preview();
+        stop_clip_preview(app);
         return heard;
     }
 
@@ -157,7 +159,7 @@ TEST_F(PreviewOnJack, TheFileIsHeardOnceTimesTheClipsGain) {
 
 TEST_F(PreviewOnJack, ALoopingPreviewRepeatsItsFileUntilStopped) {
     constexpr std::size_t kFrames = 4800;
-    app.preview_loop = true;
+    app.live.preview_loop = true;
     const Clip clip = clip_of(5, kFrames, 1.0f);
 
     const Heard heard = testing::repeat_while_overrun([&] { return hear_preview(clip, 48000); });
@@ -182,32 +184,32 @@ TEST_F(PreviewOnJack, ALoopingPreviewRepeatsItsFileUntilStopped) {
 TEST_F(PreviewOnJack, StoppingOrReplacingThePreviewClosesItsClient) {
     auto listener = testing::open_test_client("velmora-test-listener", {});
     ASSERT_TRUE(listener);
-    app.preview_loop = true;
+    app.live.preview_loop = true;
     const std::string second_name = std::string(kPreviewClientName) + "-01";
     struct Case {
         const char* name;
         std::function<void(DawApp&)> stop;
     };
     const std::vector<Case> cases = {
-        {"stop", [](DawApp& a) { a.stop_clip_preview(); }},
-        {"project torn down", [](DawApp& a) { a.reset_project_runtime(); }},
+        {"stop", [](DawApp& a) { stop_clip_preview(a); }},
+        {"project torn down", [](DawApp& a) { reset_project_runtime(a); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(app.start_clip_preview(clip_of(1, 4800, 1.0f)).ok());
+        ASSERT_TRUE(start_clip_preview(app, clip_of(1, 4800, 1.0f)).ok());
         ASSERT_TRUE(listener->client_exists(kPreviewClientName));
 
         // The first preview stops before the second opens, so the second
         // gets the same client name.
-        ASSERT_TRUE(app.start_clip_preview(clip_of(2, 9600, 1.0f)).ok());
-        EXPECT_EQ(app.preview_clip_id, std::optional<std::uint64_t>(2));
+        ASSERT_TRUE(start_clip_preview(app, clip_of(2, 9600, 1.0f)).ok());
+        EXPECT_EQ(app.live.preview_clip_id, std::optional<std::uint64_t>(2));
         EXPECT_TRUE(listener->client_exists(kPreviewClientName));
         EXPECT_FALSE(listener->client_exists(second_name));
 
         c.stop(app);
         EXPECT_FALSE(listener->client_exists(kPreviewClientName));
-        EXPECT_EQ(app.preview_player, nullptr);
-        EXPECT_FALSE(app.preview_clip_id.has_value());
+        EXPECT_EQ(app.live.preview_player, nullptr);
+        EXPECT_FALSE(app.live.preview_clip_id.has_value());
     }
 }
 

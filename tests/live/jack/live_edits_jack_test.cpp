@@ -20,6 +20,13 @@
 #include "support/jack_test_client.h"
 #include "support/project_fixture.h"
 #include "support/signal_measure.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/arranger/track_mix_commands.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/shell/edit_project.h"
+#include "app/shell/plugin_picker_commands.h"
+#include "app/transport/playback_start_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 namespace {
@@ -53,7 +60,7 @@ struct Steps {
 class LiveEditsOnJack : public testing::InstrumentFixture {
 protected:
     ~LiveEditsOnJack() override {
-        if (app) app->stop_playback();
+        if (app) stop_playback(*app);
     }
 
     PluginEntry gain_entry() {
@@ -83,8 +90,8 @@ protected:
         if (!listener) return nullptr;
         app->settings.output_device = listener->name();
         app->project.tempo_bpm = 120.0f;
-        app->set_song_playing(true);
-        const Result<void> started = app->start_playback(true);
+        set_song_playing(*app, true);
+        const Result<void> started = start_playback(*app, true);
         EXPECT_TRUE(started.ok()) << started.error();
         if (!started.ok()) return nullptr;
         EXPECT_TRUE(listener->wait_for_captured_frames(kServerRate / 4));
@@ -127,32 +134,32 @@ TEST_F(LiveEditsOnJack, AMoveAMuteAnEffectAndALevelAreHeardWithinAFewBlocks) {
         run.heard.push_back(hear_after_edit(*listener, run.xruns));
 
         // "Low" goes first; "High" is now track 1.
-        app->move_track(1, 0);
+        move_track(*app, 1, 0);
         run.heard.push_back(hear_after_edit(*listener, run.xruns));
 
-        app->toggle_track_mute(1);
+        toggle_track_mute(*app, 1);
         run.heard.push_back(hear_after_edit(*listener, run.xruns));
-        app->toggle_track_mute(1);
+        toggle_track_mute(*app, 1);
         run.heard.push_back(hear_after_edit(*listener, run.xruns));
 
         // Chosen from the muted track's row: a picker choice activates the
         // selected track, which releases every key held on it.
         app->selected_track = 0;
-        app->open_plugin_picker(PickerTarget::Kind::Effect, 1);
-        app->apply_plugin_picker_choice(PluginPickerChoice{.refresh = false, .chosen = gain_entry()});
+        open_plugin_picker(*app, PickerTarget::Kind::Effect, 1);
+        apply_plugin_picker_choice(*app, PluginPickerChoice{.refresh = false, .chosen = gain_entry()});
         EXPECT_EQ(app->status_text, "Effect added");
         run.heard.push_back(hear_after_edit(*listener, run.xruns));
 
         // As the mixer's fader does.
-        app->edit_project(EngineSyncScope::none(), [](ProjectState& edited) {
+        edit_project(*app, EngineSyncScope::none(), [](ProjectState& edited) {
             edited.tracks[1].level = 0.5f;
             return true;
         });
-        app->publish_track_mix_settings();
+        publish_track_mix_settings(*app);
         run.heard.push_back(hear_after_edit(*listener, run.xruns));
 
-        app->stop_playback();
-        app->live_output.reset();
+        stop_playback(*app);
+        app->live.live_output.reset();
         return run;
     });
     ASSERT_EQ(steps.heard.size(), 6u);
@@ -217,8 +224,8 @@ TEST_F(LiveEditsOnJack, QueuedEffectEditsReachATrackWithoutAnInstrument) {
                 [&](auto& queue) { queue.push_back({AutomationTarget::effect(0), value, kGainParam}); });
             run.heard.push_back(hear_after_edit(*listener, run.xruns));
         }
-        app->stop_playback();
-        app->live_output.reset();
+        stop_playback(*app);
+        app->live.live_output.reset();
         return run;
     });
     ASSERT_EQ(steps.heard.size(), 3u);

@@ -18,6 +18,9 @@
 #include "support/jack_test_client.h"
 #include "support/midi_storm.h"
 #include "support/sandboxed_app.h"
+#include "app/shell/devices_page_commands.h"
+#include "app/transport/midi_input_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 namespace {
@@ -110,7 +113,7 @@ class MidiOverJackTest : public testing::SandboxedApp {
 protected:
     void select_track(std::optional<std::size_t> track) {
         app.selected_track = track;
-        app.publish_selected_track();
+        publish_selected_track(app);
     }
     std::vector<MidiEvent> queued(std::size_t track) { return app.track_runtimes[track].state->live_midi.get(); }
     bool every_queue_empty() {
@@ -126,11 +129,11 @@ TEST_F(MidiOverJackTest, KeysPlayTheSelectedTrackOrElseTheTestTone) {
     ASSERT_GE(app.track_runtimes.size(), 2u);
     const bool overran = play_until_no_overrun([&](Keys& keys) {
         // Stopping resets the tone and the queues an overrun left behind.
-        app.stop_playback();
+        stop_playback(app);
         app.settings.midi_devices = {keyboard("Keys", keys.port())};
         select_track(std::nullopt);
-        ASSERT_TRUE(app.connect_midi_inputs().ok());
-        ASSERT_EQ(app.midi_inputs.size(), 1u);
+        ASSERT_TRUE(connect_midi_inputs(app).ok());
+        ASSERT_EQ(app.live.midi_inputs.size(), 1u);
         EXPECT_EQ(velmora_midi_ports(*keys.client),
                   std::vector<std::string>{std::string(kMidiClientName) + ":" + std::string(kMidiConnectionName)});
         ASSERT_TRUE(keys.heard());
@@ -155,8 +158,8 @@ TEST_F(MidiOverJackTest, KeysPlayTheSelectedTrackOrElseTheTestTone) {
         EXPECT_TRUE(queued(0).empty());
 
         // Stopping closes the port.
-        app.stop_playback();
-        EXPECT_TRUE(app.midi_inputs.empty());
+        stop_playback(app);
+        EXPECT_TRUE(app.live.midi_inputs.empty());
         EXPECT_TRUE(velmora_midi_ports(*keys.client).empty());
     });
     if (overran) GTEST_SKIP() << kEveryAttemptOverran;
@@ -170,8 +173,8 @@ TEST_F(MidiOverJackTest, ConnectNamesTheSkippedPortsOrFailsWithAllOfThem) {
     app.settings.midi_devices = {disabled, keyboard("Keyboard 1", "nowhere:out"), keyboard("", "Default"),
                                  keyboard("Pads", keys->midi_output_port())};
     app.status_text = "Ready";
-    ASSERT_TRUE(app.connect_midi_inputs().ok());
-    EXPECT_EQ(app.midi_inputs.size(), 1u);
+    ASSERT_TRUE(connect_midi_inputs(app).ok());
+    EXPECT_EQ(app.live.midi_inputs.size(), 1u);
     EXPECT_EQ(app.status_text,
               "Connected 1 MIDI input(s); skipped Keyboard 1 (port not found: nowhere:out), "
               "Default (port not found: Default)");
@@ -179,10 +182,10 @@ TEST_F(MidiOverJackTest, ConnectNamesTheSkippedPortsOrFailsWithAllOfThem) {
     EXPECT_EQ(app.settings.midi_input, "nowhere:out");
 
     app.settings.midi_devices = {keyboard("A", "nowhere:out"), keyboard("B", "gone:out")};
-    const Result<void> none = app.connect_midi_inputs();
+    const Result<void> none = connect_midi_inputs(app);
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error(), "A (port not found: nowhere:out); B (port not found: gone:out)");
-    EXPECT_TRUE(app.midi_inputs.empty());
+    EXPECT_TRUE(app.live.midi_inputs.empty());
     EXPECT_TRUE(velmora_midi_ports(*keys).empty());
 }
 
@@ -191,17 +194,17 @@ TEST_F(MidiOverJackTest, ReconnectNowReportsEachOutcomeAfresh) {
     ASSERT_TRUE(keys);
     app.settings.midi_devices.clear();
     app.settings.midi_input.clear();
-    app.reconnect_midi_now();
+    reconnect_midi_now(app);
     EXPECT_EQ(app.status_text, "MIDI reconnect failed: No MIDI input devices configured");
 
     app.settings.midi_devices = {keyboard("Keys", keys->midi_output_port())};
-    app.reconnect_midi_now();
+    reconnect_midi_now(app);
     EXPECT_EQ(app.status_text, "MIDI inputs reconnected");
-    EXPECT_EQ(app.midi_inputs.size(), 1u);
+    EXPECT_EQ(app.live.midi_inputs.size(), 1u);
 
     // A status the connect sets itself stays.
     app.settings.midi_devices.push_back(keyboard("Gone", "gone:out"));
-    app.reconnect_midi_now();
+    reconnect_midi_now(app);
     EXPECT_EQ(app.status_text, "Connected 1 MIDI input(s); skipped Gone (port not found: gone:out)");
 }
 
@@ -210,11 +213,11 @@ TEST_F(MidiOverJackTest, OnlyTheOlderSinglePortOpensAsTheLegacyInput) {
     ASSERT_TRUE(keys);
     app.settings.midi_devices.clear();
     app.settings.midi_input = keys->midi_output_port();
-    ASSERT_TRUE(app.connect_midi_inputs().ok());
-    EXPECT_EQ(app.midi_inputs.size(), 1u);
+    ASSERT_TRUE(connect_midi_inputs(app).ok());
+    EXPECT_EQ(app.live.midi_inputs.size(), 1u);
 
     app.settings.midi_input = "gone:out";
-    const Result<void> failed = app.connect_midi_inputs();
+    const Result<void> failed = connect_midi_inputs(app);
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error(), "Legacy MIDI Input (port not found: gone:out)");
 }
@@ -227,15 +230,15 @@ TEST_F(MidiOverJackTest, PortListsNameJackPortsAndAreReadAtMostOncePerSecond) {
     auto has = [](const std::vector<std::string>& names, const std::string& name) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
-    EXPECT_TRUE(has(app.midi_input_port_names(), keys->midi_output_port()));
-    EXPECT_TRUE(has(app.midi_output_port_names(), keys->midi_input_port()));
+    EXPECT_TRUE(has(midi_input_port_names(app), keys->midi_output_port()));
+    EXPECT_TRUE(has(midi_output_port_names(app), keys->midi_input_port()));
 
     const Result<std::string> added = keys->register_midi_output("pads");
     ASSERT_TRUE(added.ok()) << added.error();
     now += std::chrono::milliseconds(900);
-    EXPECT_FALSE(has(app.midi_input_port_names(), *added));
+    EXPECT_FALSE(has(midi_input_port_names(app), *added));
     now += std::chrono::milliseconds(100);
-    EXPECT_TRUE(has(app.midi_input_port_names(), *added));
+    EXPECT_TRUE(has(midi_input_port_names(app), *added));
 }
 
 TEST_F(MidiOverJackTest, ASlowHandlerLosesNothingAndKeepsTheOrder) {
@@ -283,7 +286,7 @@ TEST_F(MidiOverJackTest, AStormOfRandomAndBrokenEventsLeavesTheInputWhole) {
     ASSERT_GE(app.track_runtimes.size(), 2u);
     app.settings.midi_devices = {keyboard("Keys", keys->midi_output_port())};
     select_track(1);
-    ASSERT_TRUE(app.connect_midi_inputs().ok());
+    ASSERT_TRUE(connect_midi_inputs(app).ok());
     ASSERT_TRUE(keys->wait_for_midi_listener());
 
     // Takes the queue every block's time, as the output callback does.
@@ -341,7 +344,7 @@ TEST_F(MidiOverJackTest, AStormOfRandomAndBrokenEventsLeavesTheInputWhole) {
     if (delivery == MidiDelivery::Overran) GTEST_SKIP() << kEveryAttemptOverran;
     EXPECT_EQ(delivery, MidiDelivery::Arrived) << "the keys played after the storm did not arrive";
     EXPECT_FALSE(app.engine->test_tone_on.load());
-    EXPECT_EQ(app.midi_inputs.size(), 1u);
+    EXPECT_EQ(app.live.midi_inputs.size(), 1u);
 }
 
 // A handler that stops for a while loses the newest of a burst that overfills

@@ -22,6 +22,10 @@
 #include "support/signal_measure.h"
 #include "support/temp_folder.h"
 #include "support/wait_until.h"
+#include "app/transport/live_frame_commands.h"
+#include "app/transport/playback_start_commands.h"
+#include "app/transport/recording_commands.h"
+#include "app/transport/transport_commands.h"
 
 namespace velmora {
 namespace {
@@ -48,9 +52,9 @@ protected:
             testing::ProjectFixture::midi_clip(1, 0.0f, 64.0f, {new_piano_roll_note(0.5f, 64.0f, 69, 127)}));
         use_tracks({track});
         app->project.tempo_bpm = 120.0f;
-        app->set_song_playing(true);
+        set_song_playing(*app, true);
     }
-    ~PlaybackOnJack() override { app->stop_playback(); }
+    ~PlaybackOnJack() override { stop_playback(*app); }
 
     // The note as a listener hears it: the stream opens on the listener.
     Heard hear_note(std::uint32_t setting_rate) {
@@ -60,15 +64,15 @@ protected:
         app->settings.sample_rate = setting_rate;
         app->settings.output_device = listener->name();
         // As the Play button does: a stop leaves the arrangement silent.
-        app->set_song_playing(true);
-        const Result<void> started = app->start_playback(true);
+        set_song_playing(*app, true);
+        const Result<void> started = start_playback(*app, true);
         EXPECT_TRUE(started.ok()) << started.error();
-        heard.engine_rate = app->engine_sample_rate();
+        heard.engine_rate = engine_sample_rate(*app);
         EXPECT_TRUE(listener->wait_for_captured_frames(kServerRate * 3 / 2));
-        app->stop_playback();
+        stop_playback(*app);
         // The listener leaves with this call: the next hearing opens a new
         // client on the next one.
-        app->live_output.reset();
+        app->live.live_output.reset();
         const std::vector<float> left = listener->captured()[0];
         const std::size_t onset = testing::first_sound(left);
         if (onset + kSettle + kMeasured <= left.size()) {
@@ -95,21 +99,21 @@ TEST_F(PlaybackOnJack, PauseKeepsThePositionStopReturnsToTheStart) {
     auto listener = testing::open_test_client("velmora-test-listener", {.audio_inputs = 2});
     ASSERT_NE(listener, nullptr);
     app->settings.output_device = listener->name();
-    ASSERT_TRUE(app->start_playback(true).ok());
+    ASSERT_TRUE(start_playback(*app, true).ok());
     EXPECT_TRUE(listener->client_exists(kOutputClientName));
     ASSERT_TRUE(testing::wait_until([&] { return app->engine->playhead_samples.load() > kServerRate / 2; }));
 
-    app->pause_playback();
-    EXPECT_FALSE(app->playing);
+    pause_playback(*app);
+    EXPECT_FALSE(app->live.playing);
     const std::uint64_t paused_at = app->engine->playhead_samples.load();
     EXPECT_GT(paused_at, kServerRate / 2);
 
-    app->set_song_playing(true);
-    ASSERT_TRUE(app->start_playback(false).ok());
+    set_song_playing(*app, true);
+    ASSERT_TRUE(start_playback(*app, false).ok());
     ASSERT_TRUE(testing::wait_until([&] { return app->engine->playhead_samples.load() > paused_at; }));
 
-    app->stop_playback();
-    EXPECT_FALSE(app->playing);
+    stop_playback(*app);
+    EXPECT_FALSE(app->live.playing);
     EXPECT_EQ(app->engine->playhead_samples.load(), 0u);
     EXPECT_EQ(app->cursor_beat, 0.0f);
 }
@@ -127,8 +131,8 @@ TEST_F(PlaybackOnJack, TheOutputClientAndItsConnectionsOutlivePauseAndStop) {
     auto listener = testing::open_test_client("velmora-test-listener", {.audio_inputs = 2});
     ASSERT_NE(listener, nullptr);
     app->settings.output_device = listener->name();
-    ASSERT_TRUE(app->start_playback(true).ok());
-    const LiveOutput* client = app->live_output.get();
+    ASSERT_TRUE(start_playback(*app, true).ok());
+    const LiveOutput* client = app->live.live_output.get();
     // A patchbay connects the output to a second listener.
     auto patched = testing::open_test_client("velmora-test-patched", {.audio_inputs = 2});
     ASSERT_NE(patched, nullptr);
@@ -140,9 +144,9 @@ TEST_F(PlaybackOnJack, TheOutputClientAndItsConnectionsOutlivePauseAndStop) {
     for (const bool pause : {true, false}) {
         SCOPED_TRACE(pause ? "pause" : "stop");
         if (pause) {
-            app->pause_playback();
+            pause_playback(*app);
         } else {
-            app->stop_playback();
+            stop_playback(*app);
         }
         EXPECT_TRUE(listener->client_exists(kOutputClientName));
         EXPECT_EQ(patched->connections_of(patched_port).size(), 1u);
@@ -151,9 +155,9 @@ TEST_F(PlaybackOnJack, TheOutputClientAndItsConnectionsOutlivePauseAndStop) {
         EXPECT_EQ(testing::peak_level(patched->captured()[0]), 0.0f);
 
         patched->restart_capture();
-        app->set_song_playing(true);
-        ASSERT_TRUE(app->start_playback(true).ok());
-        EXPECT_EQ(app->live_output.get(), client);
+        set_song_playing(*app, true);
+        ASSERT_TRUE(start_playback(*app, true).ok());
+        EXPECT_EQ(app->live.live_output.get(), client);
         ASSERT_TRUE(patched->wait_for_captured_frames(kServerRate / 4));
         // Reopening the client took 280 ms and more; a kept one sounds within
         // a few blocks. Thirty-two (170 ms) leave room for a busy machine.
@@ -203,22 +207,22 @@ private:
 TEST_F(PlaybackOnJack, AServerThatGoesAwayStopsPlaybackAndTheNextPlayStartsAgain) {
     OwnJackServer server("lost");
     ASSERT_TRUE(server.start());
-    app->audio_devices = make_system_audio_devices({.api = AudioHostApi::Jack});
+    app->live.audio_devices = make_system_audio_devices({.api = AudioHostApi::Jack});
     app->project_path = (temp_ / "song").string();
-    app->record_audio = true;
-    ASSERT_TRUE(app->start_playback(true).ok());
-    ASSERT_TRUE(app->start_recording().ok());
-    ASSERT_TRUE(testing::wait_until([&] { return app->audio_take->frames_written() > kServerRate / 4; }));
+    app->live.record_audio = true;
+    ASSERT_TRUE(start_playback(*app, true).ok());
+    ASSERT_TRUE(start_recording(*app).ok());
+    ASSERT_TRUE(testing::wait_until([&] { return app->live.audio_take->frames_written() > kServerRate / 4; }));
 
     ASSERT_TRUE(server.stop());
     EXPECT_TRUE(testing::wait_until([&] {
-        app->update_live_playback(1.0);
-        return !app->playing;
+        update_live_playback(*app, 1.0);
+        return !app->live.playing;
     }));
 
-    EXPECT_FALSE(app->recording);
+    EXPECT_FALSE(app->live.recording);
     EXPECT_EQ(app->status_text.rfind("Audio device lost: ", 0), 0u) << app->status_text;
-    EXPECT_EQ(app->live_output, nullptr);
+    EXPECT_EQ(app->live.live_output, nullptr);
     ASSERT_FALSE(app->project.tracks[0].clips.empty());
     EXPECT_EQ(app->project.tracks[0].clips.back().name, "Recording");
     EXPECT_GT(app->project.tracks[0].clips.back().length_beats, 0.4f);
@@ -227,11 +231,11 @@ TEST_F(PlaybackOnJack, AServerThatGoesAwayStopsPlaybackAndTheNextPlayStartsAgain
     OwnJackServer next_server("back");
     ASSERT_TRUE(next_server.start());
     // The device lists are read at most once a second.
-    ASSERT_TRUE(testing::wait_until([&] { return app->start_playback(false).ok(); }));
+    ASSERT_TRUE(testing::wait_until([&] { return start_playback(*app, false).ok(); }));
     const std::uint64_t restarted_at = app->engine->playhead_samples.load();
     EXPECT_TRUE(testing::wait_until([&] { return app->engine->playhead_samples.load() > restarted_at + kServerRate / 4; }));
-    app->stop_playback();
-    app->live_output.reset();
+    stop_playback(*app);
+    app->live.live_output.reset();
 }
 
 }  // namespace

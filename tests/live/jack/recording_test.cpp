@@ -17,6 +17,8 @@
 #include "support/jack_test_client.h"
 #include "support/temp_folder.h"
 #include "support/wait_until.h"
+#include "app/transport/audio_take_commands.h"
+#include "app/transport/recording_capture_commands.h"
 
 namespace velmora {
 namespace {
@@ -48,20 +50,20 @@ RecordingRun record_counting_signal() {
     app.project_path = (temp / "song").string();
     app.settings.input_device = microphone->name();
     app.settings.sample_rate = 44100;  // the server runs at 48000
-    app.record_audio = true;
-    app.arm_recording_capture(0, 2.0f);
+    app.live.record_audio = true;
+    arm_recording_capture(app, 0, 2.0f);
 
-    run.opened = app.open_input_stream();
+    run.opened = open_input_stream(app);
     if (!run.opened) {
         // A server too busy to answer the listing in time fails it the way
         // an overrun spoils a comparison: worth another try.
         run.xruns = std::max<std::size_t>(microphone->xruns(), 1);
         return run;
     }
-    EXPECT_TRUE(testing::wait_until([&] { return app.audio_take->frames_written() >= kRecordedFrames; }));
-    const RecordedMaterial material = app.take_recorded_material();
-    app.input_stream.reset();
-    run.finished = app.finish_audio_recording(material.recording.track, material.recording.start_beat);
+    EXPECT_TRUE(testing::wait_until([&] { return app.live.audio_take->frames_written() >= kRecordedFrames; }));
+    const RecordedMaterial material = take_recorded_material(app);
+    app.live.input_stream.reset();
+    run.finished = finish_audio_recording(app, material.recording.track, material.recording.start_beat);
     if (!app.project.tracks.empty() && !app.project.tracks[0].clips.empty()) run.clip = app.project.tracks[0].clips.back();
     if (run.clip && run.clip->audio_path) run.sound = testing::read_sound_file(temp / "song" / *run.clip->audio_path);
     run.xruns = microphone->xruns();
@@ -109,7 +111,7 @@ TEST(RecordingOnJack, WithoutTheServerThereIsNoInputDevice) {
     DawApp app(DawAppOptions{.audio_devices = make_system_audio_devices({.api = AudioHostApi::Jack})});
     app.project_path = (temp / "song").string();
 
-    const Result<void> opened = app.open_input_stream();
+    const Result<void> opened = open_input_stream(app);
 
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.error(), "No input device");

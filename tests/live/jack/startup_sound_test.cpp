@@ -23,6 +23,8 @@
 #include "support/jack_test_client.h"
 #include "support/temp_folder.h"
 #include "support/wait_until.h"
+#include "app/transport/device_list_commands.h"
+#include "app/transport/startup_sound_commands.h"
 
 namespace velmora {
 namespace {
@@ -99,7 +101,7 @@ StartupRun hear_startup_sound() {
     const std::string startup(kStartupClientName);
     run.left_connections = listener->connections_of(startup + ":outport 0");
     run.right_connections = listener->connections_of(startup + ":outport 1");
-    const auto* player = dynamic_cast<const SoundPlayer*>(app.startup_sound.get());
+    const auto* player = dynamic_cast<const SoundPlayer*>(app.live.startup_sound.get());
     run.closed_when_done = player != nullptr &&
                            testing::wait_until([&] { return player->finished(); }, std::chrono::seconds(6)) &&
                            !listener->client_exists(kStartupClientName);
@@ -159,7 +161,7 @@ TEST_F(StartupSoundOnJack, NothingPlaysWithTheSettingOffOrWithoutAWindow) {
         SCOPED_TRACE(c.name);
         write_settings(c.setting);
         DawApp app(DawAppOptions{.with_window = c.with_window});
-        EXPECT_EQ(app.startup_sound, nullptr);
+        EXPECT_EQ(app.live.startup_sound, nullptr);
         EXPECT_EQ(app.status_text, "Ready");
         EXPECT_FALSE(listener->client_exists(kStartupClientName));
     }
@@ -170,17 +172,17 @@ TEST_F(StartupSoundOnJack, ANewStartupSoundReplacesTheOneStillPlaying) {
     auto listener = testing::open_test_client("velmora-test-listener", {});
     ASSERT_TRUE(listener);
     DawApp app(DawAppOptions{.with_window = true});
-    ASSERT_TRUE(app.play_startup_sound().ok());
+    ASSERT_TRUE(play_startup_sound(app).ok());
     ASSERT_TRUE(listener->client_exists(kStartupClientName));
 
-    ASSERT_TRUE(app.play_startup_sound().ok());
+    ASSERT_TRUE(play_startup_sound(app).ok());
 
     // The second opened while the first still held the name, so it got the
     // server's next one; the first is gone.
     const std::string second = std::string(kStartupClientName) + "-01";
     EXPECT_FALSE(listener->client_exists(kStartupClientName));
     EXPECT_TRUE(listener->client_exists(second));
-    app.startup_sound.reset();
+    app.live.startup_sound.reset();
     EXPECT_FALSE(listener->client_exists(second));
 }
 
@@ -191,9 +193,9 @@ TEST_F(StartupSoundOnJack, WithoutAnOutputDeviceTheStatusTellsWhy) {
     DawApp app(DawAppOptions{.with_window = true, .audio_devices = make_system_audio_devices({.api = AudioHostApi::Jack})});
 
     EXPECT_EQ(app.status_text, "Startup sound failed: No output device");
-    EXPECT_EQ(app.startup_sound, nullptr);
-    EXPECT_EQ(app.output_device_names(), std::vector<std::string>{"Default"});
-    EXPECT_EQ(app.input_device_names(), std::vector<std::string>{"Default"});
+    EXPECT_EQ(app.live.startup_sound, nullptr);
+    EXPECT_EQ(output_device_names(app), std::vector<std::string>{"Default"});
+    EXPECT_EQ(input_device_names(app), std::vector<std::string>{"Default"});
 }
 
 TEST_F(StartupSoundOnJack, TheSettingsPageListsTheDevicesByName) {
@@ -203,8 +205,8 @@ TEST_F(StartupSoundOnJack, TheSettingsPageListsTheDevicesByName) {
     ASSERT_TRUE(speaker && microphone);
     DawApp app;
 
-    EXPECT_EQ(app.output_device_names(), (std::vector<std::string>{"system", speaker->name()}));
-    EXPECT_EQ(app.input_device_names(), (std::vector<std::string>{"system", microphone->name()}));
+    EXPECT_EQ(output_device_names(app), (std::vector<std::string>{"system", speaker->name()}));
+    EXPECT_EQ(input_device_names(app), (std::vector<std::string>{"system", microphone->name()}));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "shell/xvfb/main_window_fixture.h"
 #include "support/effect_slots.h"
 #include "support/x11_observer.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -74,15 +75,15 @@ TEST_F(EditorInMainWindow, TheEditorPaintsAndItsTimersKeepTheSleepingWindowGoing
         waker.emplace();
         app.project.tracks[0].effects = {testing::effect_slot(stored)};
         // What a panel's "Open UI" button does.
-        app.plugin_editor_target = PluginEditorTarget::effect(0, 0);
-        app.plugin_ui_open = true;
+        app.plugin_editors.plugin_editor_target = PluginEditorTarget::effect(0, 0);
+        app.plugin_editors.plugin_ui_open = true;
     };
     options.after_frame = [&](GLFWwindow* window, DawApp& app) {
-        const PluginEditorWindow* editor = app.plugin_editor_window.get();
+        const PluginEditorWindow* editor = app.plugin_editors.plugin_editor_window.get();
         if (editor == nullptr) {
             // An editor that never opens ends the test after ten seconds.
             if (Clock::now() - started < std::chrono::seconds(10)) return false;
-            app.mark_clean();
+            mark_clean(app);
             waker.reset();
             return true;
         }
@@ -103,7 +104,7 @@ TEST_F(EditorInMainWindow, TheEditorPaintsAndItsTimersKeepTheSleepingWindowGoing
             shown_after_rename = x.image_hash(glfwGetX11Window(window));
         }
         if (now - *opened_at < std::chrono::milliseconds(2500)) return false;
-        app.mark_clean();
+        mark_clean(app);
         waker.reset();
         return true;
     };

@@ -24,6 +24,9 @@
 #include "shell/xvfb/gl_driver.h"
 #include "shell/xvfb/main_window_fixture.h"
 #include "support/temp_folder.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -197,16 +200,16 @@ TEST_F(MainWindowTest, UnsavedChangesKeepTheWindowOpenUntilTheExitIsConfirmed) {
     // The prompt's Discard, in the third frame: the frame that confirms the
     // exit is the last.
     options.before_frame = [&](GLFWwindow*, DawApp& app) {
-        if (frames == 2) app.exit_confirmed = true;
+        if (frames == 2) app.unsaved_prompt.exit_confirmed = true;
     };
     options.after_frame = [&](GLFWwindow*, DawApp& app) {
         ++frames;
         if (frames == 1) {
             keep_gl_driver_loaded();
-            app.mark_dirty();
+            mark_dirty(app);
             return true;  // the close button
         }
-        if (frames == 2) prompt_open_after_close_request = app.show_unsaved_dialog && app.pending_exit;
+        if (frames == 2) prompt_open_after_close_request = app.unsaved_prompt.show_unsaved_dialog && app.unsaved_prompt.pending_exit;
         return false;
     };
 
@@ -235,16 +238,16 @@ TEST_F(MainWindowTest, SpacePlaysTheSongFromTheCursorAndPausesIt) {
         ++frames;
         if (frames == 1) keep_gl_driver_loaded();
         if (frames == 2) {
-            played = app.playing && app.song_follows_transport();
+            played = app.live.playing && song_follows_transport(app);
             status = app.status_text;
         }
         // The cursor moves on while frames come.
-        if (app.playing && app.cursor_beat > 0.5f && space_frame < frames) {
+        if (app.live.playing && app.cursor_beat > 0.5f && space_frame < frames) {
             cursor_while_playing = app.cursor_beat;
             space_frame = frames + 1;
         }
         if (space_frame == frames && frames > 2) {
-            paused = !app.playing;
+            paused = !app.live.playing;
             cursor_after_pause = app.cursor_beat;
             return true;
         }
@@ -275,11 +278,11 @@ TEST_F(MainWindowTest, RStartsAndStopsARecording) {
         ++frames;
         if (frames == 1) keep_gl_driver_loaded();
         if (frames == 2) {
-            recorded = app.recording && app.playing;
+            recorded = app.live.recording && app.live.playing;
             status_while_recording = app.status_text;
         }
         if (frames == 10) {
-            stopped = !app.recording && !app.playing;
+            stopped = !app.live.recording && !app.live.playing;
             status_after = app.status_text;
             return true;
         }
@@ -319,7 +322,7 @@ TEST_F(MainWindowTest, CtrlZUndoesAndCtrlYRedoesTheLastEdit) {
         if (frames == 1) keep_gl_driver_loaded();
         if (frames == 2) {
             first_before = first;
-            app.move_track(0, 1);
+            move_track(app, 0, 1);
         }
         if (frames == 3) after_edit = first;
         if (frames == 5) after_shift_z = first;
@@ -327,7 +330,7 @@ TEST_F(MainWindowTest, CtrlZUndoesAndCtrlYRedoesTheLastEdit) {
         if (frames < 9) return false;
         after_redo = first;
         // Else closing would wait for the unsaved-changes prompt.
-        app.mark_clean();
+        mark_clean(app);
         return true;
     };
 
@@ -368,7 +371,7 @@ TEST_F(MainWindowTest, OpensMaximisedWithItsPanelsAndTheSidebarSplitterResizes) 
         keep_frames_coming();
         ++frames;
         if (frames == 1) keep_gl_driver_loaded();
-        if (maximised_frame == 0 && app.last_maximized) maximised_frame = frames;
+        if (maximised_frame == 0 && app.window.last_maximized) maximised_frame = frames;
         // The frame after: the toolkit read the new size before it began.
         if (maximised_frame != 0 && frames == maximised_frame + 1) {
             glfwGetWindowSize(window, &window_width, &window_height);

@@ -22,6 +22,15 @@
 #include "support/effect_slots.h"
 #include "support/headless_imgui.h"
 #include "support/x11_observer.h"
+#include "app/arranger/track_list_commands.h"
+#include "app/arranger/track_references_commands.h"
+#include "app/engine_sync/engine_sync_commands.h"
+#include "app/live_plugins/effect_instance_commands.h"
+#include "app/live_plugins/track_instrument_commands.h"
+#include "app/project_commands/project_teardown_commands.h"
+#include "app/shell/plugin_editor_commands.h"
+#include "app/shell/plugin_editor_service_commands.h"
+#include "app/transport/playback_start_commands.h"
 
 namespace velmora {
 namespace {
@@ -66,7 +75,7 @@ protected:
     FrameRequests frame() {
         FrameRequests requests;
         imgui.frame([&] {
-            app->service_plugin_editors();
+            service_plugin_editors(*app);
             manage_plugin_windows(*app, requests);
         });
         // The editors' OpenGL driver, loaded with their first context, is
@@ -89,11 +98,11 @@ protected:
 
     // What an "Open UI" button does.
     void request(PluginEditorTarget target) {
-        app->plugin_editor_target = target;
-        app->plugin_ui_open = true;
+        app->plugin_editors.plugin_editor_target = target;
+        app->plugin_editors.plugin_ui_open = true;
     }
 
-    PluginEditorWindow* editor() const { return app->plugin_editor_window.get(); }
+    PluginEditorWindow* editor() const { return app->plugin_editors.plugin_editor_window.get(); }
     ::Window host() const { return editor()->host_window.id; }
     ::Window gui_parent() const { return editor()->child_window ? editor()->child_window->id : host(); }
     // The plug-in's own window inside ours.
@@ -163,21 +172,21 @@ TEST_P(TestEditorFrames, OpensEmbeddedPaintsAndComesBackUnchangedAfterClosing) {
 
     // The user closes the native window: hidden, kept.
     x.request_close(first_host);
-    ASSERT_TRUE(frames_until([&] { return !app->plugin_ui_open; }));
-    EXPECT_TRUE(app->plugin_ui_hidden);
+    ASSERT_TRUE(frames_until([&] { return !app->plugin_editors.plugin_ui_open; }));
+    EXPECT_TRUE(app->plugin_editors.plugin_ui_hidden);
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(x.geometry(first_host).map_state, IsUnmapped);
     // Closing it again changes nothing.
     x.request_close(first_host);
     frames(3);
-    EXPECT_FALSE(app->plugin_ui_open);
+    EXPECT_FALSE(app->plugin_editors.plugin_ui_open);
 
     // "Open UI" again: the same windows come back with the editor in them.
-    app->plugin_ui_open = true;
+    app->plugin_editors.plugin_ui_open = true;
     ASSERT_TRUE(frames_until([&] { return x.geometry(first_host).map_state == IsViewable && painted(); }));
     EXPECT_EQ(host(), first_host);
     EXPECT_EQ(gui_parent(), first_child);
-    EXPECT_FALSE(app->plugin_ui_hidden);
+    EXPECT_FALSE(app->plugin_editors.plugin_ui_hidden);
     EXPECT_EQ(app->status_text.find("fail"), std::string::npos) << app->status_text;
 }
 
@@ -234,7 +243,7 @@ TEST_P(ProbeEditorFrames, SwitchingEndsTheOldEditorBeforeItsWindowsAndKeepsTheRe
     frame();
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(editor()->target, PluginEditorTarget::instrument(1)) << "opened in the same frame";
-    EXPECT_EQ(app->plugin_editor_target, PluginEditorTarget::instrument(1));
+    EXPECT_EQ(app->plugin_editors.plugin_editor_target, PluginEditorTarget::instrument(1));
     EXPECT_NE(host(), old_host);
     EXPECT_EQ(count(GetParam().ended, "parent_alive=1"), 1);
     EXPECT_EQ(count(GetParam().ended, "parent_alive=0"), 0);
@@ -252,11 +261,11 @@ TEST_P(ProbeEditorFrames, ClosingCommandsEndTheEditorWhileItsWindowExists) {
         std::function<void(DawApp&)> command;
     };
     const std::vector<Case> cases{
-        {"remove the track", [](DawApp& a) { a.remove_selected_track(); }},
-        {"project reset", [](DawApp& a) { a.reset_project_runtime(); }},
+        {"remove the track", [](DawApp& a) { remove_selected_track(a); }},
+        {"project reset", [](DawApp& a) { reset_project_runtime(a); }},
         {"shutdown", [](DawApp& a) {
-             a.plugin_ui_open = false;
-             a.close_track_editors();
+             a.plugin_editors.plugin_ui_open = false;
+             close_track_editors(a);
          }},
     };
     for (const Case& c : cases) {
@@ -268,7 +277,7 @@ TEST_P(ProbeEditorFrames, ClosingCommandsEndTheEditorWhileItsWindowExists) {
         const ::Window old_host = host();
         c.command(*app);
         EXPECT_EQ(editor(), nullptr);
-        EXPECT_FALSE(app->plugin_ui_open);
+        EXPECT_FALSE(app->plugin_editors.plugin_ui_open);
         EXPECT_EQ(count(GetParam().ended, "parent_alive=1"), 1);
         EXPECT_EQ(x.geometry(old_host).width, 0) << "the host window is destroyed";
         frames(3);
@@ -283,9 +292,9 @@ TEST_P(ProbeEditorFrames, AnEditorHoldingTheLastReferenceEndsItsViewBeforeTheIns
     // every such change does, hands the engine its new list: the editor is
     // the last holder.
     app->track_runtimes[0].instrument.reset();
-    app->publish_track_list();
-    app->plugin_ui_open = false;
-    app->close_track_editors();
+    publish_track_list(*app);
+    app->plugin_editors.plugin_ui_open = false;
+    close_track_editors(*app);
     const std::size_t ended = line_of(GetParam().ended);
     const std::size_t gone = line_of(GetParam().vst3 ? "component.terminate" : "plugin.destroy");
     ASSERT_LT(gone, testing::probe_calls(temp_ / "probe.log").size()) << "the instance went with the editor";
@@ -297,10 +306,10 @@ TEST_P(ProbeEditorFrames, AnInstanceTakenOutOfUseTakesItsEditorAlongAndAShownOne
     open_editor_on(0);
     const ::Window old_host = host();
     const SharedPluginInstance old_plugin = clone_shared_plugin(editor()->plugin);
-    const auto other_rate = [&] { return app->engine_sample_rate() == 48000 ? 44100u : 48000u; };
+    const auto other_rate = [&] { return engine_sample_rate(*app) == 48000 ? 44100u : 48000u; };
     // Playback starts on a device at another rate: the track's instances are
     // made again and the old ones stopped.
-    app->adopt_stream_format(other_rate(), 512);
+    adopt_stream_format(*app, other_rate(), 512);
     EXPECT_EQ(count(GetParam().ended, "parent_alive=1"), 1) << "the editor ended while its window existed";
     EXPECT_EQ(x.geometry(old_host).width, 0) << "the old host window is gone";
     ASSERT_TRUE(frames_until([&] { return editor() != nullptr; })) << app->status_text;
@@ -311,9 +320,9 @@ TEST_P(ProbeEditorFrames, AnInstanceTakenOutOfUseTakesItsEditorAlongAndAShownOne
     EXPECT_FALSE(same_shared_plugin(editor()->plugin, old_plugin));
 
     // A hidden editor closes and stays closed.
-    app->plugin_ui_open = false;
+    app->plugin_editors.plugin_ui_open = false;
     frame();
-    app->adopt_stream_format(other_rate(), 512);
+    adopt_stream_format(*app, other_rate(), 512);
     EXPECT_EQ(editor(), nullptr);
     frames(3);
     EXPECT_EQ(editor(), nullptr);
@@ -328,9 +337,9 @@ TEST_P(ProbeEditorFrames, AWindowDestroyedFromOutsideDropsTheEditorAndItsCallbac
     XSync(x.display.get(), False);
     frame();
     EXPECT_EQ(editor(), nullptr);
-    EXPECT_EQ(app->plugin_editor_target, std::nullopt);
-    EXPECT_FALSE(app->plugin_ui_open);
-    EXPECT_FALSE(app->plugin_ui_hidden);
+    EXPECT_EQ(app->plugin_editors.plugin_editor_target, std::nullopt);
+    EXPECT_FALSE(app->plugin_editors.plugin_ui_open);
+    EXPECT_FALSE(app->plugin_editors.plugin_ui_hidden);
     EXPECT_EQ(count(GetParam().ended), 1) << "the plug-in's editor still ends";
     frames(10);
     EXPECT_EQ(count(GetParam().late_timer, "late=1"), 0);
@@ -342,16 +351,16 @@ TEST_P(ProbeEditorFrames, HidingKeepsTheEditorAndNoTargetLeavesItOpen) {
     open_editor_on(0);
     const ::Window first = host();
     // The "Plugin UI" window's own close button.
-    app->plugin_ui_open = false;
+    app->plugin_editors.plugin_ui_open = false;
     frame();
-    EXPECT_TRUE(app->plugin_ui_hidden);
+    EXPECT_TRUE(app->plugin_editors.plugin_ui_hidden);
     EXPECT_EQ(x.geometry(first).map_state, IsUnmapped);
     ASSERT_NE(editor(), nullptr);
 
     // No explicit target and no selection: the open editor stays as it is.
-    app->plugin_editor_target.reset();
+    app->plugin_editors.plugin_editor_target.reset();
     app->selected_track.reset();
-    app->plugin_ui_open = true;
+    app->plugin_editors.plugin_ui_open = true;
     frames(3);
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(host(), first);
@@ -395,18 +404,18 @@ TEST_F(EditorFrames, FailuresShowTheirTextAndRetryOnlyWhileMeantOpen) {
         frames(3);
         EXPECT_EQ(app->status_text, c.status);
         EXPECT_EQ(editor(), nullptr);
-        EXPECT_EQ(app->plugin_ui_open, c.retried);
+        EXPECT_EQ(app->plugin_editors.plugin_ui_open, c.retried);
         // Closing the Plugin UI window stops the attempts.
-        app->plugin_ui_open = false;
+        app->plugin_editors.plugin_ui_open = false;
         app->status_text.clear();
         frames(2);
         EXPECT_EQ(app->status_text, "");
     }
     // Nothing requested and nothing selected.
-    app->plugin_editor_target.reset();
+    app->plugin_editors.plugin_editor_target.reset();
     app->selected_track.reset();
-    app->plugin_ui_open = true;
-    app->open_plugin_editor();
+    app->plugin_editors.plugin_ui_open = true;
+    open_plugin_editor(*app);
     EXPECT_EQ(app->status_text, "No track selected");
 }
 
@@ -418,7 +427,7 @@ TEST_F(EditorFrames, AFailedAttachLeavesNoWindowBehind) {
     EXPECT_EQ(app->status_text, "VST3 view attach failed");
     // Once into the child, once into the host itself.
     EXPECT_EQ(count("view.attached"), 2);
-    EXPECT_FALSE(app->plugin_ui_open) << "a refused attach is tried once per request";
+    EXPECT_FALSE(app->plugin_editors.plugin_ui_open) << "a refused attach is tried once per request";
     frames(3);
     EXPECT_EQ(count("view.attached"), 2);
     std::vector<::Window> hosts;
@@ -430,7 +439,7 @@ TEST_F(EditorFrames, AFailedAttachLeavesNoWindowBehind) {
 
 TEST_F(EditorFrames, ABusyVst3InstanceIsNotWaitedFor) {
     use_tracks({vst3_probe_track()});
-    const std::optional<SharedPluginInstance> plugin = app->load_track_plugin(0, 2);
+    const std::optional<SharedPluginInstance> plugin = load_track_plugin(*app, 0, 2);
     ASSERT_TRUE(plugin.has_value());
     {
         const LockedElsewhere busy(*plugin);
@@ -454,8 +463,8 @@ TEST_F(EditorFrames, ClapSizesComeFromTheGuiOrTheDefault) {
         request(PluginEditorTarget::instrument(0));
         ASSERT_TRUE(frames_until([&] { return editor() != nullptr; })) << app->status_text;
         EXPECT_EQ(size_of(host()), c.host);
-        app->plugin_ui_open = false;
-        app->close_track_editors();
+        app->plugin_editors.plugin_ui_open = false;
+        close_track_editors(*app);
     }
 }
 
@@ -463,14 +472,14 @@ TEST_F(EditorFrames, EffectEditorsFollowTheirSlotAndCloseWithIt) {
     use_effect_editor(VELMORA_TEST_EDITOR_CLAP);
     request(PluginEditorTarget::effect(0, 0));
     ASSERT_TRUE(frames_until([&] { return editor() != nullptr; })) << app->status_text;
-    app->remap_editor_effect_slots(0, TrackListChange::inserted(0));
+    remap_editor_effect_slots(*app, 0, TrackListChange::inserted(0));
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(editor()->target, PluginEditorTarget::effect(0, 1));
-    EXPECT_EQ(app->plugin_editor_target, PluginEditorTarget::effect(0, 1));
-    app->remap_editor_effect_slots(0, TrackListChange::removed(1));
+    EXPECT_EQ(app->plugin_editors.plugin_editor_target, PluginEditorTarget::effect(0, 1));
+    remap_editor_effect_slots(*app, 0, TrackListChange::removed(1));
     EXPECT_EQ(editor(), nullptr);
-    EXPECT_FALSE(app->plugin_ui_open);
-    EXPECT_EQ(app->plugin_editor_target, std::nullopt);
+    EXPECT_FALSE(app->plugin_editors.plugin_ui_open);
+    EXPECT_EQ(app->plugin_editors.plugin_editor_target, std::nullopt);
 }
 
 TEST_F(EditorFrames, AMissingEffectClearedBeforeTheEditorsSlotLeavesItOnItsEffect) {
@@ -483,7 +492,7 @@ TEST_F(EditorFrames, AMissingEffectClearedBeforeTheEditorsSlotLeavesItOnItsEffec
     const ::Window shown = host();
     // The first effect's file went away: asking for it clears its slot.
     std::filesystem::remove(installed(gone));
-    EXPECT_FALSE(app->resolve_effect_instance(0, 0, 2).has_value());
+    EXPECT_FALSE(resolve_effect_instance(*app, 0, 0, 2).has_value());
     ASSERT_EQ(app->project.tracks[0].effects.size(), 1u);
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(editor()->target, PluginEditorTarget::effect(0, 0));

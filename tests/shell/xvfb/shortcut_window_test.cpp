@@ -22,6 +22,7 @@
 #include "shell/xvfb/main_window_fixture.h"
 #include "support/scripted_file_picker.h"
 #include "support/temp_folder.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -62,7 +63,7 @@ Result<void> run_script(std::function<Keys(int frame, DawApp&)> input, std::func
         ++frames;
         if (frames == 1) keep_gl_driver_loaded();
         const bool done = after(frames, app) || frames > 3000;
-        if (done) app.mark_clean();
+        if (done) mark_clean(app);
         return done;
     };
     return run_main_window(options);
@@ -132,12 +133,12 @@ TEST_F(ShortcutWindowTest, SpacePlaysTheSongAndPausesIt) {
         [&](int frame, DawApp& app) {
             if (frame == 1) app.cursor_beat = 2.0f;
             if (frame == 3) {
-                played = app.playing && app.engine->song_playing.load();
+                played = app.live.playing && app.engine->song_playing.load();
                 status_when_played = app.status_text;
                 pause_frame = frame + 10;
             }
             if (frame == pause_frame) {
-                paused = !app.playing && !app.engine->song_playing.load();
+                paused = !app.live.playing && !app.engine->song_playing.load();
                 status_after = app.status_text;
                 return true;
             }
@@ -206,7 +207,7 @@ TEST_F(ShortcutWindowTest, RTypedIntoATextFieldRecordsNothing) {
                     return false;
                 case Stage::Check:
                     was_typing = ImGui::GetIO().WantTextInput;
-                    recording = app.recording || app.playing;
+                    recording = app.live.recording || app.live.playing;
                     status = app.status_text;
                     return true;
             }

@@ -38,7 +38,7 @@ protected:
         harness = std::make_unique<GlHarness>();
         ASSERT_TRUE(harness->ready()) << "no OpenGL window on this display";
         app = std::make_unique<DawApp>();
-        app->texture_store = make_gl_texture_store();
+        app->textures.texture_store = make_gl_texture_store();
     }
     void TearDown() override {
         if (HasFailure() && harness) harness->save(std::filesystem::path(::testing::TempDir()) / "theme_pixels.png");
@@ -84,7 +84,7 @@ TEST_F(ThemePixels, TheWallpaperShowsAtItsOpacity) {
         SCOPED_TRACE(c.opacity);
         app->settings.wallpaper_opacity = c.opacity;
         harness->frame(*app, c.clear, [] {});
-        ASSERT_TRUE(app->wallpaper_texture);
+        ASSERT_TRUE(app->textures.wallpaper_texture);
         const Rgba8 tint = wallpaper_tint(c.opacity);
         const int expected = tint.r + c.clear[0] * (255 - tint.a) / 255;
         expect_near(harness->at(5, 5), {expected, expected, expected}, "top left");
@@ -93,7 +93,7 @@ TEST_F(ThemePixels, TheWallpaperShowsAtItsOpacity) {
 
     app->settings.wallpaper_path.clear();
     harness->frame(*app, {0, 0, 0}, [] {});
-    EXPECT_FALSE(app->wallpaper_texture);
+    EXPECT_FALSE(app->textures.wallpaper_texture);
     expect_near(harness->at(5, 5), {0, 0, 0}, "no wallpaper");
 }
 
@@ -155,7 +155,7 @@ TEST_F(ThemePixels, TheTransportBarDrawsItsIconsFromTextures) {
     }
     for (const char* icon : {"play.svg", "stop-circle.svg", "circle.svg", "repeat.svg"}) {
         bool found = false;
-        for (const auto& [key, texture] : app->icon_textures) found |= key.first == icon && texture.has_value();
+        for (const auto& [key, texture] : app->textures.icon_textures) found |= key.first == icon && texture.has_value();
         EXPECT_TRUE(found) << icon;
     }
     // The play icon is white strokes on the panel: something bright in the row.

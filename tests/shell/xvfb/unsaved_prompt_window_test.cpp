@@ -15,6 +15,7 @@
 #include "shell/xvfb/gl_driver.h"
 #include "shell/xvfb/main_window_fixture.h"
 #include "support/drawn_labels.h"
+#include "app/shell/daw_app_commands.h"
 
 namespace velmora {
 namespace {
@@ -38,7 +39,7 @@ TEST_F(UnsavedPromptWindowTest, ClosingWithUnsavedChangesAsksAndDiscardClosesWit
         ImGuiIO& io = ImGui::GetIO();
         if (frames >= kGiveUpFrame) {
             gave_up = true;
-            app.exit_confirmed = true;
+            app.unsaved_prompt.exit_confirmed = true;
         }
         if (!discard) return;
         if (press_frame < 0) press_frame = frames + 1;  // hover first, then press
@@ -50,7 +51,7 @@ TEST_F(UnsavedPromptWindowTest, ClosingWithUnsavedChangesAsksAndDiscardClosesWit
         if (frames == 1) {
             keep_gl_driver_loaded();
             app.project_path = project_folder.string();
-            app.mark_dirty();
+            mark_dirty(app);
             return true;  // the window's close button
         }
         if (find_drawn_label("Current project has unsaved changes.")) prompt_seen = true;
