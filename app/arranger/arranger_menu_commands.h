@@ -9,23 +9,19 @@ namespace velmora {
 
 // Points written on automation-lane rows, in order, into the project
 // (marked changed) and the engine; points of a lane that is gone are dropped.
-
 void apply_automation_point_writes(DawApp& app, std::span<const AutomationPointWrite> points);
 
 // A track header menu's choice.
-
 void carry_out_track_menu_action(DawApp& app, const TrackMenuAction& action);
 
 // The clip menu: "Clone Clip" clones the selection when it holds the
 // clip, else the clip alone; "Delete Clip" deletes it as one undo step
 // and takes it out of the selection.
-
 void clone_clips_from_menu(DawApp& app, std::uint64_t clip_id);
 
 void delete_clip_from_menu(DawApp& app, std::uint64_t clip_id);
 
 // The loop menu's choice with the pointer at the beat.
-
 void choose_loop_menu_item(DawApp& app, LoopMenuItem item, float beat);
 
 }  // namespace velmora

@@ -8,7 +8,6 @@
 namespace velmora {
 
 // The track header's mixer flags: exclusive solo, and mute.
-
 void toggle_track_solo(DawApp& app, std::size_t track_index);
 
 void toggle_track_mute(DawApp& app, std::size_t track_index);

@@ -7,7 +7,6 @@
 namespace velmora {
 
 // Beats on the sample timeline at the project tempo.
-
 std::uint64_t beats_to_samples(const DawApp& app, float beats, std::uint32_t sample_rate);
 
 float effective_clip_pitch(const DawApp& app, const Clip& clip);

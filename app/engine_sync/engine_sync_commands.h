@@ -18,21 +18,17 @@ void sync_tracks_to_engine(DawApp& app);
 MasterCompSettings snapshot_master_settings(DawApp& app);
 
 // One meter slot per track, one effect meter per effect.
-
 void sync_engine_meter_slots(DawApp& app);
 
 // Level, mute and solo of every track to the engine, then reconcile_track_links.
-
 void publish_track_mix_settings(DawApp& app);
 
 // The track handles as they stand (instances included) become the list
 // the output callback and MIDI input play from their next block or
 // message on. Whatever changes `track_runtimes` calls it afterwards.
-
 void publish_track_list(DawApp& app);
 
 // The loop range as sample positions; 0 and 0 when no loop is set.
-
 void publish_loop_range(DawApp& app);
 
 bool song_follows_transport(const DawApp& app);

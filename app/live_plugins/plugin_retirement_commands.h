@@ -15,11 +15,9 @@ namespace velmora {
 
 // Into retired_plugins; the unload preparation waits while an output
 // callback may still process the instance.
-
 void retire_live_instance(DawApp& app, SharedPluginInstance instance);
 
 // Runs the waiting unload preparations once no output callback runs.
-
 void finish_live_retirements(DawApp& app);
 
 }  // namespace velmora

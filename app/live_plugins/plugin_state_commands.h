@@ -7,7 +7,6 @@
 namespace velmora {
 
 // Live plug-in states are stored into the tracks before a save.
-
 void capture_plugin_states(DawApp& app);
 
 }  // namespace velmora

@@ -8,7 +8,6 @@
 namespace velmora {
 
 // Rebuilds the track's stored parameter list from its instrument.
-
 void refresh_track(DawApp& app, std::size_t track_index);
 
 }  // namespace velmora

@@ -10,7 +10,6 @@ namespace velmora {
 
 // PulseSynth without a stored state: the MIDI program is set on the live
 // instrument's program parameter and the values read back.
-
 void apply_track_plugin_params(DawApp& app, std::size_t track_index);
 
 }  // namespace velmora

@@ -17,7 +17,6 @@ std::optional<std::string> find_plugin_by_name(DawApp& app, std::string_view nam
 
 // Imported tracks from `first_new_track` on with an instrument and a
 // program get their parameters listed and the program's preset.
-
 void apply_imported_programs(DawApp& app, std::size_t first_new_track);
 
 }  // namespace velmora

@@ -11,11 +11,9 @@ void request_project_action(DawApp& app, PendingProjectAction action);
 void run_project_action(DawApp& app, const PendingProjectAction& action);
 
 // The frame's step: runs a pending action once no prompt holds it.
-
 void run_pending_project_action(DawApp& app);
 
 // The Unsaved Changes prompt's three answers.
-
 void unsaved_prompt_save_and_continue(DawApp& app);
 
 void unsaved_prompt_discard(DawApp& app);

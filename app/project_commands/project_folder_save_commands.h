@@ -10,7 +10,6 @@ Result<void> save_project_to_folder(DawApp& app, std::string_view folder);
 std::optional<std::string> project_name_from_folder(const DawApp& app);
 
 // The project as a save writes it.
-
 ProjectState project_state_for_save(DawApp& app);
 
 }  // namespace velmora

@@ -8,7 +8,6 @@ namespace velmora {
 
 // Beside the settings file, and inside the project folder (none while
 // the project has no folder); each holds one folder per instrument.
-
 std::filesystem::path global_presets_folder(const DawApp& app);
 
 std::optional<std::filesystem::path> project_presets_folder(const DawApp& app);
@@ -18,7 +17,6 @@ std::optional<std::filesystem::path> project_presets_folder(const DawApp& app);
 // ("No instrument loaded"), the file does not read or parse, or it was
 // made for another instrument. Neither marks the project changed nor
 // records an undo entry: the caller's.
-
 Result<void> load_preset_file(DawApp& app, std::size_t track_index, const std::filesystem::path& preset_path);
 
 }  // namespace velmora

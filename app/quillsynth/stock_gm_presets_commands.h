@@ -7,7 +7,6 @@
 namespace velmora {
 
 // The stock instruments' presets, at most once per run.
-
 void generate_stock_gm_presets(DawApp& app);
 
 }  // namespace velmora

@@ -6,7 +6,6 @@
 namespace velmora {
 
 // The main window's close button: true when the window may close now.
-
 bool handle_close_request(DawApp& app);
 
 }  // namespace velmora

@@ -6,7 +6,6 @@
 namespace velmora {
 
 // The Devices page's "Reconnect MIDI Now": the outcome becomes the status.
-
 void reconnect_midi_now(DawApp& app);
 
 }  // namespace velmora

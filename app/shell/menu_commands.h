@@ -9,7 +9,6 @@ namespace velmora {
 
 // Saves and exports with a failure as "Save failed: " or "Export failed: "
 // and why in the status.
-
 void save_project_reporting(DawApp& app);
 
 void save_project_as_reporting(DawApp& app);
@@ -20,11 +19,9 @@ void export_midi_reporting(DawApp& app);
 
 // Transport > Play: the song plays from beat 0; while playing, only the
 // song joins in.
-
 void play_song_from_start(DawApp& app);
 
 // The Render items: the Export Audio dialog opens with the format chosen.
-
 void open_render_dialog(DawApp& app, ExportFormat format);
 
 }  // namespace velmora

@@ -8,7 +8,6 @@ namespace velmora {
 
 // Once per frame: every live instance's host requests and editor
 // callbacks, and the open VST3 view's run loop.
-
 void service_plugin_editors(DawApp& app);
 
 }  // namespace velmora

@@ -8,7 +8,6 @@ namespace velmora {
 // What else ends the wait between frames: the plug-in editors' next
 // timer (on the steady clock itself, not `clock`) and the descriptors
 // whose input they wait for.
-
 EditorWakeSources plugin_wake_sources(const DawApp& app);
 
 }  // namespace velmora

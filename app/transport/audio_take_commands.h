@@ -11,14 +11,12 @@ namespace velmora {
 // into, so a take that cannot be written fails here, before anything is
 // captured. A take still open is completed (without a clip) once the
 // new one runs.
-
 Result<void> open_input_stream(DawApp& app);
 
 // Completes the take file and adds its "Recording" clip to the track
 // when it still exists; nothing without a take. A take the disk cut short
 // becomes a clip of what was written; the result is then why (empty for
 // a whole take). Errors: the writer's text.
-
 Result<std::string> finish_audio_recording(DawApp& app, std::size_t track, float start_beat);
 
 }  // namespace velmora

@@ -10,7 +10,6 @@ namespace velmora {
 // its own pitch, times its gain (0 below 0), on the default output.
 // Errors: "Clip has no audio file", else the text of the file opening,
 // the device, or the decoding, in that order.
-
 Result<void> start_clip_preview(DawApp& app, const Clip& clip);
 
 void stop_clip_preview(DawApp& app);

@@ -13,12 +13,10 @@ namespace velmora {
 // the disk refused (its recording ends), a larger buffer the output
 // asked for, a due deferred resume, the track live MIDI plays, the
 // transport, and the errors the audio threads queued.
-
 void update_live_playback(DawApp& app, double toolkit_time);
 
 // Publishes the tempo, lets the cursor follow the playhead (wrapping at
 // the loop end) and publishes the loop range.
-
 void sync_transport_frame(DawApp& app, double toolkit_time);
 
 }  // namespace velmora

@@ -7,7 +7,6 @@
 namespace velmora {
 
 // A note-off for every key on every channel to every live instrument.
-
 void send_all_notes_off(DawApp& app);
 
 }  // namespace velmora

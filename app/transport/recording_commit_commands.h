@@ -9,7 +9,6 @@ namespace velmora {
 
 // The notes, automation and takes of each kind the recording captured,
 // committed to the project; each commit marks it changed.
-
 void commit_recorded_material(DawApp& app, RecordedMaterial material);
 
 void create_midi_record_clip(DawApp& app, std::size_t track, float start_beat, std::vector<PianoRollNote> notes);

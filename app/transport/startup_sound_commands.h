@@ -7,7 +7,6 @@ namespace velmora {
 
 // Plays the built-in sound on the default output device, replacing one
 // still playing; fails with the device layer's text.
-
 Result<void> play_startup_sound(DawApp& app);
 
 }  // namespace velmora

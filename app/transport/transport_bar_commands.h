@@ -6,7 +6,6 @@
 namespace velmora {
 
 // The transport bar's buttons; Stop is also the Transport menu's.
-
 void transport_play_or_pause(DawApp& app);
 
 void transport_stop(DawApp& app);
@@ -15,11 +14,9 @@ void toggle_song_loop(DawApp& app);
 
 // The tempo field's new value: one that is not finite is dropped (the
 // last finite tempo stays); a change marks the project changed.
-
 void set_tempo_from_field(DawApp& app, float bpm);
 
 // Takes the last output block's peak into master_meter_level.
-
 void update_master_meter(DawApp& app);
 
 }  // namespace velmora
