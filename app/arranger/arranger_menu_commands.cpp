@@ -18,7 +18,7 @@ void apply_automation_point_writes(DawApp& app, std::span<const AutomationPointW
     for (const AutomationPointWrite& point : points) {
         // Saved with the project, so marked changed; the engine gets the
         // track's lanes at once. A drag writes a point per frame: no undo entry.
-        edit_project(app, EngineSyncScope::track_automation(point.track), [&](ProjectState& edited) {
+        edit_project(app, EngineChange::track_automation(point.track), [&](ProjectState& edited) {
             if (point.track >= edited.tracks.size()) return false;
             std::vector<AutomationLane>& lanes = edited.tracks[point.track].automation_lanes;
             if (point.lane >= lanes.size()) return false;

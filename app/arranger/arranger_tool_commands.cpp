@@ -80,7 +80,7 @@ void slice_clips_across_tracks(DawApp& app, const SliceRequest& request) {
 
 void add_drawn_midi_clip(DawApp& app, const DrawClipRequest& request) {
     const std::uint64_t id = next_clip_id(app);
-    const bool added = edit_project(app, UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState& edited) {
+    const bool added = edit_project(app, UndoStep::Snapshot, EngineChange::none(), [&](ProjectState& edited) {
         if (request.track >= edited.tracks.size()) return false;
         edited.tracks[request.track].clips.push_back(
             new_midi_clip(id, request.track, request.start, std::max(request.length, 0.25f), "MIDI Clip", {}));

@@ -7,7 +7,7 @@
 #include "app/arranger/clip_analysis_commands.h"
 #include "app/clip_audio/audio_clip_paths_commands.h"
 #include "app/shell/edit_project.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 
 namespace velmora {
 
@@ -33,14 +33,13 @@ void poll_clip_analysis(DawApp& app) {
             app.status_text = "Analyze failed: " + result.analysis.error();
             continue;
         }
-        edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+        // A playing clip takes its new tuning and key at once.
+        edit_project(app, EngineChange::clips(), [&](ProjectState& edited) {
             Clip& clip = edited.tracks[at->track].clips[at->clip];
             const Clip before = clip;
             apply_clip_analysis(clip, result.path, *result.analysis);
             return clip != before;
         });
-        // A playing clip takes its new tuning and key at once.
-        refresh_engine_audio_clips(app);
         app.status_text = "Analysis complete";
     }
 }

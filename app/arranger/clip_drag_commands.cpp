@@ -17,7 +17,7 @@
 #include "app/engine_sync/track_notes_commands.h"
 #include "app/project_commands/undo_commands.h"
 #include "app/shell/edit_project.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 
 namespace velmora {
 
@@ -75,12 +75,23 @@ std::optional<ClipDragState> begin_clip_drag(DawApp& app, ClipDragMode mode, std
 
     const bool group = app.selected_clips.size() > 1 && app.selected_clips.contains(clip_id);
     std::vector<ClipDragMember> members;
-    edit_project(app, UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState& edited) {
+    // The engine learns each copy: the notes of its track, or the audio
+    // clips' schedule.
+    EngineChange engine_change;
+    const auto learn_copy = [&](const Clip& copy, std::size_t on_track) {
+        if (copy.is_midi) {
+            engine_change.note_tracks.push_back(on_track);
+        } else {
+            engine_change.audio_clips = true;
+        }
+    };
+    edit_project(app, UndoStep::Snapshot, engine_change, [&](ProjectState& edited) {
         if (!group) {
             const std::vector<Clip>& clips = edited.tracks[track].clips;
             const auto found = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.id == clip_id; });
             const auto index = static_cast<std::size_t>(found - clips.begin());
             drag.clip_id = append_linked_copy(edited.tracks, {track, index});
+            learn_copy(edited.tracks[track].clips.back(), track);
             return true;
         }
         for (const std::uint64_t id : app.selected_clips) {
@@ -89,25 +100,19 @@ std::optional<ClipDragState> begin_clip_drag(DawApp& app, ClipDragMode mode, std
             const std::uint64_t copy_id = append_linked_copy(edited.tracks, *at);
             const Clip& copy = edited.tracks[at->track].clips.back();
             members.push_back({copy_id, at->track, copy.start_beats, copy.length_beats, copy.is_midi});
+            learn_copy(copy, at->track);
             if (id == clip_id) drag.clip_id = copy_id;
         }
         return !members.empty();
     });
     drag.snapshot_taken = true;
 
-    std::set<std::size_t> midi_tracks;
     if (group) {
         app.selected_clips.clear();
-        for (const ClipDragMember& member : members) {
-            app.selected_clips.insert(member.clip_id);
-            if (member.is_midi) midi_tracks.insert(member.track);
-        }
+        for (const ClipDragMember& member : members) app.selected_clips.insert(member.clip_id);
         app.selected_clip = drag.clip_id;
         drag.group = std::move(members);
-    } else if (app.project.tracks[track].clips.back().is_midi) {
-        midi_tracks.insert(track);
     }
-    for (const std::size_t t : midi_tracks) sync_track_notes(app, t);
     return drag;
 }
 
@@ -136,7 +141,6 @@ void update_clip_drag(DawApp& app, const ClipDragPointer& pointer, const Arrange
                     const float own_move = moved_to - member.start;
                     if (member.is_midi && std::fabs(own_move) > kEpsilon) shift_clip_notes(app, member.clip_id, own_move);
                     move_clip_to_track(app, member.clip_id, member.track, moved_to);
-                    if (member.is_midi) sync_track_notes(app, member.track);
                     member.start = moved_to;
                 }
             } else if (const Clip* clip = clip_in_track(app.project.tracks, drag.current_track, drag.clip_id)) {
@@ -145,17 +149,13 @@ void update_clip_drag(DawApp& app, const ClipDragPointer& pointer, const Arrange
                     shift_clip_notes(app, drag.clip_id, delta);
                 }
                 move_clip_to_track(app, drag.clip_id, target, start);
-                if (midi) {
-                    sync_track_notes(app, drag.current_track);
-                    if (target != drag.current_track) sync_track_notes(app, target);
-                }
             }
             drag.current_track = target;
             drag.start = start;
         } else if (const std::optional<ClipLocation> at = find_clip_location(app.project.tracks, drag.clip_id)) {
             const bool midi = app.project.tracks[at->track].clips[at->clip].is_midi;
             const ClipDragState resize = drag;
-            edit_project(app, midi ? EngineSyncScope::track_notes(at->track) : EngineSyncScope::none(),
+            edit_project(app, midi ? EngineChange::track_notes(at->track) : EngineChange::clips(),
                          [&](ProjectState& edited) {
                              Clip& clip = edited.tracks[at->track].clips[at->clip];
                              if (resize.mode == ClipDragMode::ResizeStart) {
@@ -176,21 +176,14 @@ void update_clip_drag(DawApp& app, const ClipDragPointer& pointer, const Arrange
     }
 
     if (pointer.released || !pointer.primary_down) {
+        // Every step of the drag reached the engine as it was made.
         const ClipDragState ended = std::move(*app.arranger_view.clip_drag);
         app.arranger_view.clip_drag.reset();
-        bool audio = false;
-        if (ended.group) {
-            audio = std::any_of(ended.group->begin(), ended.group->end(),
-                                [](const ClipDragMember& member) { return !member.is_midi; });
-        }
         if (const Clip* clip = clip_in_track(app.project.tracks, ended.current_track, ended.clip_id)) {
             if (ended.mode != ClipDragMode::Move && clip->is_midi) {
                 crop_midi_clip_notes(app, ended.clip_id, clip->start_beats, clip->length_beats);
             }
-            audio = audio || !clip->is_midi;
         }
-        // The engine's audio schedule follows once, when the drag is over.
-        if (audio) refresh_engine_audio_clips(app);
     }
 }
 

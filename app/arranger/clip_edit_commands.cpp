@@ -16,7 +16,7 @@
 #include "app/engine_sync/track_notes_commands.h"
 #include "app/shell/edit_project.h"
 #include "app/shell/track_key_commands.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 
 namespace velmora {
 
@@ -29,18 +29,15 @@ std::optional<std::pair<std::size_t, bool>> clip_track_and_kind(const DawApp& ap
     return std::pair{at->track, app.project.tracks[at->track].clips[at->clip].is_midi};
 }
 
-EngineSyncScope notes_sync_if(bool midi, std::size_t track) {
-    return midi ? EngineSyncScope::track_notes(track) : EngineSyncScope::none();
+// What the engine relearns when a clip of the track changes: its notes, or
+// the audio clips' schedule.
+EngineChange clip_change(bool midi, std::size_t track) {
+    return midi ? EngineChange::track_notes(track) : EngineChange::clips();
 }
 
-// The engine after a clip left or was cut: keys its notes held are let go,
-// or the audio it played is rescheduled.
+// Keys a removed or cut MIDI clip held are let go.
 void after_clip_removed_or_cut(DawApp& app, std::size_t track, bool midi) {
-    if (midi) {
-        silence_track_notes(app, track);
-    } else {
-        refresh_engine_audio_clips(app);
-    }
+    if (midi) silence_track_notes(app, track);
 }
 
 }  // namespace
@@ -50,13 +47,13 @@ std::optional<std::uint64_t> split_clip_at(DawApp& app, std::uint64_t clip_id, f
     if (!clip) return std::nullopt;
     const auto [track, midi] = *clip;
     std::optional<std::uint64_t> right;
-    edit_project(app, notes_sync_if(midi, track), [&](ProjectState& edited) {
+    // A cut changes which clips the launch settings and routes name.
+    edit_project(app, clip_change(midi, track).with_mix(), [&](ProjectState& edited) {
         right = split_clip_in(edited, clip_id, beat);
         return right.has_value();
     });
     if (!right) return std::nullopt;
     after_clip_removed_or_cut(app, track, midi);
-    reconcile_track_links(app);
     return right;
 }
 
@@ -65,7 +62,7 @@ std::optional<Clip> delete_clip(DawApp& app, std::uint64_t clip_id) {
     if (!clip) return std::nullopt;
     const auto [track, midi] = *clip;
     std::optional<Clip> removed;
-    edit_project(app, notes_sync_if(midi, track), [&](ProjectState& edited) {
+    edit_project(app, clip_change(midi, track), [&](ProjectState& edited) {
         removed = take_clip_in(edited.tracks, clip_id);
         return removed.has_value();
     });
@@ -75,7 +72,7 @@ std::optional<Clip> delete_clip(DawApp& app, std::uint64_t clip_id) {
 
 std::optional<Clip> take_clip(DawApp& app, std::uint64_t clip_id) {
     std::optional<Clip> removed;
-    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, EngineChange::none(), [&](ProjectState& edited) {
         removed = take_clip_in(edited.tracks, clip_id);
         return removed.has_value();
     });
@@ -83,9 +80,19 @@ std::optional<Clip> take_clip(DawApp& app, std::uint64_t clip_id) {
 }
 
 void move_clip_to_track(DawApp& app, std::uint64_t clip_id, std::size_t track, float beat) {
-    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    EngineChange engine_change;
+    edit_project(app, engine_change, [&](ProjectState& edited) {
         const std::optional<ClipMove> moved = move_clip_in(edited.tracks, clip_id, track, beat);
-        return moved && moved->changed;
+        if (!moved || !moved->changed) return false;
+        const std::optional<ClipLocation> now = find_clip_location(edited.tracks, clip_id);
+        if (!now) return true;
+        // A MIDI clip's notes leave one track's list and join another's.
+        if (edited.tracks[now->track].clips[now->clip].is_midi) {
+            engine_change = clip_change(true, moved->from_track).with_notes(now->track);
+        } else {
+            engine_change = EngineChange::clips();
+        }
+        return true;
     });
 }
 
@@ -102,7 +109,15 @@ void clone_clips(DawApp& app, std::span<const std::uint64_t> clip_ids) {
     }
     if (copies.empty()) return;
 
-    edit_project(app, UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState& edited) {
+    EngineChange engine_change;
+    for (const Copy& copy : copies) {
+        if (copy.clip.is_midi) {
+            engine_change.note_tracks.push_back(copy.track);
+        } else {
+            engine_change.audio_clips = true;
+        }
+    }
+    edit_project(app, UndoStep::Snapshot, engine_change, [&](ProjectState& edited) {
         for (Copy& copy : copies) {
             // Taken before the copy exists: the copied clip gets its link id
             // first when it had none.
@@ -115,24 +130,15 @@ void clone_clips(DawApp& app, std::span<const std::uint64_t> clip_ids) {
         return true;
     });
 
-    bool audio_copied = false;
     app.selected_clips.clear();
-    for (const Copy& copy : copies) {
-        if (copy.clip.is_midi) {
-            sync_track_notes(app, copy.track);
-        } else {
-            audio_copied = true;
-        }
-        app.selected_clips.insert(copy.clip.id);
-    }
-    if (audio_copied) refresh_engine_audio_clips(app);
+    for (const Copy& copy : copies) app.selected_clips.insert(copy.clip.id);
     app.selected_clip = copies.back().clip.id;
     app.selected_track = copies.back().track;
     activate_selected_track(app, false);
 }
 
 void make_clip_unique(DawApp& app, std::size_t track, std::uint64_t clip_id) {
-    edit_project(app, EngineSyncScope::none(),
+    edit_project(app, EngineChange::none(),
                  [&](ProjectState& edited) { return make_clip_unique_in(edited.tracks, track, clip_id); });
 }
 
@@ -162,7 +168,7 @@ void crop_midi_clip_notes(DawApp& app, std::uint64_t clip_id, float window_start
     const auto clip = clip_track_and_kind(app, clip_id);
     if (!clip) return;
     const std::size_t track = clip->first;
-    edit_project(app, EngineSyncScope::track_notes(track), [&](ProjectState& edited) {
+    edit_project(app, EngineChange::track_notes(track), [&](ProjectState& edited) {
         return crop_clip_notes_in(edited.tracks, clip_id, window_start, window_length).has_value();
     });
     silence_track_notes(app, track);

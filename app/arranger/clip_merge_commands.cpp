@@ -14,7 +14,7 @@
 #include "app/engine_sync/track_activation_commands.h"
 #include "app/engine_sync/track_notes_commands.h"
 #include "app/shell/edit_project.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 
 namespace velmora {
 
@@ -48,12 +48,11 @@ void merge_selected_clips(DawApp& app) {
     }
     const std::uint64_t id = merged->id;
     edit_project(app, UndoStep::Snapshot,
-                 group->is_midi ? EngineSyncScope::track_notes(group->track) : EngineSyncScope::none(),
+                 group->is_midi ? EngineChange::track_notes(group->track) : EngineChange::clips(),
                  [&](ProjectState& edited) {
                      replace_with_merged_clip(edited.tracks, *group, std::move(*merged));
                      return true;
                  });
-    if (!group->is_midi) refresh_engine_audio_clips(app);
     app.selected_clips = {id};
     app.selected_clip = id;
     app.selected_track = group->track;

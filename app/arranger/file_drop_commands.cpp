@@ -21,7 +21,7 @@
 #include "app/engine_sync/track_notes_commands.h"
 #include "app/project_commands/midi_import_commands.h"
 #include "app/shell/edit_project.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 
 namespace velmora {
 
@@ -209,7 +209,7 @@ void poll_file_drops(DawApp& app) {
 
 void finish_file_drop(DawApp& app, PendingFileDrop drop) {
     // One undo entry for the whole drop, kept only when a clip was added.
-    const bool added = edit_project(app, UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState&) {
+    edit_project(app, UndoStep::Snapshot, EngineChange::new_audio(), [&](ProjectState&) {
         bool any = false;
         for (DroppedAudioFile& file : drop.files) {
             Result<ImportedAudio>& imported = *file.outcome;
@@ -228,7 +228,6 @@ void finish_file_drop(DawApp& app, PendingFileDrop drop) {
         }
         return any;
     });
-    if (added) play_new_audio_clips(app);
 }
 
 void handle_arranger_file_drops(DawApp& app, const ArrangerFrame& frame, const ArrangerRows& rows,

@@ -19,7 +19,7 @@
 #include "app/live_plugins/plugin_retirement_commands.h"
 #include "app/project_commands/undo_commands.h"
 #include "app/shell/edit_project.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 #include "app/transport/transport_commands.h"
 
 namespace velmora {
@@ -37,22 +37,25 @@ Track new_empty_track(std::size_t number) {
 }
 
 // The change to the project and to the engine's handles at the same index;
-// then every index held elsewhere follows. A removed track's handle is
-// returned, still holding its plug-in instances.
+// then every index held elsewhere follows, and the engine learns the new
+// list: notes, lanes, sampler settings, mixer settings, routes, meters and
+// the clip schedule. A removed track's handle is returned, still holding its
+// plug-in instances.
 std::optional<TrackRuntime> change_track_list(DawApp& app, const TrackListChange& change,
                                               std::optional<Track> inserted = std::nullopt) {
     std::optional<TrackRuntime> inserted_runtime;
     if (inserted) inserted_runtime = new_track_runtime(*inserted);
-    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    std::optional<TrackRuntime> removed;
+    edit_project(app, EngineChange::track_list().with_clips(), [&](ProjectState& edited) {
         apply_track_list_change(edited, change, std::move(inserted));
+        removed = apply_track_list_change(app.track_runtimes, change, std::move(inserted_runtime));
+        // Clips launched from the performance view go on playing on their tracks.
+        app.engine->performance_slots->with([&](std::vector<SharedPerformanceSlot>& slots) {
+            remap_performance_slots(slots, change, app.engine->retired);
+        });
+        remap_track_references(app, change);
         return true;
     });
-    std::optional<TrackRuntime> removed = apply_track_list_change(app.track_runtimes, change, std::move(inserted_runtime));
-    // Clips launched from the performance view go on playing on their tracks.
-    app.engine->performance_slots->with([&](std::vector<SharedPerformanceSlot>& slots) {
-        remap_performance_slots(slots, change, app.engine->retired);
-    });
-    remap_track_references(app, change);
     return removed;
 }
 
@@ -64,13 +67,6 @@ void retire_track_instances(DawApp& app, TrackRuntime runtime) {
     for (SharedPluginInstance& instance : take_out_plugin_instances(gone)) retire_live_instance(app, std::move(instance));
 }
 
-// Notes, lanes, sampler settings, mixer settings, routes, meters and the
-// clip schedule follow the new track list; MIDI input follows the selection.
-void bring_engine_in_step(DawApp& app) {
-    sync_tracks_to_engine(app);
-    refresh_engine_audio_clips(app);
-    publish_selected_track(app);
-}
 
 std::optional<std::size_t> existing_selected_track(const DawApp& app) {
     if (!app.selected_track || *app.selected_track >= app.project.tracks.size()) return std::nullopt;
@@ -82,7 +78,7 @@ std::optional<std::size_t> existing_selected_track(const DawApp& app) {
 void insert_copy_after(DawApp& app, std::size_t source, Track copy) {
     change_track_list(app, TrackListChange::inserted(source + 1), std::move(copy));
     app.selected_track = source + 1;
-    bring_engine_in_step(app);
+    publish_selected_track(app);
 }
 
 }  // namespace
@@ -92,7 +88,7 @@ void add_track(DawApp& app) {
     change_track_list(app, TrackListChange::inserted(at), new_empty_track(at + 1));
     app.selected_track = at;
     activate_selected_track(app, true);
-    bring_engine_in_step(app);
+    publish_selected_track(app);
     app.status_text = "Track added";
 }
 
@@ -110,7 +106,7 @@ void remove_selected_track(DawApp& app) {
     }
     // The previous track, or the new first one when the first went.
     app.selected_track = std::min(removed_index == 0 ? 0 : removed_index - 1, app.project.tracks.size() - 1);
-    bring_engine_in_step(app);
+    publish_selected_track(app);
     app.status_text = "Track removed";
 }
 
@@ -150,7 +146,7 @@ void move_track(DawApp& app, std::size_t from, std::size_t to) {
     if (from == to || from >= count || to >= count) return;
     push_undo_snapshot(app);
     change_track_list(app, TrackListChange::moved(from, to));
-    bring_engine_in_step(app);
+    publish_selected_track(app);
 }
 
 }  // namespace velmora

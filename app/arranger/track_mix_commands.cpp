@@ -10,23 +10,21 @@
 namespace velmora {
 
 void toggle_track_solo(DawApp& app, std::size_t track_index) {
-    const bool changed = edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, EngineChange::mix(), [&](ProjectState& edited) {
         if (track_index >= edited.tracks.size()) return false;
         // Exclusive: soloing one track unsolos every other.
         const bool solo = !edited.tracks[track_index].solo;
         for (std::size_t i = 0; i < edited.tracks.size(); ++i) edited.tracks[i].solo = solo && i == track_index;
         return true;
     });
-    if (changed) publish_track_mix_settings(app);
 }
 
 void toggle_track_mute(DawApp& app, std::size_t track_index) {
-    const bool changed = edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, EngineChange::mix(), [&](ProjectState& edited) {
         if (track_index >= edited.tracks.size()) return false;
         edited.tracks[track_index].muted = !edited.tracks[track_index].muted;
         return true;
     });
-    if (changed) publish_track_mix_settings(app);
 }
 
 }  // namespace velmora

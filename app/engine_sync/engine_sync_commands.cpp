@@ -17,6 +17,7 @@
 #include "app/engine_sync/engine_sync_commands.h"
 #include "app/engine_sync/track_notes_commands.h"
 #include "app/live_plugins/plugin_retirement_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 #include "app/transport/playback_start_commands.h"
 #include "app/transport/transport_commands.h"
 
@@ -112,16 +113,26 @@ void publish_loop_range(DawApp& app) {
 
 bool song_follows_transport(const DawApp& app) { return app.engine->song_playing.load(std::memory_order_relaxed); }
 
-void sync_engine(DawApp& app, EngineSyncScope sync) {
-    switch (sync.kind) {
-        case EngineSyncScope::Kind::Nothing: return;
-        case EngineSyncScope::Kind::TrackNotes: sync_track_notes(app, sync.track); return;
-        case EngineSyncScope::Kind::TrackAutomation:
-            if (sync.track < app.project.tracks.size() && sync.track < app.track_runtimes.size()) {
-                set_runtime_automation(app.track_runtimes[sync.track], app.project.tracks[sync.track]);
+void publish_engine_change(DawApp& app, const EngineChange& change) {
+    if (change.tracks) {
+        // Everything on the tracks, in the order a new list needs.
+        sync_tracks_to_engine(app);
+    } else {
+        for (const std::size_t track : change.note_tracks) sync_track_notes(app, track);
+        for (const std::size_t track : change.automation_tracks) {
+            if (track < app.project.tracks.size() && track < app.track_runtimes.size()) {
+                set_runtime_automation(app.track_runtimes[track], app.project.tracks[track]);
             }
-            return;
+        }
+        if (change.mix_settings) publish_track_mix_settings(app);
+        if (change.instances) publish_track_list(app);
     }
+    if (change.new_audio_files) {
+        play_new_audio_clips(app);
+    } else if (change.audio_clips) {
+        refresh_engine_audio_clips(app);
+    }
+    if (change.loop_range) publish_loop_range(app);
 }
 
 MasterCompSettings snapshot_master_settings(DawApp& app) { return app.engine->master_settings.get(); }

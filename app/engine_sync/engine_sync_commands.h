@@ -5,11 +5,13 @@
 // list is locked on its own and only while it is replaced or resized.
 
 #include "app/shell/daw_app.h"
-#include "app/engine_sync/engine_sync_scope.h"
+#include "app/engine_sync/engine_change.h"
 
 namespace velmora {
 
-void sync_engine(DawApp& app, EngineSyncScope sync);
+// The engine learns exactly what the change names; only the edit path
+// (edit_project) and the steps that replace or start the whole project call it.
+void publish_engine_change(DawApp& app, const EngineChange& change);
 
 void reconcile_track_links(DawApp& app);
 

@@ -38,7 +38,7 @@ void shift_clip_notes(DawApp& app, std::uint64_t clip_id, float delta) {
     if (!std::isfinite(delta) || std::fabs(delta) <= std::numeric_limits<float>::epsilon()) return;
     const std::optional<ClipLocation> location = velmora::find_clip_location(app.project.tracks, clip_id);
     if (!location) return;
-    edit_project(app, EngineSyncScope::track_notes(location->track), [&](ProjectState& edited) {
+    edit_project(app, EngineChange::track_notes(location->track), [&](ProjectState& edited) {
         for (PianoRollNote& note : edited.tracks[location->track].clips[location->clip].midi_notes) {
             note.start_beats = std::fmax(note.start_beats + delta, 0.0f);
         }

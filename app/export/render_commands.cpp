@@ -17,7 +17,7 @@
 #include "app/engine_sync/engine_sync_commands.h"
 #include "app/export/render_commands.h"
 #include "app/live_plugins/plugin_state_commands.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 #include "app/transport/transport_commands.h"
 
 namespace velmora {

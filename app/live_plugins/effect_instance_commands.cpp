@@ -32,7 +32,7 @@ bool effect_file_missing(const Track& track, std::size_t slot) {
 // and, with its slot, the engine.
 void clear_missing_effect(DawApp& app, std::size_t track_index, std::size_t slot) {
     const std::string path = app.project.tracks[track_index].effects[slot].path;
-    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, EngineChange::none(), [&](ProjectState& edited) {
         std::vector<EffectSlot>& slots = edited.tracks[track_index].effects;
         slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(slot));
         return true;

@@ -39,7 +39,7 @@ void change_track_instrument(DawApp& app, std::size_t track_index, const std::st
 
     TrackRuntime* runtime = track_index < app.track_runtimes.size() ? &app.track_runtimes[track_index] : nullptr;
     const bool sampler = is_quillsynth_path(path);
-    const bool changed = edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    const bool changed = edit_project(app, EngineChange::none(), [&](ProjectState& edited) {
         if (track_index >= edited.tracks.size()) return false;
         Track& track = edited.tracks[track_index];
         track.instrument_path = path;

@@ -88,15 +88,13 @@ SliceSummary build_smart_performance(DawApp& app) {
 
 SectionLaunchCounts apply_performance_sections(DawApp& app, std::span<const PerformanceSection> sections) {
     SectionLaunchCounts counts;
-    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    // New MIDI loop lengths play at once; the launch settings reach the engine.
+    EngineChange engine_change = EngineChange::mix();
+    for (std::size_t t = 0; t < app.project.tracks.size(); ++t) engine_change.note_tracks.push_back(t);
+    edit_project(app, engine_change, [&](ProjectState& edited) {
         counts = velmora::apply_performance_sections(edited, sections);
         return counts.clips_configured > 0;
     });
-    if (counts.clips_configured > 0) {
-        // New MIDI loop lengths play at once.
-        for (std::size_t t = 0; t < app.project.tracks.size(); ++t) sync_track_notes(app, t);
-        reconcile_track_links(app);
-    }
     return counts;
 }
 
@@ -111,7 +109,7 @@ Result<SliceSummary> auto_slice_as_one_step(DawApp& app, AutoSliceMode mode) {
     const auto was_edit_time = app.last_edit_time;
     const auto settings_before = app.project.performance_clip_settings;
     SliceSummary summary;
-    edit_project(app, UndoStep::Snapshot, EngineSyncScope::none(), [&](ProjectState&) {
+    edit_project(app, UndoStep::Snapshot, EngineChange::none(), [&](ProjectState&) {
         if (mode == AutoSliceMode::SmartSections) {
             summary = build_smart_performance(app);
         } else {

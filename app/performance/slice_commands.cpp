@@ -18,7 +18,7 @@ std::vector<ClipCut> split_clips_at_beat(DawApp& app, std::size_t track_a, std::
 }
 
 void link_clip_follow_chain(DawApp& app, std::span<const std::size_t> tracks) {
-    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) { return link_follow_chain(edited, tracks); });
+    edit_project(app, EngineChange::none(), [&](ProjectState& edited) { return link_follow_chain(edited, tracks); });
 }
 
 }  // namespace velmora

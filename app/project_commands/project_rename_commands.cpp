@@ -17,7 +17,7 @@ void apply_project_rename(DawApp& app) {
     app.rename.show_rename_project = false;
     const std::string_view name = trim_white(app.rename.rename_project_text);
     if (name.empty()) return;
-    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, EngineChange::none(), [&](ProjectState& edited) {
         edited.name = std::string(name);
         return true;
     });

@@ -12,7 +12,7 @@
 #include "app/quillsynth/preset_load.h"
 #include "app/shell/daw_app.h"
 #include "app/quillsynth/preset_commands.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 
 namespace velmora {
 

@@ -37,21 +37,24 @@ std::optional<std::size_t> picker_target_track(const DawApp& app, const PickerTa
 }
 
 std::size_t add_picked_effect(DawApp& app, std::size_t track, const PluginEntry& entry) {
-    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    std::size_t failed = 0;
+    edit_project(app, EngineChange::live_instances(), [&](ProjectState& edited) {
         edited.tracks[track].effects.push_back(EffectSlot{entry.path, entry.clap_id, false, {}, EffectListEntries{}});
+        if (track >= app.track_runtimes.size()) return true;
+        // The old instances are retired either way, so none is unloaded under
+        // a block that still processes it.
+        if (app.live.playing) {
+            failed = fit_live_effect_chain(app, track, app.live.stream_channels);
+            return true;
+        }
+        TrackRuntime& runtime = app.track_runtimes[track];
+        for (std::optional<SharedPluginInstance>& effect : std::exchange(runtime.effects, {})) {
+            if (effect) retire_live_instance(app, std::move(*effect));
+        }
+        runtime.short_effect_chain.reset();
         return true;
     });
-    if (track >= app.track_runtimes.size()) return 0;
-    // The old instances are retired either way, so none is unloaded under a
-    // block that still processes it.
-    if (app.live.playing) return fit_live_effect_chain(app, track, app.live.stream_channels);
-    TrackRuntime& runtime = app.track_runtimes[track];
-    for (std::optional<SharedPluginInstance>& effect : std::exchange(runtime.effects, {})) {
-        if (effect) retire_live_instance(app, std::move(*effect));
-    }
-    runtime.short_effect_chain.reset();
-    publish_track_list(app);
-    return 0;
+    return failed;
 }
 
 void apply_plugin_picker_choice(DawApp& app, const PluginPickerChoice& choice) {

@@ -8,23 +8,22 @@
 #include "app/shell/dialog_commands.h"
 #include "app/engine_sync/track_activation_commands.h"
 #include "app/shell/edit_project.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 
 namespace velmora {
 
 void set_project_key(DawApp& app, std::optional<std::uint8_t> key, bool minor) {
-    const bool changed = edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    // Clips that follow the project key play at their new pitch at once.
+    edit_project(app, EngineChange::clips(), [&](ProjectState& edited) {
         if (edited.project_key == key && edited.project_key_minor == minor) return false;
         edited.project_key = key;
         edited.project_key_minor = minor;
         return true;
     });
-    // Clips that follow the project key play at their new pitch at once.
-    if (changed) refresh_engine_audio_clips(app);
 }
 
 void set_project_metadata(DawApp& app, std::string ProjectState::*field, std::string text) {
-    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, EngineChange::none(), [&](ProjectState& edited) {
         if (edited.*field == text) return false;
         edited.*field = std::move(text);
         return true;

@@ -14,7 +14,7 @@ void apply_track_rename(DawApp& app) {
     const std::string_view name = trim_white(app.rename.rename_track_text);
     if (name.empty()) return;
     const std::size_t track = *app.selected_track;
-    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    edit_project(app, EngineChange::none(), [&](ProjectState& edited) {
         edited.tracks[track].name = std::string(name);
         return true;
     });
@@ -30,7 +30,7 @@ void apply_clip_rename(DawApp& app) {
     // the dialog opened.
     const std::optional<std::size_t> track = track_with_key(app, app.rename.rename_clip_target->track_key);
     if (!track) return;
-    const bool renamed = edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    const bool renamed = edit_project(app, EngineChange::none(), [&](ProjectState& edited) {
         for (Clip& clip : edited.tracks[*track].clips) {
             if (clip.id != clip_id) continue;
             clip.name = std::string(name);

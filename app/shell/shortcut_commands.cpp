@@ -18,7 +18,7 @@
 #include "app/shell/edit_project.h"
 #include "app/shell/menu_commands.h"
 #include "app/shell/shortcut_commands.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 #include "app/transport/recording_commands.h"
 #include "app/transport/transport_bar_commands.h"
 
@@ -88,7 +88,7 @@ void delete_selected_notes(DawApp& app) {
     // Removing from the back keeps the smaller indices valid.
     std::sort(doomed.begin(), doomed.end(), std::greater<>());
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
-    edit_project(app, UndoStep::Snapshot, EngineSyncScope::track_notes(at->track), [&](ProjectState& edited) {
+    edit_project(app, UndoStep::Snapshot, EngineChange::track_notes(at->track), [&](ProjectState& edited) {
         std::vector<PianoRollNote>& notes = edited.tracks[at->track].clips[at->clip].midi_notes;
         bool removed = false;
         for (const std::size_t index : doomed) {
@@ -107,7 +107,7 @@ void nudge_selected_notes(DawApp& app, const NoteNudge& nudge) {
     std::vector<std::size_t> indices = app.piano_roll.selected_notes;
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    edit_project(app, UndoStep::Snapshot, EngineSyncScope::track_notes(at->track), [&](ProjectState& edited) {
+    edit_project(app, UndoStep::Snapshot, EngineChange::track_notes(at->track), [&](ProjectState& edited) {
         std::vector<PianoRollNote>& notes = edited.tracks[at->track].clips[at->clip].midi_notes;
         bool changed = false;
         for (const std::size_t index : indices) {
@@ -147,13 +147,6 @@ void nudge_selected_clip(DawApp& app, const ClipNudge& nudge) {
     // A MIDI clip's notes lie in project beats: they travel with it.
     if (midi && (moves(nudge.beats) || new_track != track)) shift_clip_notes(app, id, new_start - start);
     move_clip_to_track(app, id, new_track, new_start);
-    if (midi) {
-        sync_track_notes(app, track);
-        if (new_track != track) sync_track_notes(app, new_track);
-    } else {
-        // The engine plays audio clips from its own schedule.
-        refresh_engine_audio_clips(app);
-    }
     app.selected_track = new_track;
 }
 

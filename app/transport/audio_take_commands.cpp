@@ -13,7 +13,7 @@
 #include "app/engine_sync/track_notes_commands.h"
 #include "app/shell/edit_project.h"
 #include "app/transport/audio_take_commands.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 #include "app/transport/transport_commands.h"
 
 namespace velmora {
@@ -79,13 +79,12 @@ Result<std::string> finish_audio_recording(DawApp& app, std::size_t track, float
 
     const float beats = recorded_audio_beats(finished->frames, finished->sample_rate, app.project.tempo_bpm);
     const std::uint64_t id = next_clip_id(app);
-    const bool added = edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    const bool added = edit_project(app, EngineChange::new_audio(), [&](ProjectState& edited) {
         if (track >= edited.tracks.size()) return false;
         edited.tracks[track].clips.push_back(new_recorded_audio_clip(id, track, start_beat, beats, finished->file_name));
         return true;
     });
     if (!added) return finished->write_error;
-    play_new_audio_clips(app);
     if (const auto path = resolve_clip_audio_path(app, app.project.tracks[track].clips.back())) request_clip_analysis(app, id, *path);
     app.selected_track = track;
     app.selected_clip = id;

@@ -25,7 +25,7 @@
 #include "app/live_plugins/plugin_retirement_commands.h"
 #include "app/live_plugins/plugin_state_commands.h"
 #include "app/live_plugins/track_plugin_params_commands.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 #include "app/transport/midi_input_commands.h"
 #include "app/transport/notes_off_commands.h"
 #include "app/transport/playback_start_commands.h"

@@ -10,7 +10,7 @@
 #include "app/shell/daw_app.h"
 #include "app/engine_sync/track_notes_commands.h"
 #include "app/shell/edit_project.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 #include "app/transport/recording_commit_commands.h"
 
 namespace velmora {
@@ -30,7 +30,7 @@ void commit_recorded_material(DawApp& app, RecordedMaterial material) {
 
 void create_midi_record_clip(DawApp& app, std::size_t track, float start_beat, std::vector<PianoRollNote> notes) {
     const std::uint64_t id = next_clip_id(app);
-    edit_project(app, EngineSyncScope::track_notes(track), [&](ProjectState& edited) {
+    edit_project(app, EngineChange::track_notes(track), [&](ProjectState& edited) {
         if (track >= edited.tracks.size()) return false;
         edited.tracks[track].clips.push_back(new_midi_record_clip(id, track, start_beat, std::move(notes)));
         return true;
@@ -38,7 +38,7 @@ void create_midi_record_clip(DawApp& app, std::size_t track, float start_beat, s
 }
 
 void commit_recorded_automation(DawApp& app, std::size_t track, std::vector<RecordedAutomationPoint> points) {
-    edit_project(app, EngineSyncScope::track_automation(track), [&](ProjectState& edited) {
+    edit_project(app, EngineChange::track_automation(track), [&](ProjectState& edited) {
         if (track >= edited.tracks.size()) return false;
         merge_recorded_automation(edited.tracks[track], points);
         return true;
@@ -47,13 +47,14 @@ void commit_recorded_automation(DawApp& app, std::size_t track, std::vector<Reco
 
 void commit_performance_recording(DawApp& app, std::vector<PerformanceTake> takes) {
     AddedTakeClips added;
-    edit_project(app, EngineSyncScope::none(), [&](ProjectState& edited) {
+    EngineChange engine_change;
+    edit_project(app, engine_change, [&](ProjectState& edited) {
         added = add_take_clips(edited.tracks, takes);
+        engine_change.note_tracks.assign(added.tracks.begin(), added.tracks.end());
+        engine_change.new_audio_files = added.audio;
         return added.count > 0;
     });
     if (added.count == 0) return;
-    for (const std::size_t track : added.tracks) sync_track_notes(app, track);
-    if (added.audio) play_new_audio_clips(app);
     app.selected_clip = added.last_id;
     app.performance_view.performance_focus_clip = added.last_id;
     app.status_text = "Performance recorded: " + std::to_string(added.count) + " clips";

@@ -82,7 +82,7 @@ void toggle_song_loop(DawApp& app) {
 void set_tempo_from_field(DawApp& app, float bpm) {
     // Typed "inf" or "nan" would reach the engine and every beat conversion.
     if (!std::isfinite(bpm)) return;
-    edit_project(app, EngineSyncScope::none(), [bpm](ProjectState& state) {
+    edit_project(app, EngineChange::none(), [bpm](ProjectState& state) {
         if (state.tempo_bpm == bpm) return false;
         state.tempo_bpm = bpm;
         return true;

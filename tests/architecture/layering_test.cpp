@@ -163,4 +163,44 @@ TEST(Layering, ApplicationMethodsLiveInApplicationFolders) {
     }
 }
 
+// The engine learns an edit of saved data only through edit_project, which
+// names what changed; the functions that publish to the engine live in
+// app/engine_sync/ (and app/live_plugins/ publishes the instances it makes
+// and retires). Besides edit_project, only the steps that replace or
+// start the whole project call them: a new caller fails here, and so does a
+// listed file that no longer needs its entry.
+TEST(Layering, OnlyTheEditPathPublishesToTheEngine) {
+    const std::regex publish_call(
+        R"re(\b(sync_tracks_to_engine|publish_track_mix_settings|sync_track_notes|publish_track_list|)re"
+        R"re(refresh_engine_audio_clips|publish_loop_range|sync_engine_meter_slots|reconcile_track_links|)re"
+        R"re(play_new_audio_clips|publish_engine_change)\s*\(\s*\*?app\b)re");
+    const std::set<fs::path> allowed = {
+        "shell/edit_project.h",
+        // Replace or start the whole project: every part of it is new.
+        "shell/daw_app.cpp",
+        "project_commands/project_folder_load_commands.cpp",
+        "project_commands/project_new_commands.cpp",
+        "project_commands/template_commands.cpp",
+        "project_commands/undo_commands.cpp",
+        "project_commands/midi_import_commands.cpp",
+        "project_commands/project_teardown_commands.cpp",
+        "export/render_commands.cpp",
+        "transport/playback_start_commands.cpp",
+        // The loop range is the transport's, not saved data.
+        "transport/live_frame_commands.cpp",
+    };
+    std::set<fs::path> calling;
+    for (const SourceFile& file : app_sources()) {
+        const fs::path folder = *file.relative.begin();
+        if (folder == fs::path("engine_sync") || folder == fs::path("live_plugins")) continue;
+        if (std::regex_search(file.text, publish_call)) calling.insert(file.relative);
+    }
+    for (const fs::path& file : calling) {
+        EXPECT_TRUE(allowed.contains(file)) << "app/" << file.string() << " publishes to the engine: go through edit_project";
+    }
+    for (const fs::path& file : allowed) {
+        EXPECT_TRUE(calling.contains(file)) << "app/" << file.string() << " no longer publishes by hand: drop its entry";
+    }
+}
+
 }  // namespace

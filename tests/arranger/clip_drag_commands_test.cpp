@@ -295,14 +295,17 @@ TEST_F(ClipDrags, GAloneSelectsWithoutAnUndoEntryOrAMove) {
     EXPECT_FALSE(app.dirty);
 }
 
-TEST_F(ClipDrags, TheEngineReschedulesAudioClipsWhenTheDragEnds) {
+// While playing, a dragged audio clip is heard where it is now from the next
+// blocks, not only once the drag ends.
+TEST_F(ClipDrags, TheEngineReschedulesAudioClipsAsTheDragMovesThem) {
     use_tracks({track_of({audio(1, 0, 4, "/music/a.wav")}), track_of({audio(2, 8, 4, "/music/b.wav")})});
     play_with_stale_schedule();
     begin(ClipDragMode::Move, 1.0f, 1, 0);
     hold_at(5.0f, 1);
-    EXPECT_EQ(scheduled_ids(), (std::vector<std::uint64_t>{999}));  // not every frame
+    std::vector<std::uint64_t> ids = scheduled_ids();
+    EXPECT_EQ(std::set<std::uint64_t>(ids.begin(), ids.end()), (std::set<std::uint64_t>{1, 2}));
     release_at(5.0f, 1);
-    const std::vector<std::uint64_t> ids = scheduled_ids();
+    ids = scheduled_ids();
     EXPECT_EQ(std::set<std::uint64_t>(ids.begin(), ids.end()), (std::set<std::uint64_t>{1, 2}));
     app.live.playing = false;
 }

@@ -19,7 +19,7 @@
 #include "app/project_commands/project_new_commands.h"
 #include "app/project_commands/project_teardown_commands.h"
 #include "app/shell/daw_app_commands.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 #include "app/transport/transport_commands.h"
 
 namespace velmora {

@@ -16,7 +16,7 @@
 #include "support/sandboxed_app.h"
 #include "app/clip_audio/audio_clip_lengths_commands.h"
 #include "app/clip_audio/audio_clip_paths_commands.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 
 namespace velmora {
 namespace {

@@ -26,7 +26,7 @@ class UndoHistory : public ProjectFixture {
 protected:
     // An edit that can be undone: moves the first clip of track 0.
     bool move_first_clip(float delta) {
-        return edit_project(*app, UndoStep::Snapshot, EngineSyncScope::track_notes(0), [&](ProjectState& edited) {
+        return edit_project(*app, UndoStep::Snapshot, EngineChange::track_notes(0), [&](ProjectState& edited) {
             edited.tracks[0].clips[0].start_beats += delta;
             return true;
         });
@@ -137,7 +137,7 @@ TEST_F(UndoHistory, AnEditThatChangedNothingTakesItsEntryBack) {
     mark_clean(*app);
     const ProjectState project = app->project;
 
-    const bool changed = edit_project(*app, UndoStep::Snapshot, EngineSyncScope::none(), [](ProjectState&) {
+    const bool changed = edit_project(*app, UndoStep::Snapshot, EngineChange::none(), [](ProjectState&) {
         return false;
     });
 
@@ -152,7 +152,7 @@ TEST_F(UndoHistory, AnEditThatChangedNothingTakesItsEntryBack) {
 }
 
 TEST_F(UndoHistory, EditsWithoutAnEntryTakeNone) {
-    ASSERT_TRUE(edit_project(*app, EngineSyncScope::none(), [](ProjectState& edited) {
+    ASSERT_TRUE(edit_project(*app, EngineChange::none(), [](ProjectState& edited) {
         edited.name = "Plain";
         return true;
     }));

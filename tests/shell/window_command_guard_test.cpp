@@ -77,7 +77,7 @@ TEST_F(WindowCommands, WhatEscapesACommandBecomesItsStatusText) {
 
 TEST_F(WindowCommands, AnEditCutShortKeepsItsPartAsOneUndoStep) {
     const bool ran = run_window_command(app, "Add Track", [&] {
-        edit_project(app, UndoStep::Snapshot, EngineSyncScope::none(), [](ProjectState& edited) {
+        edit_project(app, UndoStep::Snapshot, EngineChange::none(), [](ProjectState& edited) {
             edited.tracks.emplace_back();
             if (!edited.tracks.empty()) throw std::bad_alloc();
             return true;

@@ -151,7 +151,7 @@ TEST_F(LiveEditsOnJack, AMoveAMuteAnEffectAndALevelAreHeardWithinAFewBlocks) {
         run.heard.push_back(hear_after_edit(*listener, run.xruns));
 
         // As the mixer's fader does.
-        edit_project(*app, EngineSyncScope::none(), [](ProjectState& edited) {
+        edit_project(*app, EngineChange::none(), [](ProjectState& edited) {
             edited.tracks[1].level = 0.5f;
             return true;
         });

@@ -3,7 +3,7 @@
 #include "app/mix/project_clip_schedule.h"
 #include "app/shell/daw_app.h"
 #include "app/clip_audio/audio_clip_paths_commands.h"
-#include "app/transport/clip_schedule_commands.h"
+#include "app/engine_sync/clip_schedule_commands.h"
 #include "app/transport/playback_start_commands.h"
 
 namespace velmora {
