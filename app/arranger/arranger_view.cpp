@@ -42,7 +42,7 @@ void draw_open_menus(DawApp& app, const ArrangerFrame& frame, ArrangerInputRecor
             const Rgba8 c = track_color_for(app, *app.selected_track);
             colour = {c.r, c.g, c.b};
         }
-        draw_loop_menu(app, app.arranger_input.loop_menu_position, frame.origin_x, frame.pixels_per_beat, colour);
+        draw_loop_menu(app, app.arranger_input.loop_menu_position, frame.origin_x, frame.pixels_per_beat, colour, records);
         ImGui::EndPopup();
     }
 }
@@ -142,6 +142,7 @@ void draw_arranger(DawApp& app) {
     // A header's name area selects its track unless a clip took the click.
     if (input_records.track_click && !records.track_click) records.track_click = input_records.track_click;
     run_window_command(app, "Arranger edit", [&] {
+        carry_out_menu_choices(app, input_records);
         apply_automation_point_writes(app, input_records.automation_points);
         apply_arranger_records(app, records);
         carry_out_menu_records(app, input_records);

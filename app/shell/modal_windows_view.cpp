@@ -4,6 +4,7 @@
 
 #include "app/shell/daw_app.h"
 #include "app/shell/dialog_commands.h"
+#include "app/shell/plugin_picker_commands.h"
 #include "app/shell/settings_window_commands.h"
 #include "app/project_commands/midi_import_commands.h"
 #include "app/project_commands/pending_action_commands.h"
@@ -30,7 +31,9 @@ void show_modal_windows(DawApp& app) {
     // next window draws from the state they leave.
     if (const std::optional<UnsavedAnswer> answer = draw_unsaved_changes_window(app)) answer_unsaved_prompt(app, *answer);
     carry_out_settings_requests(app, show_settings_window(app));
-    show_plugin_picker_window(app);
+    if (const std::optional<PluginPickerChoice> choice = show_plugin_picker_window(app)) {
+        apply_plugin_picker_choice(app, *choice);
+    }
     draw_import_midi_window(app);
     carry_out_rename_applies(app, draw_rename_windows(app));
     if (const std::optional<ProjectKeyChoice> key = draw_project_info_window(app, app.info_windows)) {
