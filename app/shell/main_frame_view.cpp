@@ -25,6 +25,7 @@
 #include "app/shell/view_tabs_view.h"
 #include "app/shell/window_command_guard.h"
 #include "app/project_commands/autosave_commands.h"
+#include "app/export/export_dialog_commands.h"
 #include "app/shell/dialog_commands.h"
 #include "app/shell/frame_update_commands.h"
 #include "app/shell/menu_commands.h"
@@ -243,7 +244,12 @@ FrameRequests update_frame(DawApp& app, const WindowReport& report) {
     manage_plugin_windows(app, requests);
     draw_guarded(app, [&] { show_modal_windows(app); });
     finish_frame(app, requests);
-    draw_guarded(app, [&] { update_export_window(app, requests); });
+    draw_guarded(app, [&] {
+        prepare_export_window(app, requests);
+        if (const std::optional<ExportDialogRequests> asked = draw_export_window(app)) {
+            carry_out_export_dialog_requests(app, *asked, requests);
+        }
+    });
     return requests;
 }
 
