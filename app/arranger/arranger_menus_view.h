@@ -24,8 +24,9 @@ using OpaqueColor = std::array<std::uint8_t, 3>;
 void draw_clip_label_toggle(DawApp& app);
 // Row 2: "Grid Snap" and its None / Cell / Beat / Bar choice.
 void draw_arranger_snap_combo(DawApp& app);
-// Row 3: "Tools", the four tool buttons and "Auto Performance".
-void draw_arranger_tools(DawApp& app);
+// Row 3: "Tools", the four tool buttons and "Auto Performance"; true when
+// Auto Performance was clicked, for the caller to build after drawing.
+bool draw_arranger_tools(DawApp& app);
 // One tool button; a click makes its tool the arranger's tool.
 void draw_tool_button(DawApp& app, ArrangerTool tool, std::string_view icon);
 

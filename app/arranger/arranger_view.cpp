@@ -16,6 +16,7 @@
 #include "app/arranger/clip_drag_commands.h"
 #include "app/arranger/file_drop_commands.h"
 #include "app/arranger/track_list_commands.h"
+#include "app/performance/auto_slice_commands.h"
 #include "app/shell/frame_update_commands.h"
 #include "app/shell/theme_commands.h"
 #include "app/transport/transport_commands.h"
@@ -62,7 +63,8 @@ void draw_arranger(DawApp& app) {
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     draw_clip_label_toggle(app);
     draw_arranger_snap_combo(app);
-    draw_arranger_tools(app);
+    // The layout is built before the rows draw from the project.
+    if (draw_arranger_tools(app)) run_window_command(app, "Auto Performance", [&app] { build_auto_performance(app); });
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
 
