@@ -28,6 +28,7 @@
 #include "app/export/export_dialog_commands.h"
 #include "app/shell/dialog_commands.h"
 #include "app/shell/frame_update_commands.h"
+#include "app/shell/plugin_editor_frame.h"
 #include "app/shell/menu_commands.h"
 #include "app/shell/plugin_editor_service_commands.h"
 #include "app/shell/shortcut_commands.h"
@@ -241,7 +242,9 @@ FrameRequests update_frame(DawApp& app, const WindowReport& report) {
     // A drop on a view that takes none is ignored.
     app.arranger_input.pending_file_drops.clear();
     service_plugin_editors(app);
-    manage_plugin_windows(app, requests);
+    // The plug-in editor's window, after the central view and before the
+    // dialogs.
+    if (update_plugin_editor(app, requests)) carry_out_plugin_ui_requests(app, draw_plugin_ui_window(app), requests);
     draw_guarded(app, [&] { show_modal_windows(app); });
     finish_frame(app, requests);
     draw_guarded(app, [&] {
