@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/arranger/arranger_frame.h"
+#include "app/arranger/loop_points.h"
 #include "app/model/automation.h"
 
 namespace velmora {
@@ -45,6 +46,23 @@ struct TrackMenuAction {
     bool operator==(const TrackMenuAction&) const = default;
 };
 
+enum class ClipMenuItem : std::uint8_t { Clone = 0, MakeUnique = 1, Merge = 2 };
+
+// The item chosen in a clip's menu, for that clip.
+struct ClipMenuChoice {
+    ClipMenuItem item = ClipMenuItem::Clone;
+    std::size_t track = 0;
+    std::uint64_t clip_id = 0;
+    bool operator==(const ClipMenuChoice&) const = default;
+};
+
+// The item chosen in the ruler's loop menu, with the beat it was opened at.
+struct LoopMenuChoice {
+    LoopMenuItem item = LoopMenuItem::SetStart;
+    float beat = 0.0f;
+    bool operator==(const LoopMenuChoice&) const = default;
+};
+
 struct ArrangerInputRecords {
     // In the order written.
     std::vector<AutomationPointWrite> automation_points;
@@ -56,6 +74,9 @@ struct ArrangerInputRecords {
     std::optional<TrackMenuAction> track_menu_action;
     // The clip menu's "Delete Clip", by clip id.
     std::optional<std::uint64_t> clip_delete;
+    // The clip menu's other items, and the loop menu's.
+    std::optional<ClipMenuChoice> clip_menu_choice;
+    std::optional<LoopMenuChoice> loop_menu_choice;
 };
 
 // Points written within this many beats of an existing point replace it.

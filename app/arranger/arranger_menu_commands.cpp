@@ -7,6 +7,7 @@
 #include "app/shell/daw_app.h"
 #include "app/arranger/arranger_menu_commands.h"
 #include "app/arranger/clip_edit_commands.h"
+#include "app/arranger/clip_merge_commands.h"
 #include "app/arranger/track_list_commands.h"
 #include "app/arranger/track_mix_commands.h"
 #include "app/project_commands/undo_commands.h"
@@ -78,6 +79,17 @@ void choose_loop_menu_item(DawApp& app, LoopMenuItem item, float beat) {
     const LoopPoints chosen = apply_loop_menu_item(item, LoopPoints{app.live.loop_start_beat, app.live.loop_end_beat}, beat);
     app.live.loop_start_beat = chosen.start;
     app.live.loop_end_beat = chosen.end;
+}
+
+void carry_out_menu_choices(DawApp& app, const ArrangerInputRecords& records) {
+    if (const std::optional<ClipMenuChoice>& clip = records.clip_menu_choice) {
+        switch (clip->item) {
+            case ClipMenuItem::Clone: clone_clips_from_menu(app, clip->clip_id); break;
+            case ClipMenuItem::MakeUnique: make_clip_unique(app, clip->track, clip->clip_id); break;
+            case ClipMenuItem::Merge: merge_selected_clips(app); break;
+        }
+    }
+    if (const std::optional<LoopMenuChoice>& loop = records.loop_menu_choice) choose_loop_menu_item(app, loop->item, loop->beat);
 }
 
 }  // namespace velmora

@@ -24,4 +24,8 @@ void delete_clip_from_menu(DawApp& app, std::uint64_t clip_id);
 // The loop menu's choice with the pointer at the beat.
 void choose_loop_menu_item(DawApp& app, LoopMenuItem item, float beat);
 
+// The clip menu's Clone, Make Unique or Merge, then the loop menu's item,
+// as the menus recorded them in this frame.
+void carry_out_menu_choices(DawApp& app, const ArrangerInputRecords& records);
+
 }  // namespace velmora

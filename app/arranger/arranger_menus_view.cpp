@@ -11,8 +11,6 @@
 #include <string>
 
 #include "app/shell/daw_app.h"
-#include "app/arranger/arranger_menu_commands.h"
-#include "app/arranger/clip_edit_commands.h"
 #include "app/arranger/clip_merge_commands.h"
 #include "app/shell/theme_commands.h"
 
@@ -88,18 +86,17 @@ void draw_clip_context_menu(DawApp& app, std::uint64_t clip_id, std::size_t trac
     const bool has_link = clip->link_id.has_value();
 
     const char* clone_caption = in_selection && app.selected_clips.size() > 1 ? "Clone Selected Clips" : "Clone Clip";
-    if (menu_item(app, "clip_menu_clone", "copy.svg", clone_caption, colour)) clone_clips_from_menu(app, clip_id);
-    if (has_link && menu_item(app, "clip_menu_unique", "link-2.svg", "Make Unique", colour)) {
-        make_clip_unique(app, track, clip_id);
-    }
+    const auto choose = [&](ClipMenuItem item) { records.clip_menu_choice = ClipMenuChoice{item, track, clip_id}; };
+    if (menu_item(app, "clip_menu_clone", "copy.svg", clone_caption, colour)) choose(ClipMenuItem::Clone);
+    if (has_link && menu_item(app, "clip_menu_unique", "link-2.svg", "Make Unique", colour)) choose(ClipMenuItem::MakeUnique);
     ImGui::BeginDisabled(!(in_selection && can_merge_selected_clips(app)));
-    if (menu_item(app, "clip_menu_merge", "git-merge.svg", "Merge Clips", colour)) merge_selected_clips(app);
+    if (menu_item(app, "clip_menu_merge", "git-merge.svg", "Merge Clips", colour)) choose(ClipMenuItem::Merge);
     ImGui::EndDisabled();
     if (menu_item(app, "clip_menu_delete", "trash-2.svg", "Delete Clip", colour)) records.clip_delete = clip_id;
 }
 
 void draw_loop_menu(DawApp& app, std::optional<CanvasPoint> position, float origin_x, float pixels_per_beat,
-                    OpaqueColor colour) {
+                    OpaqueColor colour, ArrangerInputRecords& records) {
     if (!position) {
         ImGui::TextUnformatted("No cursor position");
         return;
@@ -118,7 +115,7 @@ void draw_loop_menu(DawApp& app, std::optional<CanvasPoint> position, float orig
         {LoopMenuItem::Clear, "loop_menu_clear", "x.svg", "Clear Loop"},
     };
     for (const Item& item : kItems) {
-        if (menu_item(app, item.id, item.icon, item.caption, colour)) choose_loop_menu_item(app, item.item, beat);
+        if (menu_item(app, item.id, item.icon, item.caption, colour)) records.loop_menu_choice = LoopMenuChoice{item.item, beat};
     }
 }
 

@@ -24,17 +24,19 @@ using OpaqueColor = std::array<std::uint8_t, 3>;
 void draw_clip_label_toggle(DawApp& app);
 // Row 2: "Grid Snap" and its None / Cell / Beat / Bar choice.
 void draw_arranger_snap_combo(DawApp& app);
-// Row 3: "Tools", the four tool buttons and "Auto Performance".
-void draw_arranger_tools(DawApp& app);
+// Row 3: "Tools", the four tool buttons and "Auto Performance"; true when
+// Auto Performance was clicked, for the caller to build after drawing.
+bool draw_arranger_tools(DawApp& app);
 // One tool button; a click makes its tool the arranger's tool.
 void draw_tool_button(DawApp& app, ArrangerTool tool, std::string_view icon);
 
-// The clip menu of a clip on track t: clone, make unique, merge, delete (the
-// deletion is recorded for the end of the frame).
+// The clip menu of a clip on track t: clone, make unique, merge, delete; the
+// item chosen is recorded, for after the arranger is drawn.
 void draw_clip_context_menu(DawApp& app, std::uint64_t clip_id, std::size_t track, ArrangerInputRecords& records);
-// The ruler's menu, at the pointer position captured when it opened.
+// The ruler's menu, at the pointer position captured when it opened; the
+// item chosen is recorded with the beat under that position.
 void draw_loop_menu(DawApp& app, std::optional<CanvasPoint> position, float origin_x, float pixels_per_beat,
-                    OpaqueColor colour);
+                    OpaqueColor colour, ArrangerInputRecords& records);
 // The track header menu of track t: records the chosen TrackMenuAction.
 void draw_track_header_menu(std::size_t track, ArrangerInputRecords& records);
 

@@ -8,8 +8,6 @@
 
 #include "app/arranger/arranger_menus_view.h"
 #include "app/shell/daw_app.h"
-#include "app/shell/window_command_guard.h"
-#include "app/performance/auto_slice_commands.h"
 
 namespace velmora {
 
@@ -88,7 +86,7 @@ void draw_tool_button(DawApp& app, ArrangerTool tool, std::string_view icon) {
     }
 }
 
-void draw_arranger_tools(DawApp& app) {
+bool draw_arranger_tools(DawApp& app) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Tools");
     struct Tool {
@@ -108,10 +106,9 @@ void draw_arranger_tools(DawApp& app) {
     ImGui::SameLine();
     vertical_separator();
     ImGui::SameLine();
-    if (ImGui::Button("Auto Performance")) {
-        run_window_command(app, "Auto Performance", [&app] { build_auto_performance(app); });
-    }
+    const bool auto_performance = ImGui::Button("Auto Performance");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", kAutoPerformanceHint);
+    return auto_performance;
 }
 
 }  // namespace velmora

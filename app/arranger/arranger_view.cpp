@@ -16,6 +16,7 @@
 #include "app/arranger/clip_drag_commands.h"
 #include "app/arranger/file_drop_commands.h"
 #include "app/arranger/track_list_commands.h"
+#include "app/performance/auto_slice_commands.h"
 #include "app/shell/frame_update_commands.h"
 #include "app/shell/theme_commands.h"
 #include "app/transport/transport_commands.h"
@@ -42,7 +43,7 @@ void draw_open_menus(DawApp& app, const ArrangerFrame& frame, ArrangerInputRecor
             const Rgba8 c = track_color_for(app, *app.selected_track);
             colour = {c.r, c.g, c.b};
         }
-        draw_loop_menu(app, app.arranger_input.loop_menu_position, frame.origin_x, frame.pixels_per_beat, colour);
+        draw_loop_menu(app, app.arranger_input.loop_menu_position, frame.origin_x, frame.pixels_per_beat, colour, records);
         ImGui::EndPopup();
     }
 }
@@ -62,7 +63,8 @@ void draw_arranger(DawApp& app) {
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     draw_clip_label_toggle(app);
     draw_arranger_snap_combo(app);
-    draw_arranger_tools(app);
+    // The layout is built before the rows draw from the project.
+    if (draw_arranger_tools(app)) run_window_command(app, "Auto Performance", [&app] { build_auto_performance(app); });
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
 
@@ -142,6 +144,7 @@ void draw_arranger(DawApp& app) {
     // A header's name area selects its track unless a clip took the click.
     if (input_records.track_click && !records.track_click) records.track_click = input_records.track_click;
     run_window_command(app, "Arranger edit", [&] {
+        carry_out_menu_choices(app, input_records);
         apply_automation_point_writes(app, input_records.automation_points);
         apply_arranger_records(app, records);
         carry_out_menu_records(app, input_records);

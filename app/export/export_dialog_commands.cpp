@@ -68,4 +68,22 @@ void render_from_export_dialog(DawApp& app) {
     if (Result<void> started = start_render(app, folder); !started) app.status_text = "Render failed: " + started.error();
 }
 
+void prepare_export_window(DawApp& app, FrameRequests& requests) {
+    if (collect_finished_render(app)) requests.repaint = true;
+    if (app.export_dialog.show_export_dialog) repair_export_range(app);
+}
+
+void carry_out_export_dialog_requests(DawApp& app, const ExportDialogRequests& asked, FrameRequests& requests) {
+    if (asked.use_loop) use_loop_as_render_range(app);
+    if (asked.full_song) use_song_as_render_range(app);
+    if (asked.choose_folder) choose_export_folder(app);
+    if (asked.start) {
+        render_from_export_dialog(app);
+        // The progress shows from the next frame on.
+        requests.repaint = true;
+    }
+    if (asked.cancel) app.export_dialog.render_progress.reset();
+    if (asked.cancel || asked.closed) app.export_dialog.show_export_dialog = false;
+}
+
 }  // namespace velmora

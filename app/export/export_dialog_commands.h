@@ -2,7 +2,9 @@
 // The Export Audio window's commands: its range buttons, the output folder,
 // starting a render, and collecting the render's result every frame.
 
+#include "app/export/export_dialog_requests.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/window_report.h"
 
 namespace velmora {
 
@@ -28,5 +30,14 @@ void choose_export_folder(DawApp& app);
 
 // "Render": into export_folder, else the dialogs' start folder, else ".".
 void render_from_export_dialog(DawApp& app);
+
+// The frame's last step, before the window draws: takes a finished
+// render's result into the status line whether the window shows or not
+// (and asks for one more frame to show it), and repairs the range of a
+// shown window.
+void prepare_export_window(DawApp& app, FrameRequests& requests);
+
+// Carries out the window's buttons of one frame, in the window's order.
+void carry_out_export_dialog_requests(DawApp& app, const ExportDialogRequests& asked, FrameRequests& requests);
 
 }  // namespace velmora

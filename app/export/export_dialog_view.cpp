@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <spdlog/fmt/fmt.h>
 #include <string>
 #include <string_view>
 
 #include "app/arranger/arranger_menus_view.h"
 #include "app/shell/daw_app.h"
-#include "app/export/export_dialog_commands.h"
 
 namespace velmora {
 namespace {
@@ -61,13 +61,8 @@ bool icon_text_button(DawApp& app, const char* icon, const char* caption, bool e
     return draw_icon_text_button(app, caption, icon, caption, tint, kIconSize, 0.0f, 0.0f, std::nullopt);
 }
 
-struct ExportDialogActions {
-    bool start = false;
-    bool close = false;
-};
-
-ExportDialogActions draw_export_dialog(DawApp& app) {
-    ExportDialogActions actions;
+ExportDialogRequests draw_export_dialog(DawApp& app) {
+    ExportDialogRequests actions;
     RenderSettings& render = app.export_dialog.render_settings;
     const bool rendering = app.export_dialog.render_job != nullptr;
 
@@ -116,14 +111,14 @@ ExportDialogActions draw_export_dialog(DawApp& app) {
     ImGui::SetNextItemWidth(90.0f);
     ImGui::DragFloat("##render_end_beats", &render.render_end_beats, 0.25f, 0.0f, 0.0f, "%.2f");
     ImGui::SameLine();
-    if (icon_text_button(app, "repeat.svg", "Use Loop")) use_loop_as_render_range(app);
+    if (icon_text_button(app, "repeat.svg", "Use Loop")) actions.use_loop = true;
     ImGui::SameLine();
-    if (icon_text_button(app, "music.svg", "Full Song")) use_song_as_render_range(app);
+    if (icon_text_button(app, "music.svg", "Full Song")) actions.full_song = true;
     if (render.render_end_beats <= render.render_start_beats) {
         text("Range end must be greater than start; end will default to song end.");
     }
 
-    if (icon_text_button(app, "folder.svg", "Choose Folder")) choose_export_folder(app);
+    if (icon_text_button(app, "folder.svg", "Choose Folder")) actions.choose_folder = true;
     ImGui::SameLine();
     // A folder's name is drawn as text, never as a format.
     text(app.export_dialog.export_folder ? app.export_dialog.export_folder->string() : std::string("(choose folder)"));
@@ -134,35 +129,24 @@ ExportDialogActions draw_export_dialog(DawApp& app) {
     if (icon_text_button(app, "disc.svg", "Render", !rendering)) actions.start = true;
     ImGui::EndDisabled();
     ImGui::SameLine();
-    if (icon_text_button(app, "x.svg", "Cancel")) actions.close = true;
+    if (icon_text_button(app, "x.svg", "Cancel")) actions.cancel = true;
     if (rendering) text("Rendering in background...");
     return actions;
 }
 
 }  // namespace
 
-void update_export_window(DawApp& app, FrameRequests& requests) {
-    if (collect_finished_render(app)) requests.repaint = true;
-    if (!app.export_dialog.show_export_dialog) return;
-
+std::optional<ExportDialogRequests> draw_export_window(DawApp& app) {
+    if (!app.export_dialog.show_export_dialog) return std::nullopt;
     bool open = true;
-    repair_export_range(app);
     ImGui::SetNextWindowSize(ImVec2(560.0f, 0.0f), ImGuiCond_FirstUseEver);
-    ExportDialogActions actions;
+    ExportDialogRequests requests;
     if (ImGui::Begin(kExportWindowTitle, &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize)) {
-        actions = draw_export_dialog(app);
+        requests = draw_export_dialog(app);
     }
     ImGui::End();
-    if (actions.start) {
-        render_from_export_dialog(app);
-        // The progress shows from the next frame on.
-        requests.repaint = true;
-    }
-    if (actions.close) {
-        app.export_dialog.render_progress.reset();
-        open = false;
-    }
-    app.export_dialog.show_export_dialog = open;
+    requests.closed = !open;
+    return requests;
 }
 
 }  // namespace velmora

@@ -2,7 +2,9 @@
 // The Export Audio ("Render") window: the render settings, the range, the
 // output folder, the running render's progress and the Render button.
 
-#include "app/shell/window_report.h"
+#include <optional>
+
+#include "app/export/export_dialog_requests.h"
 
 namespace velmora {
 
@@ -10,9 +12,9 @@ struct DawApp;
 
 inline constexpr const char* kExportWindowTitle = "Render";
 
-// The frame's last step: takes a finished render's result into the status
-// line whether the window shows or not (and asks for one more frame to show
-// it), then draws the window while show_export_dialog is set.
-void update_export_window(DawApp& app, FrameRequests& requests);
+// Draws the window while show_export_dialog is set and returns the buttons
+// clicked in it (none while it is hidden), for
+// carry_out_export_dialog_requests after drawing.
+std::optional<ExportDialogRequests> draw_export_window(DawApp& app);
 
 }  // namespace velmora

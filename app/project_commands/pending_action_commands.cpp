@@ -110,4 +110,20 @@ void unsaved_prompt_cancel(DawApp& app) {
     app.unsaved_prompt.pending_exit = false;
 }
 
+void answer_unsaved_prompt(DawApp& app, UnsavedAnswer answer) {
+    switch (answer) {
+        case UnsavedAnswer::SaveAndContinue:
+            // A failed save keeps the prompt open, the request waiting and
+            // the reason in the status.
+            unsaved_prompt_save_and_continue(app);
+            return;
+        case UnsavedAnswer::Discard:
+            unsaved_prompt_discard(app);
+            return;
+        case UnsavedAnswer::Cancel:
+            unsaved_prompt_cancel(app);
+            return;
+    }
+}
+
 }  // namespace velmora

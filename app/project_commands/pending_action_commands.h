@@ -20,4 +20,7 @@ void unsaved_prompt_discard(DawApp& app);
 
 void unsaved_prompt_cancel(DawApp& app);
 
+// The answer the prompt recorded while it was drawn.
+void answer_unsaved_prompt(DawApp& app, UnsavedAnswer answer);
+
 }  // namespace velmora

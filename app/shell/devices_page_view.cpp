@@ -14,7 +14,6 @@
 #include "app/shell/daw_app.h"
 #include "app/shell/devices_page.h"
 #include "app/shell/text_choice_view.h"
-#include "app/shell/devices_page_commands.h"
 #include "app/transport/midi_input_commands.h"
 
 namespace velmora {
@@ -75,7 +74,7 @@ bool device_group(MidiDeviceConfig& device, const std::vector<std::string>& inpu
 
 }  // namespace
 
-void devices_settings_page(DawApp& app) {
+void devices_settings_page(DawApp& app, SettingsRequests& requests) {
     draw_heading("Devices");
     ImGui::Separator();
     ImGui::TextUnformatted(
@@ -105,7 +104,7 @@ void devices_settings_page(DawApp& app) {
     remove_marked_device(devices, marked);
 
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
-    if (ImGui::Button("Reconnect MIDI Now")) reconnect_midi_now(app);
+    if (ImGui::Button("Reconnect MIDI Now")) requests.push_back(SettingsRequest::ReconnectMidi);
     ImGui::SameLine();
     ImGui::TextUnformatted("Enabled input ports open together. Output ports are saved for controller feedback routing.");
 }

@@ -12,7 +12,6 @@
 #include "app/model/utf8.h"
 #include "app/project/midi_import.h"
 #include "app/shell/daw_app.h"
-#include "app/project_commands/midi_import_commands.h"
 
 namespace velmora {
 
@@ -73,10 +72,10 @@ void instrument_combo(const char* label, std::string& chosen, std::span<const st
 
 }  // namespace
 
-void show_import_midi_body(DawApp& app) {
+bool show_import_midi_body(DawApp& app) {
     if (!app.midi_files.midi_import) {
         app.midi_files.show_import_midi = false;
-        return;
+        return false;
     }
     MidiImportDialogState& dialog = *app.midi_files.midi_import;
 
@@ -97,9 +96,11 @@ void show_import_midi_body(DawApp& app) {
     const bool cancel = icon_text_button(app, "cancel", "x.svg", "Cancel");
 
     if (cancel) app.midi_files.show_import_midi = false;
-    if (import) apply_midi_import(app);
+    // The import takes the choices with it.
+    if (import) return true;
     // A closed window forgets its choices.
     if (!app.midi_files.show_import_midi) app.midi_files.midi_import.reset();
+    return false;
 }
 
 }  // namespace velmora

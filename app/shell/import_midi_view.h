@@ -8,21 +8,24 @@
 //
 //     if (app.midi_files.show_import_midi) {
 //         ImGui::SetNextWindowSize(ImVec2(520, 420), ImGuiCond_FirstUseEver);
-//         if (ImGui::Begin("Import MIDI", &app.midi_files.show_import_midi)) show_import_midi_body(app);
+//         bool import = false;
+//         if (ImGui::Begin("Import MIDI", &app.midi_files.show_import_midi)) import = show_import_midi_body(app);
 //         ImGui::End();
+//         if (import) apply_midi_import(app);
 //     }
 //
-// The body carries out its buttons itself: "Import" runs apply_midi_import
-// ("MIDI import failed: " and why in the status should it fail), "Cancel"
-// closes the window. Once the window is closed, by Cancel or by its close
-// button (which Begin wrote into show_import_midi), the dialog's choices are
-// dropped, so the next file starts from the defaults. Without a dialog the
-// body closes the window and draws nothing.
+// The body returns whether "Import" was clicked; the caller then runs
+// apply_midi_import ("MIDI import failed: " and why in the status should it
+// fail), which takes the dialog's choices. "Cancel" closes the window. Once
+// the window is closed, by Cancel or by its close button (which Begin wrote
+// into show_import_midi), the dialog's choices are dropped, so the next file
+// starts from the defaults. Without a dialog the body closes the window and
+// draws nothing.
 
 namespace velmora {
 
 struct DawApp;
 
-void show_import_midi_body(DawApp& app);
+bool show_import_midi_body(DawApp& app);
 
 }  // namespace velmora

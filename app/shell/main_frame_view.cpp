@@ -25,10 +25,15 @@
 #include "app/shell/view_tabs_view.h"
 #include "app/shell/window_command_guard.h"
 #include "app/project_commands/autosave_commands.h"
+#include "app/export/export_dialog_commands.h"
+#include "app/shell/dialog_commands.h"
 #include "app/shell/frame_update_commands.h"
+#include "app/shell/plugin_editor_frame.h"
+#include "app/shell/menu_commands.h"
 #include "app/shell/plugin_editor_service_commands.h"
 #include "app/shell/shortcut_commands.h"
 #include "app/transport/live_frame_commands.h"
+#include "app/transport/transport_bar_commands.h"
 
 namespace velmora {
 
@@ -170,17 +175,23 @@ void draw_guarded(DawApp& app, Draw&& draw) {
 void draw_main_frame(DawApp& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     float top = 0.0f;
+    MenuBarRequest menu_request;
     top += top_panel(kMenuBarPanel, top, [&] {
-        menu_bar(app);
+        menu_request = menu_bar(app);
     });
+    carry_out_menu_request(app, menu_request);
     top += top_panel(kViewTabsPanel, top, [&] {
         view_tabs_row(app);
     });
     update_piano_roll_focus(app, pointer_position());
     if (app.window.show_transport) {
+        // The meter shows the output's peak as this frame finds it.
+        update_master_meter(app);
+        TransportBarRequests transport;
         top += top_panel(kToolbarPanel, top, [&] {
-            draw_transport_bar(app);
+            transport = draw_transport_bar(app);
         });
+        carry_out_transport_bar_requests(app, transport);
     }
 
     MainFrameLayout& layout = app.window.frame_layout;
@@ -205,9 +216,11 @@ void draw_main_frame(DawApp& app) {
     }
     if (app.info_windows.show_project_info) {
         const CanvasRect rect{right - layout.info_panel_width, panel_top, right, panel_top + panel_height};
+        std::optional<std::size_t> clicked_track;
         side_panel(kInfoPanel, rect, false, layout.info_panel_width, [&] {
-            draw_project_info_panel(app);
+            clicked_track = draw_project_info_panel(app);
         });
+        if (clicked_track) select_track_from_info_panel(app, *clicked_track);
         right -= rect.width();
     }
 
@@ -229,10 +242,17 @@ FrameRequests update_frame(DawApp& app, const WindowReport& report) {
     // A drop on a view that takes none is ignored.
     app.arranger_input.pending_file_drops.clear();
     service_plugin_editors(app);
-    manage_plugin_windows(app, requests);
+    // The plug-in editor's window, after the central view and before the
+    // dialogs.
+    if (update_plugin_editor(app, requests)) carry_out_plugin_ui_requests(app, draw_plugin_ui_window(app), requests);
     draw_guarded(app, [&] { show_modal_windows(app); });
     finish_frame(app, requests);
-    draw_guarded(app, [&] { update_export_window(app, requests); });
+    draw_guarded(app, [&] {
+        prepare_export_window(app, requests);
+        if (const std::optional<ExportDialogRequests> asked = draw_export_window(app)) {
+            carry_out_export_dialog_requests(app, *asked, requests);
+        }
+    });
     return requests;
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,17 +16,9 @@
 #include "app/project/templates.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/recent_projects_menu.h"
-#include "app/shell/window_command_guard.h"
 #include "app/performance/auto_slice_commands.h"
-#include "app/project_commands/pending_action_commands.h"
-#include "app/project_commands/project_new_commands.h"
-#include "app/project_commands/project_rename_commands.h"
 #include "app/project_commands/template_commands.h"
-#include "app/project_commands/undo_commands.h"
-#include "app/shell/menu_commands.h"
 #include "app/shell/theme_commands.h"
-#include "app/transport/recording_commands.h"
-#include "app/transport/transport_bar_commands.h"
 
 namespace velmora {
 
@@ -54,16 +45,13 @@ void use_menu_text_size() {
     ImGui::SetWindowFontScale(kMenuTextSize / (ImGui::GetCurrentContext()->FontBaseSize * inherited));
 }
 
-// The command of the item clicked in this frame. It runs once the menus are
-// drawn, through the window's command guard: a command that throws then
-// cannot leave a menu half drawn, nor end the window.
+// The item clicked in this frame; a later click replaces an earlier one.
 struct MenuChoice {
-    std::string caption;
-    std::function<void()> command;
+    MenuBarRequest request;
 
-    void choose(std::string_view item, std::function<void()> run) {
-        caption = item;
-        command = std::move(run);
+    template <class Command>
+    void choose(std::string_view item, Command command) {
+        request = MenuRequest{std::string(item), std::move(command)};
     }
 };
 
@@ -131,7 +119,7 @@ bool begin_menu(const char* title) {
     return open;
 }
 
-void templates_menu(DawApp& app, MenuChoice& choice) {
+void templates_menu(MenuChoice& choice) {
     const std::vector<TemplateEntry> templates = list_templates();
     if (templates.empty()) {
         ImGui::TextUnformatted("No templates found");
@@ -140,9 +128,7 @@ void templates_menu(DawApp& app, MenuChoice& choice) {
     for (std::size_t i = 0; i < templates.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         if (outside_name_button(templates[i].display_name)) {
-            choice.choose("New From Template", [&app, path = templates[i].path] {
-                request_project_action(app, PendingProjectAction::load_template(path));
-            });
+            choice.choose("New From Template", PendingProjectAction::load_template(templates[i].path));
             ImGui::CloseCurrentPopup();
         }
         ImGui::PopID();
@@ -167,9 +153,7 @@ void recent_projects_menu(DawApp& app, MenuChoice& choice) {
             ImGui::EndTooltip();
         }
         if (clicked) {
-            choice.choose("Open Recent", [&app, path = entry.path] {
-                request_project_action(app, PendingProjectAction::open_path(path));
-            });
+            choice.choose("Open Recent", PendingProjectAction::open_path(entry.path));
             ImGui::CloseCurrentPopup();
         }
         ImGui::PopID();
@@ -179,50 +163,41 @@ void recent_projects_menu(DawApp& app, MenuChoice& choice) {
 // An item that closes the menu and chooses its command, named by its caption.
 template <class Command>
 void command_item(DawApp& app, MenuChoice& choice, const char* id, const char* icon, const char* caption,
-                  std::uint32_t tint, Command&& command) {
-    if (closing_menu_item(app, id, icon, caption, tint)) choice.choose(caption, std::forward<Command>(command));
+                  std::uint32_t tint, Command command) {
+    if (closing_menu_item(app, id, icon, caption, tint)) choice.choose(caption, std::move(command));
 }
 
 void file_menu(DawApp& app, MenuChoice& choice) {
     constexpr std::uint32_t tint = kFileTint;
-    const auto project_action = [&app](PendingProjectAction action) {
-        return [&app, action] { request_project_action(app, action); };
-    };
-    command_item(app, choice, "new", "file-plus.svg", "New Project", tint,
-                 project_action(PendingProjectAction::new_project()));
+    command_item(app, choice, "new", "file-plus.svg", "New Project", tint, PendingProjectAction::new_project());
     if (begin_submenu(app, "New From Template")) {
-        templates_menu(app, choice);
+        templates_menu(choice);
         ImGui::EndMenu();
     }
-    command_item(app, choice, "open", "folder.svg", "Open Project", tint,
-                 project_action(PendingProjectAction::open_dialog()));
+    command_item(app, choice, "open", "folder.svg", "Open Project", tint, PendingProjectAction::open_dialog());
     if (begin_submenu(app, "Open Recent")) {
         recent_projects_menu(app, choice);
         ImGui::EndMenu();
     }
-    command_item(app, choice, "rename", "edit-3.svg", "Rename Project...", tint, [&app] { begin_project_rename(app); });
-    command_item(app, choice, "save", "save.svg", "Save Project", tint, [&app] { save_project_reporting(app); });
-    command_item(app, choice, "save_as", "save.svg", "Save Project As...", tint,
-                 [&app] { save_project_as_reporting(app); });
-    command_item(app, choice, "save_version", "save.svg", "Save New Version", tint,
-                 [&app] { save_new_version_reporting(app); });
+    command_item(app, choice, "rename", "edit-3.svg", "Rename Project...", tint, MenuCommand::RenameProject);
+    command_item(app, choice, "save", "save.svg", "Save Project", tint, MenuCommand::Save);
+    command_item(app, choice, "save_as", "save.svg", "Save Project As...", tint, MenuCommand::SaveAs);
+    command_item(app, choice, "save_version", "save.svg", "Save New Version", tint, MenuCommand::SaveNewVersion);
     ImGui::Separator();
-    command_item(app, choice, "import_midi", "download.svg", "Import MIDI", tint,
-                 project_action(PendingProjectAction::import_midi()));
-    command_item(app, choice, "export_midi", "upload.svg", "Export MIDI", tint, [&app] { export_midi_reporting(app); });
+    command_item(app, choice, "import_midi", "download.svg", "Import MIDI", tint, PendingProjectAction::import_midi());
+    command_item(app, choice, "export_midi", "upload.svg", "Export MIDI", tint, MenuCommand::ExportMidi);
     ImGui::Separator();
-    const auto render = [&app](ExportFormat format) { return [&app, format] { open_render_dialog(app, format); }; };
-    command_item(app, choice, "render_wav", "disc.svg", "Render to WAV...", tint, render(ExportFormat::Wav));
-    command_item(app, choice, "render_ogg", "disc.svg", "Render to OGG...", tint, render(ExportFormat::Ogg));
-    command_item(app, choice, "render_flac", "disc.svg", "Render to FLAC...", tint, render(ExportFormat::Flac));
+    command_item(app, choice, "render_wav", "disc.svg", "Render to WAV...", tint, ExportFormat::Wav);
+    command_item(app, choice, "render_ogg", "disc.svg", "Render to OGG...", tint, ExportFormat::Ogg);
+    command_item(app, choice, "render_flac", "disc.svg", "Render to FLAC...", tint, ExportFormat::Flac);
     if (closing_menu_item(app, "settings", "settings.svg", "Settings...", tint)) app.settings_window.show_settings = true;
 }
 
-void auto_slice_menu(DawApp& app, MenuChoice& choice) {
+void auto_slice_menu(MenuChoice& choice) {
     for (const AutoSliceMode mode : {AutoSliceMode::SmartSections, AutoSliceMode::ByBar, AutoSliceMode::ByPhrase}) {
         const std::string caption(auto_slice_mode_name(mode));
         if (ImGui::Button(caption.c_str())) {
-            choice.choose("Auto Slice To Performance", [&app, mode] { auto_slice_to_performance(app, mode); });
+            choice.choose("Auto Slice To Performance", mode);
             ImGui::CloseCurrentPopup();
         }
     }
@@ -231,15 +206,15 @@ void auto_slice_menu(DawApp& app, MenuChoice& choice) {
 void edit_menu(DawApp& app, MenuChoice& choice) {
     constexpr std::uint32_t tint = kEditTint;
     // Always enabled: an empty history makes them do nothing.
-    if (menu_item(app, "undo", "corner-left-up.svg", "Undo", tint)) choice.choose("Undo", [&app] { undo(app); });
-    if (menu_item(app, "redo", "corner-right-up.svg", "Redo", tint)) choice.choose("Redo", [&app] { redo(app); });
+    if (menu_item(app, "undo", "corner-left-up.svg", "Undo", tint)) choice.choose("Undo", MenuCommand::Undo);
+    if (menu_item(app, "redo", "corner-right-up.svg", "Redo", tint)) choice.choose("Redo", MenuCommand::Redo);
     ImGui::Separator();
     if (menu_item(app, "cut", "scissors.svg", "Cut", tint)) app.status_text = "Cut";
     if (menu_item(app, "copy", "copy.svg", "Copy", tint)) app.status_text = "Copy";
     if (menu_item(app, "paste", "clipboard.svg", "Paste", tint)) app.status_text = "Paste";
     ImGui::Separator();
     if (begin_submenu(app, "Auto Slice To Performance")) {
-        auto_slice_menu(app, choice);
+        auto_slice_menu(choice);
         ImGui::EndMenu();
     }
 }
@@ -265,13 +240,11 @@ void transport_menu(DawApp& app, MenuChoice& choice) {
     constexpr std::uint32_t tint = kTransportTint;
     const bool rendering = app.export_dialog.render_job != nullptr;
     ImGui::BeginDisabled(rendering);
-    if (menu_item(app, "play", "play.svg", "Play", tint)) choice.choose("Play", [&app] { play_song_from_start(app); });
+    if (menu_item(app, "play", "play.svg", "Play", tint)) choice.choose("Play", MenuCommand::Play);
     ImGui::EndDisabled();
-    if (menu_item(app, "stop", "stop-circle.svg", "Stop", tint)) choice.choose("Stop", [&app] { transport_stop(app); });
+    if (menu_item(app, "stop", "stop-circle.svg", "Stop", tint)) choice.choose("Stop", MenuCommand::Stop);
     ImGui::BeginDisabled(rendering);
-    if (menu_item(app, "record", "circle.svg", "Record", tint)) {
-        choice.choose("Record", [&app] { toggle_recording(app); });
-    }
+    if (menu_item(app, "record", "circle.svg", "Record", tint)) choice.choose("Record", MenuCommand::Record);
     ImGui::EndDisabled();
 }
 
@@ -290,7 +263,7 @@ void menu(DawApp& app, MenuChoice& choice, const char* title, void (*items)(DawA
 
 }  // namespace
 
-void menu_bar(DawApp& app) {
+MenuBarRequest menu_bar(DawApp& app) {
     // A child window of its own carries the toolkit's menu bar, so the
     // smaller text stays within the row.
     constexpr ImGuiWindowFlags kRowFlags = ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoScrollbar |
@@ -308,7 +281,7 @@ void menu_bar(DawApp& app) {
         }
     }
     ImGui::EndChild();
-    if (choice.command) run_window_command(app, choice.caption, choice.command);
+    return std::move(choice.request);
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 // Render items.
 
 #include "app/shell/daw_app.h"
+#include "app/shell/menu_bar_requests.h"
 
 namespace velmora {
 
@@ -23,5 +24,9 @@ void play_song_from_start(DawApp& app);
 
 // The Render items: the Export Audio dialog opens with the format chosen.
 void open_render_dialog(DawApp& app, ExportFormat format);
+
+// Runs the item the menu row recorded, if any, through the window's command
+// guard: a failure becomes "<caption> failed: <reason>" in the status.
+void carry_out_menu_request(DawApp& app, const MenuBarRequest& request);
 
 }  // namespace velmora

@@ -1,13 +1,13 @@
-// The Metadata window: six fields bound to the project's metadata; every
-// edit takes effect at once and marks the project changed.
+// The Metadata window: six fields showing the project's metadata. An edit is
+// recorded while drawing; carried out, it marks the project changed.
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
 #include <string>
+#include <vector>
 
-#include "app/shell/daw_app.h"
-#include "app/shell/dialog_commands.h"
+#include "app/shell/info_windows_state.h"
 #include "app/shell/modal_windows_view.h"
 
 namespace velmora {
@@ -29,20 +29,22 @@ constexpr MetadataField kMetadataFields[] = {
 
 }  // namespace
 
-void draw_metadata_window(DawApp& app) {
-    if (!app.info_windows.show_metadata) return;
+std::vector<MetadataEdit> draw_metadata_window(InfoWindowsState& windows, const ProjectState& project) {
+    std::vector<MetadataEdit> edits;
+    if (!windows.show_metadata) return edits;
     bool open = true;
     if (ImGui::Begin("Metadata", &open, ImGuiWindowFlags_AlwaysAutoResize)) {
         for (const MetadataField& field : kMetadataFields) {
             ImGui::TextUnformatted(field.label);
-            std::string text = app.project.*field.field;
+            std::string text = project.*field.field;
             const bool edited =
                 field.multi_line ? ImGui::InputTextMultiline(field.id, &text) : ImGui::InputText(field.id, &text);
-            if (edited) set_project_metadata(app, field.field, std::move(text));
+            if (edited) edits.push_back({field.field, std::move(text)});
         }
     }
     ImGui::End();
-    if (!open) app.info_windows.show_metadata = false;
+    if (!open) windows.show_metadata = false;
+    return edits;
 }
 
 }  // namespace velmora

@@ -3,6 +3,14 @@
 // application is set; its close button clears the flag. They do not block
 // the rest of the window, and several may be open at once.
 
+#include <optional>
+#include <vector>
+
+#include "app/project_commands/unsaved_prompt_state.h"
+#include "app/shell/info_window_requests.h"
+#include "app/shell/info_windows_state.h"
+#include "app/shell/rename_dialogs_state.h"
+
 namespace velmora {
 
 struct DawApp;
@@ -14,14 +22,17 @@ void show_modal_windows(DawApp& app);
 
 // "Save & Continue", "Discard" or "Cancel" for the project command or the
 // exit waiting behind the prompt; its close button answers like Cancel.
-void draw_unsaved_changes_window(DawApp& app);
-// Rename Track, Rename Clip and Rename Project: Apply renames and closes;
-// Enter in the field does not apply.
-void draw_rename_windows(DawApp& app);
-// Name, key (with its mode), tempo, time signature and sample rate.
-void draw_project_info_window(DawApp& app);
-// Artist, title, album, genre, year and comment, edited in place.
-void draw_metadata_window(DawApp& app);
+// Returns the answer given in this frame, carried out by the caller.
+std::optional<UnsavedAnswer> draw_unsaved_changes_window(DawApp& app);
+// Rename Track, Rename Clip and Rename Project: Apply closes its window and
+// is returned, for the caller to rename; Enter in the field does not apply.
+std::vector<RenameApply> draw_rename_windows(DawApp& app);
+// Name, key (with its mode), tempo, time signature and sample rate; returns
+// the key chosen in this frame, for the caller to set.
+std::optional<ProjectKeyChoice> draw_project_info_window(const DawApp& app, InfoWindowsState& windows);
+// Artist, title, album, genre, year and comment; returns this frame's edits,
+// for the caller to carry out.
+std::vector<MetadataEdit> draw_metadata_window(InfoWindowsState& windows, const ProjectState& project);
 void draw_about_window(DawApp& app);
 void draw_help_window(DawApp& app);
 void draw_shortcuts_window(DawApp& app);

@@ -194,4 +194,14 @@ void settle_plugin_ui_flag(DawApp& app, bool open, FrameRequests& requests) {
     return_to_main_window(app, requests);
 }
 
+void carry_out_plugin_ui_requests(DawApp& app, const PluginUiRequests& asked, FrameRequests& requests) {
+    if (asked.bring_to_front) bring_plugin_editor_to_front(app);
+    bool open = asked.open;
+    if (asked.close_editor) {
+        close_plugin_editor_clicked(app, requests);
+        open = false;
+    }
+    settle_plugin_ui_flag(app, open, requests);
+}
+
 }  // namespace velmora

@@ -1,16 +1,15 @@
 #pragma once
-// The plug-in editor's per-frame management and its "Plugin UI" window.
+// The plug-in editor's "Plugin UI" window.
 
-#include "app/shell/window_report.h"
+#include "app/shell/plugin_ui_requests.h"
 
 namespace velmora {
 
 struct DawApp;
 
-// Once per frame, after the central view and before the modal windows.
-void manage_plugin_windows(DawApp& app, FrameRequests& requests);
-
-// The "Plugin UI" window's body; true when "Close Editor" was clicked.
-bool draw_plugin_ui_window(DawApp& app);
+// Draws the window for one frame (once update_plugin_editor said it shows)
+// and returns what it recorded, for carry_out_plugin_ui_requests after
+// drawing.
+PluginUiRequests draw_plugin_ui_window(DawApp& app);
 
 }  // namespace velmora

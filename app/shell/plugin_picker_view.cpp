@@ -12,7 +12,6 @@
 #include "app/arranger/arranger_menus_view.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/text_choice_view.h"
-#include "app/shell/plugin_picker_commands.h"
 
 namespace velmora {
 
@@ -60,14 +59,14 @@ PluginPickerChoice draw_plugin_picker_body(DawApp& app) {
     return choice;
 }
 
-void show_plugin_picker_window(DawApp& app) {
-    if (!app.plugin_picker.show_plugin_picker) return;
+std::optional<PluginPickerChoice> show_plugin_picker_window(DawApp& app) {
+    if (!app.plugin_picker.show_plugin_picker) return std::nullopt;
     PluginPickerChoice choice;
     if (ImGui::Begin("Plugin Picker", &app.plugin_picker.show_plugin_picker, ImGuiWindowFlags_AlwaysAutoResize)) {
         choice = draw_plugin_picker_body(app);
     }
     ImGui::End();
-    apply_plugin_picker_choice(app, choice);
+    return choice;
 }
 
 }  // namespace velmora

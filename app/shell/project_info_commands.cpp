@@ -30,6 +30,10 @@ void set_project_metadata(DawApp& app, std::string ProjectState::*field, std::st
     });
 }
 
+void carry_out_metadata_edits(DawApp& app, std::span<const MetadataEdit> edits) {
+    for (const MetadataEdit& edit : edits) set_project_metadata(app, edit.field, edit.text);
+}
+
 void select_track_from_info_panel(DawApp& app, std::size_t track) {
     if (track >= app.project.tracks.size()) return;
     app.selected_track = track;

@@ -8,7 +8,6 @@
 
 #include "app/model/key_names.h"
 #include "app/shell/daw_app.h"
-#include "app/shell/dialog_commands.h"
 #include "app/shell/dialog_widgets_view.h"
 #include "app/shell/info_texts.h"
 #include "app/shell/modal_windows_view.h"
@@ -30,8 +29,8 @@ std::string sample_rate_line(const DawApp& app) {
     return "Sample Rate: " + sample_rate_khz_text(engine_sample_rate(app));
 }
 
-// The "Key" row; a choice or a toggle is carried out once after the row.
-void draw_key_row(DawApp& app) {
+// The "Key" row; a choice or a toggle is returned once, for after drawing.
+std::optional<ProjectKeyChoice> draw_key_row(const DawApp& app) {
     const std::optional<std::uint8_t> key = app.project.project_key;
     const bool minor = app.project.project_key_minor;
     std::optional<std::uint8_t> chosen_key = key;
@@ -64,26 +63,29 @@ void draw_key_row(DawApp& app) {
     if (ImGui::Checkbox("Minor", &chosen_minor)) changed = true;
     ImGui::EndDisabled();
 
-    if (changed) set_project_key(app, chosen_key, chosen_minor);
+    if (!changed) return std::nullopt;
+    return ProjectKeyChoice{chosen_key, chosen_minor};
 }
 
 }  // namespace
 
-void draw_project_info_window(DawApp& app) {
-    if (!app.info_windows.show_project_info) return;
+std::optional<ProjectKeyChoice> draw_project_info_window(const DawApp& app, InfoWindowsState& windows) {
+    if (!windows.show_project_info) return std::nullopt;
     bool open = true;
+    std::optional<ProjectKeyChoice> choice;
     if (ImGui::Begin("Project Info", &open, ImGuiWindowFlags_AlwaysAutoResize)) {
         text_line("Project: " + app.project.name);
-        draw_key_row(app);
+        choice = draw_key_row(app);
         text_line("Tempo: " + shortest_decimal_text(app.project.tempo_bpm) + " BPM");
         ImGui::TextUnformatted("Time Signature: 4/4");
         text_line(sample_rate_line(app));
     }
     ImGui::End();
-    if (!open) app.info_windows.show_project_info = false;
+    if (!open) windows.show_project_info = false;
+    return choice;
 }
 
-void draw_project_info_panel(DawApp& app) {
+std::optional<std::size_t> draw_project_info_panel(const DawApp& app) {
     dialog_heading("Project Info");
     ImGui::Separator();
     text_line("Name: " + app.project.name);
@@ -105,7 +107,7 @@ void draw_project_info_panel(DawApp& app) {
                                             row.c_str() + row.size());
         ImGui::PopID();
     }
-    if (clicked) select_track_from_info_panel(app, *clicked);
+    return clicked;
 }
 
 }  // namespace velmora

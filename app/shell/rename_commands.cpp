@@ -6,6 +6,7 @@
 #include "app/shell/dialog_commands.h"
 #include "app/shell/edit_project.h"
 #include "app/shell/track_key_commands.h"
+#include "app/project_commands/project_rename_commands.h"
 
 namespace velmora {
 
@@ -39,6 +40,16 @@ void apply_clip_rename(DawApp& app) {
         return false;
     });
     if (renamed) app.status_text = "Clip renamed";
+}
+
+void carry_out_rename_applies(DawApp& app, std::span<const RenameApply> applies) {
+    for (const RenameApply apply : applies) {
+        switch (apply) {
+            case RenameApply::Track: apply_track_rename(app); break;
+            case RenameApply::Clip: apply_clip_rename(app); break;
+            case RenameApply::Project: apply_project_rename(app); break;
+        }
+    }
 }
 
 }  // namespace velmora

@@ -18,6 +18,9 @@ struct RenameClipTarget {
     bool operator==(const RenameClipTarget&) const = default;
 };
 
+// A rename window whose Apply was clicked.
+enum class RenameApply : std::uint8_t { Track, Clip, Project };
+
 struct RenameDialogsState {
     bool show_rename_track = false;
     bool show_rename_clip = false;

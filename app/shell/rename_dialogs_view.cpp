@@ -5,12 +5,11 @@
 #include <imgui_stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "app/shell/daw_app.h"
-#include "app/shell/dialog_commands.h"
 #include "app/shell/dialog_widgets_view.h"
 #include "app/shell/modal_windows_view.h"
-#include "app/project_commands/project_rename_commands.h"
 
 namespace velmora {
 
@@ -21,17 +20,16 @@ struct RenameWindow {
     const char* label;
     bool RenameDialogsState::*open;
     std::string RenameDialogsState::*text;
-    void (*apply)(DawApp&);
+    RenameApply apply;
 };
 
 constexpr RenameWindow kRenameWindows[] = {
-    {"Rename Track", "Track Name", &RenameDialogsState::show_rename_track, &RenameDialogsState::rename_track_text, apply_track_rename},
-    {"Rename Clip", "Clip Name", &RenameDialogsState::show_rename_clip, &RenameDialogsState::rename_clip_text, apply_clip_rename},
-    {"Rename Project", "Project Name", &RenameDialogsState::show_rename_project, &RenameDialogsState::rename_project_text,
-     [](DawApp& app) { apply_project_rename(app); }},
+    {"Rename Track", "Track Name", &RenameDialogsState::show_rename_track, &RenameDialogsState::rename_track_text, RenameApply::Track},
+    {"Rename Clip", "Clip Name", &RenameDialogsState::show_rename_clip, &RenameDialogsState::rename_clip_text, RenameApply::Clip},
+    {"Rename Project", "Project Name", &RenameDialogsState::show_rename_project, &RenameDialogsState::rename_project_text, RenameApply::Project},
 };
 
-void draw_rename_window(DawApp& app, const RenameWindow& window) {
+void draw_rename_window(DawApp& app, const RenameWindow& window, std::vector<RenameApply>& applies) {
     if (!(app.rename.*window.open)) return;
     bool open = true;
     bool apply = false;
@@ -45,7 +43,7 @@ void draw_rename_window(DawApp& app, const RenameWindow& window) {
     }
     ImGui::End();
     if (apply) {
-        window.apply(app);
+        applies.push_back(window.apply);
         open = false;
     }
     if (!open) app.rename.*window.open = false;
@@ -53,8 +51,10 @@ void draw_rename_window(DawApp& app, const RenameWindow& window) {
 
 }  // namespace
 
-void draw_rename_windows(DawApp& app) {
-    for (const RenameWindow& window : kRenameWindows) draw_rename_window(app, window);
+std::vector<RenameApply> draw_rename_windows(DawApp& app) {
+    std::vector<RenameApply> applies;
+    for (const RenameWindow& window : kRenameWindows) draw_rename_window(app, window, applies);
+    return applies;
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include "app/project_commands/settings_commands.h"
 #include "app/shell/settings_window_commands.h"
 #include "app/shell/theme_commands.h"
+#include "app/shell/devices_page_commands.h"
 
 namespace velmora {
 
@@ -43,6 +44,18 @@ void clear_wallpaper(DawApp& app) {
     app.settings.wallpaper_path.clear();
     forget_wallpaper_texture(app);
     app.status_text = "Wallpaper cleared";
+}
+
+void carry_out_settings_requests(DawApp& app, const SettingsRequests& requests) {
+    for (const SettingsRequest request : requests) {
+        switch (request) {
+            case SettingsRequest::Save: save_settings_command(app); break;
+            case SettingsRequest::Reload: reload_settings_command(app); break;
+            case SettingsRequest::ChooseWallpaper: choose_wallpaper_file(app); break;
+            case SettingsRequest::ClearWallpaper: clear_wallpaper(app); break;
+            case SettingsRequest::ReconnectMidi: reconnect_midi_now(app); break;
+        }
+    }
 }
 
 }  // namespace velmora

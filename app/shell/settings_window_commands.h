@@ -2,6 +2,7 @@
 // The Settings window's buttons: save, reload, and the wallpaper file.
 
 #include "app/shell/daw_app.h"
+#include "app/shell/settings_window_requests.h"
 
 namespace velmora {
 
@@ -17,5 +18,8 @@ void reload_settings_command(DawApp& app);
 void choose_wallpaper_file(DawApp& app);
 
 void clear_wallpaper(DawApp& app);
+
+// The window's button clicks of one frame, in the order they were made.
+void carry_out_settings_requests(DawApp& app, const SettingsRequests& requests);
 
 }  // namespace velmora

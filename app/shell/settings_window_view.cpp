@@ -12,7 +12,6 @@
 #include "app/shell/devices_page_view.h"
 #include "app/shell/settings_choices.h"
 #include "app/shell/text_choice_view.h"
-#include "app/shell/settings_window_commands.h"
 #include "app/transport/device_list_commands.h"
 #include "app/transport/midi_input_commands.h"
 
@@ -107,7 +106,7 @@ void midi_page(DawApp& app) {
     ImGui::TextUnformatted("Use Devices for controller profiles, per-device ports, and channel filters.");
 }
 
-void theme_page(DawApp& app) {
+void theme_page(DawApp& app, SettingsRequests& requests) {
     page_heading("Theme");
     SettingsState& settings = app.settings;
     ImGui::TextUnformatted("Color Scheme");
@@ -118,16 +117,17 @@ void theme_page(DawApp& app) {
     label("File");
     const std::string file = wallpaper_file_caption(settings.wallpaper_path);
     ImGui::TextUnformatted(file.c_str(), file.c_str() + file.size());
-    if (ImGui::Button("Choose PNG")) choose_wallpaper_file(app);
+    if (ImGui::Button("Choose PNG")) requests.push_back(SettingsRequest::ChooseWallpaper);
     ImGui::SameLine();
-    if (ImGui::Button("Clear Wallpaper")) clear_wallpaper(app);
+    if (ImGui::Button("Clear Wallpaper")) requests.push_back(SettingsRequest::ClearWallpaper);
     label("Opacity");
     ImGui::SliderFloat("##wallpaper_opacity", &settings.wallpaper_opacity, 0.05f, 0.8f);
 }
 
 }  // namespace
 
-void settings_window(DawApp& app) {
+SettingsRequests settings_window(DawApp& app) {
+    SettingsRequests requests;
     for (std::size_t i = 0; i < kSettingsTabs.size(); ++i) {
         const SettingsTab tab = kSettingsTabs[i];
         const std::string tab_label(settings_tab_label(tab));
@@ -141,26 +141,31 @@ void settings_window(DawApp& app) {
         case SettingsTab::General: general_page(app); break;
         case SettingsTab::Audio: audio_page(app); break;
         case SettingsTab::Midi: midi_page(app); break;
-        case SettingsTab::Devices: devices_settings_page(app); break;
-        case SettingsTab::Theme: theme_page(app); break;
+        case SettingsTab::Devices: devices_settings_page(app, requests); break;
+        case SettingsTab::Theme: theme_page(app, requests); break;
     }
     space(8.0f);
     const ImU32 tint = ImGui::GetColorU32(ImGuiCol_Text);
     if (draw_icon_text_button(app, "save_settings", "save.svg", "Save Settings", tint, kButtonIconSize, 0.0f, 0.0f,
                               std::nullopt)) {
-        save_settings_command(app);
+        requests.push_back(SettingsRequest::Save);
     }
     ImGui::SameLine();
     if (draw_icon_text_button(app, "reload_settings", "rotate-cw.svg", "Reload", tint, kButtonIconSize, 0.0f, 0.0f,
                               std::nullopt)) {
-        reload_settings_command(app);
+        requests.push_back(SettingsRequest::Reload);
     }
+    return requests;
 }
 
-void show_settings_window(DawApp& app) {
-    if (!app.settings_window.show_settings) return;
-    if (ImGui::Begin("Settings", &app.settings_window.show_settings, ImGuiWindowFlags_AlwaysAutoResize)) settings_window(app);
+SettingsRequests show_settings_window(DawApp& app) {
+    if (!app.settings_window.show_settings) return {};
+    SettingsRequests requests;
+    if (ImGui::Begin("Settings", &app.settings_window.show_settings, ImGuiWindowFlags_AlwaysAutoResize)) {
+        requests = settings_window(app);
+    }
     ImGui::End();
+    return requests;
 }
 
 }  // namespace velmora

@@ -1,25 +1,18 @@
-// The Unsaved Changes prompt. Its answers are the application's
-// unsaved_prompt_* commands, which run or drop what waits behind it.
+// The Unsaved Changes prompt. It records the user's answer; the
+// application's answer_unsaved_prompt runs or drops what waits behind it.
 
 #include <imgui.h>
 
 #include "app/shell/daw_app.h"
 #include "app/shell/dialog_widgets_view.h"
 #include "app/shell/modal_windows_view.h"
-#include "app/project_commands/pending_action_commands.h"
 
 namespace velmora {
 
-namespace {
-
-enum class UnsavedAnswer { None, SaveAndContinue, Discard, Cancel };
-
-}  // namespace
-
-void draw_unsaved_changes_window(DawApp& app) {
-    if (!app.unsaved_prompt.show_unsaved_dialog) return;
+std::optional<UnsavedAnswer> draw_unsaved_changes_window(DawApp& app) {
+    if (!app.unsaved_prompt.show_unsaved_dialog) return std::nullopt;
     bool open = true;
-    UnsavedAnswer answer = UnsavedAnswer::None;
+    std::optional<UnsavedAnswer> answer;
     constexpr ImGuiWindowFlags flags =
         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse;
     if (ImGui::Begin("Unsaved Changes", &open, flags)) {
@@ -33,25 +26,10 @@ void draw_unsaved_changes_window(DawApp& app) {
         if (dialog_icon_button(app, "x.svg", "Cancel")) answer = UnsavedAnswer::Cancel;
     }
     ImGui::End();
-
-    switch (answer) {
-        case UnsavedAnswer::SaveAndContinue:
-            // A failed save keeps the prompt open, the request waiting and
-            // the reason in the status.
-            unsaved_prompt_save_and_continue(app);
-            return;
-        case UnsavedAnswer::Discard:
-            unsaved_prompt_discard(app);
-            return;
-        case UnsavedAnswer::Cancel:
-            unsaved_prompt_cancel(app);
-            return;
-        case UnsavedAnswer::None:
-            // The close button dismisses the prompt as Cancel does: nothing
-            // waiting runs and the changes stay.
-            if (!open) unsaved_prompt_cancel(app);
-            return;
-    }
+    // The close button dismisses the prompt as Cancel does: nothing waiting
+    // runs and the changes stay.
+    if (!answer && !open) answer = UnsavedAnswer::Cancel;
+    return answer;
 }
 
 }  // namespace velmora

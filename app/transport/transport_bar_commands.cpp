@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 #include "app/shell/daw_app.h"
 #include "app/transport/transport_bar.h"
@@ -87,6 +89,27 @@ void set_tempo_from_field(DawApp& app, float bpm) {
         state.tempo_bpm = bpm;
         return true;
     });
+}
+
+void carry_out_transport_bar_requests(DawApp& app, const TransportBarRequests& requests) {
+    for (const TransportBarRequest& request : requests) {
+        std::visit(
+            [&app](const auto& asked) {
+                using Asked = std::decay_t<decltype(asked)>;
+                if constexpr (std::is_same_v<Asked, PlayOrPauseRequest>) {
+                    transport_play_or_pause(app);
+                } else if constexpr (std::is_same_v<Asked, StopRequest>) {
+                    transport_stop(app);
+                } else if constexpr (std::is_same_v<Asked, ToggleRecordingRequest>) {
+                    toggle_recording(app);
+                } else if constexpr (std::is_same_v<Asked, ToggleSongLoopRequest>) {
+                    toggle_song_loop(app);
+                } else {
+                    set_tempo_from_field(app, asked.bpm);
+                }
+            },
+            request);
+    }
 }
 
 void update_master_meter(DawApp& app) {

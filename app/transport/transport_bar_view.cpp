@@ -11,8 +11,6 @@
 #include "app/shell/daw_app.h"
 #include "app/transport/transport_bar.h"
 #include "app/shell/theme_commands.h"
-#include "app/transport/recording_commands.h"
-#include "app/transport/transport_bar_commands.h"
 
 namespace velmora {
 namespace {
@@ -71,25 +69,25 @@ void debug_readouts(DawApp& app) {
                      static_cast<double>(app.clip_caches.waveform_bands_cache.bytes()) / double(1 << 20)));
 }
 
-void transport_row(DawApp& app) {
+void transport_row(DawApp& app, TransportBarRequests& requests) {
     const bool rendering = app.export_dialog.render_job != nullptr;
 
     ImGui::BeginDisabled(!app.live.playing && rendering);
     if (icon_button(app, "play", app.live.playing ? "pause.svg" : "play.svg", 16.0f, app.live.playing ? "Pause" : "Play")) {
-        transport_play_or_pause(app);
+        requests.emplace_back(PlayOrPauseRequest{});
     }
     ImGui::EndDisabled();
 
     ImGui::SameLine();
-    if (icon_button(app, "stop", "stop-circle.svg", 16.0f, "Stop")) transport_stop(app);
+    if (icon_button(app, "stop", "stop-circle.svg", 16.0f, "Stop")) requests.emplace_back(StopRequest{});
 
     ImGui::SameLine();
     ImGui::BeginDisabled(rendering);
-    if (icon_button(app, "rec", "circle.svg", 14.0f, "Rec")) toggle_recording(app);
+    if (icon_button(app, "rec", "circle.svg", 14.0f, "Rec")) requests.emplace_back(ToggleRecordingRequest{});
     ImGui::EndDisabled();
 
     ImGui::SameLine();
-    if (icon_button(app, "loop", "repeat.svg", 12.0f, "Loop Song")) toggle_song_loop(app);
+    if (icon_button(app, "loop", "repeat.svg", 12.0f, "Loop Song")) requests.emplace_back(ToggleSongLoopRequest{});
 
     ImGui::SameLine();
     ImGui::TextUnformatted("Record:");
@@ -108,7 +106,7 @@ void transport_row(DawApp& app) {
     // Edited on a copy, so a value that is not a number never reaches the project.
     float tempo = app.project.tempo_bpm;
     ImGui::SetNextItemWidth(ImGui::CalcTextSize("0000.000").x + ImGui::GetStyle().FramePadding.x * 2.0f);
-    if (ImGui::DragFloat("##tempo", &tempo, 1.0f)) set_tempo_from_field(app, tempo);
+    if (ImGui::DragFloat("##tempo", &tempo, 1.0f)) requests.emplace_back(SetTempoRequest{tempo});
 
     separator();
     text(app.status_text);
@@ -140,10 +138,11 @@ void master_meter(float level) {
 
 }  // namespace
 
-void draw_transport_bar(DawApp& app) {
-    transport_row(app);
-    update_master_meter(app);
+TransportBarRequests draw_transport_bar(DawApp& app) {
+    TransportBarRequests requests;
+    transport_row(app, requests);
     master_meter(meter_fill(app.live.master_meter_level));
+    return requests;
 }
 
 }  // namespace velmora

@@ -184,6 +184,32 @@ TEST_F(ArrangerMenus, CloneClonesTheSelectionOnlyWhenItHoldsTheClip) {
     EXPECT_EQ(app.history.undo_stack.size(), 1u);
 }
 
+TEST_F(ArrangerMenus, ChoicesRecordedInAFrameAreEachCarriedOutOnce) {
+    Clip linked_a = midi(1, 0.0f, 2.0f);
+    Clip linked_b = midi(2, 4.0f, 2.0f);
+    linked_a.link_id = linked_b.link_id = 77;
+    use_tracks({track_of({linked_a, linked_b, midi(3, 8.0f, 2.0f)})});
+
+    carry_out_menu_choices(app, ArrangerInputRecords{});
+    EXPECT_EQ(clip_ids(0).size(), 3u);
+    EXPECT_FALSE(app.live.loop_start_beat);
+    EXPECT_TRUE(app.history.undo_stack.empty()) << "nothing recorded, nothing done";
+
+    ArrangerInputRecords records;
+    records.clip_menu_choice = ClipMenuChoice{ClipMenuItem::Clone, 0, 3};
+    records.loop_menu_choice = LoopMenuChoice{LoopMenuItem::MovePointHere, 3.0f};
+    carry_out_menu_choices(app, records);
+    EXPECT_EQ(clip_ids(0).size(), 4u) << "cloned once";
+    EXPECT_EQ(app.live.loop_start_beat, std::optional<float>(3.0f));
+    EXPECT_EQ(app.live.loop_end_beat, std::optional<float>(7.0f));
+
+    records = {};
+    records.clip_menu_choice = ClipMenuChoice{ClipMenuItem::MakeUnique, 0, 2};
+    carry_out_menu_choices(app, records);
+    EXPECT_FALSE(clip_with(2)->link_id);
+    EXPECT_EQ(app.live.loop_start_beat, std::optional<float>(3.0f)) << "no loop choice, loop kept";
+}
+
 TEST_F(ArrangerMenus, DeleteIsOneUndoStepAndCleansTheSelection) {
     use_tracks({track_of({midi(1, 0.0f, 2.0f, {note(0.0f, 1.0f)}), audio(2, 4.0f, 2.0f)})});
     app.selected_clips = {1, 2};

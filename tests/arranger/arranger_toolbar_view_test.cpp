@@ -13,6 +13,7 @@
 #include "support/sectioned_song.h"
 #include "support/sandboxed_app.h"
 #include "app/engine_sync/engine_sync_commands.h"
+#include "app/performance/auto_slice_commands.h"
 #include "app/shell/daw_app_commands.h"
 
 namespace velmora {
@@ -41,6 +42,12 @@ protected:
     }
 
     // Draws once to find the item, then presses and releases on its middle.
+    // The tools row as the arranger draws it: a click on Auto Performance
+    // builds the layout once the row is drawn.
+    const std::function<void()> tools_row = [this] {
+        if (draw_arranger_tools(app)) build_auto_performance(app);
+    };
+
     ImVec4 click(const std::function<void()>& body) {
         const ImVec4 rect = frame(body, ImVec2(-1, -1), false);
         const ImVec2 middle((rect.x + rect.z) / 2.0f, (rect.y + rect.w) / 2.0f);
@@ -64,7 +71,7 @@ TEST_F(ToolbarView, ToolButtonMakesItsToolTheArrangersTool) {
         EXPECT_GE(rect.w - rect.y, 22.0f);
     }
     // A pointer that never presses changes nothing.
-    frame([&] { draw_arranger_tools(app); }, ImVec2(5, 5), false);
+    frame(tools_row, ImVec2(5, 5), false);
     EXPECT_EQ(app.arranger_view.arranger_tool, ArrangerTool::SelectBox);
 }
 
@@ -85,7 +92,7 @@ TEST_F(ToolbarView, AutoPerformanceButtonBuildsTheLayoutAsOneUndoStep) {
     sync_tracks_to_engine(app);
     mark_clean(app);
 
-    const ImVec4 rect = click([&] { draw_arranger_tools(app); });
+    const ImVec4 rect = click(tools_row);
 
     EXPECT_GT(rect.z, rect.x);
     EXPECT_EQ(app.status_text,
@@ -96,7 +103,7 @@ TEST_F(ToolbarView, AutoPerformanceButtonBuildsTheLayoutAsOneUndoStep) {
     EXPECT_TRUE(app.dirty);
 
     // A second click finds the same sections and cuts nothing more.
-    click([&] { draw_arranger_tools(app); });
+    click(tools_row);
     EXPECT_EQ(app.project.tracks[1].clips.size(), 2u);
     EXPECT_EQ(app.project.tracks[0].clips.size(), 2u);
 }
@@ -107,7 +114,7 @@ TEST_F(ToolbarView, AutoPerformanceWithNothingToDoSaysSo) {
     sync_tracks_to_engine(app);
     mark_clean(app);
 
-    click([&] { draw_arranger_tools(app); });
+    click(tools_row);
 
     EXPECT_EQ(app.status_text, "Smart performance build found no useful section changes");
     EXPECT_TRUE(app.history.undo_stack.empty());

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/model/key_names.h"
 #include "app/shell/bundled_synths.h"
@@ -197,7 +199,60 @@ TEST_F(DialogWindows, FailedSaveKeepsThePromptAndTheWaitingRequest) {
     EXPECT_FALSE(app->dirty);
 }
 
+TEST_F(DialogWindows, ThePromptOnlyRecordsItsAnswerWhileDrawing) {
+    mark_dirty(*app);
+    request_project_action(*app, PendingProjectAction::new_project());
+    std::vector<UnsavedAnswer> answers;
+    draw = [&] {
+        if (const std::optional<UnsavedAnswer> answer = draw_unsaved_changes_window(*app)) answers.push_back(*answer);
+    };
+
+    click("Discard");
+    EXPECT_EQ(answers, std::vector{UnsavedAnswer::Discard}) << "one click, one answer";
+    EXPECT_TRUE(app->unsaved_prompt.show_unsaved_dialog);
+    EXPECT_EQ(app->unsaved_prompt.pending_project_action, PendingProjectAction::new_project());
+    EXPECT_EQ(app->project.name, "Velmora Demo");
+
+    answer_unsaved_prompt(*app, answers.front());
+    EXPECT_FALSE(app->unsaved_prompt.show_unsaved_dialog);
+    EXPECT_EQ(app->project.name, "Untitled Project");
+
+    // The close button is recorded as Cancel.
+    answers.clear();
+    mark_dirty(*app);
+    request_project_action(*app, PendingProjectAction::new_project());
+    click_close_button("Unsaved Changes");
+    EXPECT_EQ(answers, std::vector{UnsavedAnswer::Cancel});
+    EXPECT_TRUE(app->unsaved_prompt.pending_project_action) << "still waiting until the answer is carried out";
+}
+
 // ---- renames ----
+
+TEST_F(DialogWindows, RenameApplyClosesItsWindowAndRenamesOnlyWhenCarriedOut) {
+    app->selected_track = 1;
+    const std::string before = app->project.tracks[1].name;
+    begin_rename_track(*app);
+    app->rename.rename_track_text = "Bass";
+    std::vector<RenameApply> applies;
+    draw = [&] {
+        for (const RenameApply apply : draw_rename_windows(*app)) applies.push_back(apply);
+    };
+
+    click("Apply");
+    EXPECT_EQ(applies, std::vector{RenameApply::Track});
+    EXPECT_FALSE(app->rename.show_rename_track);
+    EXPECT_EQ(app->project.tracks[1].name, before);
+    EXPECT_FALSE(app->dirty);
+
+    // Applies of one frame run in the order they were clicked.
+    app->rename.rename_project_text = "Song";
+    carry_out_rename_applies(*app, std::vector{RenameApply::Track, RenameApply::Project});
+    EXPECT_EQ(app->project.tracks[1].name, "Bass");
+    EXPECT_EQ(app->project.name, "Song");
+    EXPECT_EQ(app->status_text, "Project renamed");
+    carry_out_rename_applies(*app, std::vector{RenameApply::Project, RenameApply::Track});
+    EXPECT_EQ(app->status_text, "Track renamed");
+}
 
 TEST_F(DialogWindows, RenameWindowsApplyTheTrimmedTextOrNothing) {
     struct Case {
@@ -369,8 +424,9 @@ protected:
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(400, 600));
             ImGui::Begin("info_panel", nullptr, ImGuiWindowFlags_NoDecoration);
-            draw_project_info_panel(*app);
+            const std::optional<std::size_t> clicked = draw_project_info_panel(*app);
             ImGui::End();
+            if (clicked) select_track_from_info_panel(*app, *clicked);
         };
     }
 };

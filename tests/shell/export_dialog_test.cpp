@@ -29,6 +29,7 @@
 #include "support/sound_writer.h"
 #include "support/temp_folder.h"
 #include "app/engine_sync/engine_sync_commands.h"
+#include "app/export/export_dialog_commands.h"
 #include "app/export/render_commands.h"
 #include "app/project_commands/project_save_commands.h"
 
@@ -416,6 +417,30 @@ TEST_F(ExportWindow, WithoutAChosenFolderTheRenderGoesToTheDialogsStartFolder) {
     const std::optional<fs::path> start = dialog_start_folder(app);
     ASSERT_TRUE(start);
     EXPECT_TRUE(fs::is_regular_file(*start / "Tone.wav"));
+}
+
+TEST_F(ExportWindow, CancelForgetsTheProgressAndTheCloseButtonKeepsIt) {
+    struct Case {
+        const char* name;
+        ExportDialogRequests asked;
+        bool shown;
+        bool progress;
+    };
+    const Case cases[] = {
+        {"nothing clicked", {}, true, true},
+        {"cancel", {.cancel = true}, false, false},
+        {"close button", {.closed = true}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.export_dialog.show_export_dialog = true;
+        app.export_dialog.render_progress = std::pair<std::uint64_t, std::uint64_t>{5, 10};
+        FrameRequests requests;
+        carry_out_export_dialog_requests(app, c.asked, requests);
+        EXPECT_EQ(app.export_dialog.show_export_dialog, c.shown);
+        EXPECT_EQ(app.export_dialog.render_progress.has_value(), c.progress);
+        EXPECT_FALSE(requests.repaint);
+    }
 }
 
 }  // namespace

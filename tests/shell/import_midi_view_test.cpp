@@ -68,8 +68,10 @@ protected:
             if (!app->midi_files.show_import_midi) return;
             ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Always);
             ImGui::SetNextWindowSize(ImVec2(520.0f, 420.0f), ImGuiCond_FirstUseEver);
-            if (ImGui::Begin(kWindow, &app->midi_files.show_import_midi)) show_import_midi_body(*app);
+            bool import = false;
+            if (ImGui::Begin(kWindow, &app->midi_files.show_import_midi)) import = show_import_midi_body(*app);
             ImGui::End();
+            if (import) apply_midi_import(*app);
         });
     }
 

@@ -17,6 +17,7 @@
 
 #include "app/shell/daw_app.h"
 #include "app/shell/menu_bar_view.h"
+#include "app/shell/menu_commands.h"
 #include "app/shell/recent_projects_menu.h"
 #include "app/shell/view_tabs_view.h"
 #include "support/clip_fixtures.h"
@@ -58,8 +59,9 @@ protected:
             ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
             ImGui::SetNextWindowSize(ImVec2(1600.0f, 40.0f));
             ImGui::Begin("menu_bar", nullptr, ImGuiWindowFlags_NoDecoration);
-            menu_bar(*app);
+            const MenuBarRequest request = menu_bar(*app);
             ImGui::End();
+            carry_out_menu_request(*app, request);
             ImGui::SetNextWindowPos(ImVec2(0.0f, 40.0f));
             ImGui::SetNextWindowSize(ImVec2(1600.0f, 40.0f));
             ImGui::Begin("view_tabs", nullptr, ImGuiWindowFlags_NoDecoration);

@@ -96,7 +96,9 @@ protected:
     ~PluginPicker() override { stop_playback(*app); }
 
     void frame() {
-        imgui.frame([&] { show_plugin_picker_window(*app); });
+        std::optional<PluginPickerChoice> choice;
+        imgui.frame([&] { choice = show_plugin_picker_window(*app); });
+        if (choice) apply_plugin_picker_choice(*app, *choice);
     }
 
     // The scanned entry whose path is `path`, clicked in the window.

@@ -16,6 +16,7 @@
 
 #include "app/project/settings_file.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/settings_window_commands.h"
 #include "app/shell/settings_window_view.h"
 #include "support/bilevel_png.h"
 #include "support/fake_audio_devices.h"
@@ -47,7 +48,9 @@ protected:
     }
 
     void frame() {
-        imgui.frame([&] { show_settings_window(*app); });
+        SettingsRequests requests;
+        imgui.frame([&] { requests = show_settings_window(*app); });
+        carry_out_settings_requests(*app, requests);
     }
 
     // Presses the item of the Settings window (or of its open list) and draws

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/plugins/x11_error_handler.h"
+#include "app/shell/plugin_editor_frame.h"
 #include "app/shell/plugin_editor_view.h"
 #include "app/shell/plugin_editor_window.h"
 #include "live/instrument_fixture.h"
@@ -76,7 +77,9 @@ protected:
         FrameRequests requests;
         imgui.frame([&] {
             service_plugin_editors(*app);
-            manage_plugin_windows(*app, requests);
+            if (update_plugin_editor(*app, requests)) {
+                carry_out_plugin_ui_requests(*app, draw_plugin_ui_window(*app), requests);
+            }
         });
         // The editors' OpenGL driver, loaded with their first context, is
         // unloaded when they close their display.
