@@ -76,7 +76,8 @@ void delete_clip_from_menu(DawApp& app, std::uint64_t clip_id) {
 }
 
 void choose_loop_menu_item(DawApp& app, LoopMenuItem item, float beat) {
-    const LoopPoints chosen = apply_loop_menu_item(item, LoopPoints{app.live.loop_start_beat, app.live.loop_end_beat}, beat);
+    const LoopPoints chosen =
+        apply_loop_menu_item(item, LoopPoints{app.live.loop_start_beat, app.live.loop_end_beat}, beat);
     app.live.loop_start_beat = chosen.start;
     app.live.loop_end_beat = chosen.end;
 }
@@ -89,7 +90,8 @@ void carry_out_menu_choices(DawApp& app, const ArrangerInputRecords& records) {
             case ClipMenuItem::Merge: merge_selected_clips(app); break;
         }
     }
-    if (const std::optional<LoopMenuChoice>& loop = records.loop_menu_choice) choose_loop_menu_item(app, loop->item, loop->beat);
+    if (const std::optional<LoopMenuChoice>& loop = records.loop_menu_choice)
+        choose_loop_menu_item(app, loop->item, loop->beat);
 }
 
 }  // namespace velmora

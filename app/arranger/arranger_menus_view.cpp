@@ -88,7 +88,8 @@ void draw_clip_context_menu(DawApp& app, std::uint64_t clip_id, std::size_t trac
     const char* clone_caption = in_selection && app.selected_clips.size() > 1 ? "Clone Selected Clips" : "Clone Clip";
     const auto choose = [&](ClipMenuItem item) { records.clip_menu_choice = ClipMenuChoice{item, track, clip_id}; };
     if (menu_item(app, "clip_menu_clone", "copy.svg", clone_caption, colour)) choose(ClipMenuItem::Clone);
-    if (has_link && menu_item(app, "clip_menu_unique", "link-2.svg", "Make Unique", colour)) choose(ClipMenuItem::MakeUnique);
+    if (has_link && menu_item(app, "clip_menu_unique", "link-2.svg", "Make Unique", colour))
+        choose(ClipMenuItem::MakeUnique);
     ImGui::BeginDisabled(!(in_selection && can_merge_selected_clips(app)));
     if (menu_item(app, "clip_menu_merge", "git-merge.svg", "Merge Clips", colour)) choose(ClipMenuItem::Merge);
     ImGui::EndDisabled();
@@ -115,7 +116,8 @@ void draw_loop_menu(DawApp& app, std::optional<CanvasPoint> position, float orig
         {LoopMenuItem::Clear, "loop_menu_clear", "x.svg", "Clear Loop"},
     };
     for (const Item& item : kItems) {
-        if (menu_item(app, item.id, item.icon, item.caption, colour)) records.loop_menu_choice = LoopMenuChoice{item.item, beat};
+        if (menu_item(app, item.id, item.icon, item.caption, colour))
+            records.loop_menu_choice = LoopMenuChoice{item.item, beat};
     }
 }
 

@@ -145,7 +145,7 @@ void paint_clip_note_preview(const DawApp& app, ImDrawList* list, const CanvasRe
     if (visible.width() <= 0.0f) return;
     const ArrangerPainter::ClipScope clip_to(list, rect);
     for (const NoteShape& note : note_preview_shapes(clip, clip_source_span_beats(app, clip), rect, clip_x,
-                                                      pixels_per_beat, visible.x0, visible.x1)) {
+                                                     pixels_per_beat, visible.x0, visible.x1)) {
         list->AddRectFilled(vec(note.rect.x0, note.rect.y0), vec(note.rect.x1, note.rect.y1), to_im_color(note.color),
                             2.0f);
     }
@@ -180,8 +180,8 @@ ArrangerCursor draw_arranger_rows(DawApp& app, const ArrangerPainter& painter, c
             list->AddRectFilled(vec(lane_cell.x0, lane_cell.y0), vec(lane_cell.x1, lane_cell.y1), IM_COL32(0, 0, 0, 255));
             list->AddRect(vec(lane_cell.x0, lane_cell.y0), vec(lane_cell.x1, lane_cell.y1), IM_COL32(0, 0, 0, 255));
         }
-        const RegionResponse row_response =
-            app.arranger_input.arranger_regions.add(region_id("arranger_track_row_", row.track), region, RegionSense::Click);
+        const RegionResponse row_response = app.arranger_input.arranger_regions.add(
+            region_id("arranger_track_row_", row.track), region, RegionSense::Click);
         if (row_response.clicked) records.track_click = row.track;
 
         // Input below may change the track's clips; paint from a copy.
@@ -199,7 +199,8 @@ ArrangerCursor draw_arranger_rows(DawApp& app, const ArrangerPainter& painter, c
             event.clip_start = clip.start_beats;
             event.left = shown->x0;
             event.right = shown->x1;
-            event.response = app.arranger_input.arranger_regions.add(region_id("clip_", clip.id), body, RegionSense::ClickAndDrag);
+            event.response =
+                app.arranger_input.arranger_regions.add(region_id("clip_", clip.id), body, RegionSense::ClickAndDrag);
             event.press_origin = app.arranger_input.arranger_regions.press_origin();
             event.pointer = input.pointer;
             const ClipBodyAction action =
@@ -211,7 +212,7 @@ ArrangerCursor draw_arranger_rows(DawApp& app, const ArrangerPainter& painter, c
             }
             if (action.drag) {
                 if (auto drag = begin_clip_drag(app, action.drag->mode, action.drag->position, clip.id, row.track,
-                                                    f.origin_x, f.pixels_per_beat, input.keys.shift)) {
+                                                f.origin_x, f.pixels_per_beat, input.keys.shift)) {
                     records.drag_start = std::move(drag);
                 }
             }

@@ -56,15 +56,14 @@ std::optional<std::uint64_t> key_of_track(std::span<const std::uint64_t> keys, s
 }
 
 // Where the track a drag holds stands now; none when it is gone.
-std::optional<std::size_t> held_track(std::span<const std::uint64_t> keys, std::uint64_t key,
-                                      std::size_t track_count) {
+std::optional<std::size_t> held_track(std::span<const std::uint64_t> keys, std::uint64_t key, std::size_t track_count) {
     const std::optional<std::size_t> track = track_index_with_key(keys, key);
     if (!track || *track >= track_count) return std::nullopt;
     return track;
 }
 
-void start_canvas_drags(ArrangerViewState& view, CanvasPoint at, const CanvasToolInput& in,
-                        const ArrangerFrame& frame, const ArrangerRows& rows, std::size_t track_count) {
+void start_canvas_drags(ArrangerViewState& view, CanvasPoint at, const CanvasToolInput& in, const ArrangerFrame& frame,
+                        const ArrangerRows& rows, std::size_t track_count) {
     const ArrangerKeys& keys = in.keys;
     if (view.arranger_tool == ArrangerTool::SelectBox || keys.b_held || keys.ctrl) {
         view.box_select_origin = at;
@@ -79,7 +78,8 @@ void start_canvas_drags(ArrangerViewState& view, CanvasPoint at, const CanvasToo
     }
     if (view.arranger_tool == ArrangerTool::Slice && track) {
         if (const auto key = key_of_track(in.track_keys, *track, track_count)) {
-            view.slice_drag = SliceDrag{*key, *key, snap_beat_to_bar(pointer_beat(at.x, frame), keys.shift), keys.shift};
+            view.slice_drag =
+                SliceDrag{*key, *key, snap_beat_to_bar(pointer_beat(at.x, frame), keys.shift), keys.shift};
         }
     }
 }

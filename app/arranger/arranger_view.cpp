@@ -31,7 +31,8 @@ constexpr const char* kLoopMenuPopup = "arranger_loop_menu";
 void draw_open_menus(DawApp& app, const ArrangerFrame& frame, ArrangerInputRecords& records) {
     if (ImGui::BeginPopup(kClipMenuPopup)) {
         if (app.arranger_input.clip_menu_target) {
-            draw_clip_context_menu(app, app.arranger_input.clip_menu_target->clip_id, app.arranger_input.clip_menu_target->track, records);
+            draw_clip_context_menu(app, app.arranger_input.clip_menu_target->clip_id,
+                                   app.arranger_input.clip_menu_target->track, records);
         }
         ImGui::EndPopup();
     } else {
@@ -43,7 +44,8 @@ void draw_open_menus(DawApp& app, const ArrangerFrame& frame, ArrangerInputRecor
             const Rgba8 c = track_color_for(app, *app.selected_track);
             colour = {c.r, c.g, c.b};
         }
-        draw_loop_menu(app, app.arranger_input.loop_menu_position, frame.origin_x, frame.pixels_per_beat, colour, records);
+        draw_loop_menu(app, app.arranger_input.loop_menu_position, frame.origin_x, frame.pixels_per_beat, colour,
+                       records);
         ImGui::EndPopup();
     }
 }
@@ -103,7 +105,8 @@ void draw_arranger(DawApp& app) {
         const ArrangerPainter::ClipScope clip(list, canvas);
         list->AddRectFilled({canvas.x0, canvas.y0}, {canvas.x1, canvas.y1}, IM_COL32(8, 9, 11, 255));
     }
-    const RegionResponse ruler = app.arranger_input.arranger_regions.add(region_id("arranger_timeline"), f.ruler, RegionSense::Click);
+    const RegionResponse ruler =
+        app.arranger_input.arranger_regions.add(region_id("arranger_timeline"), f.ruler, RegionSense::Click);
     if (ruler.clicked && ruler.pointer) {
         seek_to_beat(app, pixel_to_beat(ruler.pointer->x, f.origin_x, f.pixels_per_beat));
         records.ruler_clicked = true;

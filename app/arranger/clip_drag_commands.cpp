@@ -58,8 +58,8 @@ void refresh_drag_tracks(ClipDragState& drag, const std::vector<Track>& tracks) 
 }  // namespace
 
 std::optional<ClipDragState> begin_clip_drag(DawApp& app, ClipDragMode mode, std::optional<CanvasPoint> position,
-                                                     std::uint64_t clip_id, std::size_t track, float origin_x,
-                                                     float pixels_per_beat, bool shift) {
+                                             std::uint64_t clip_id, std::size_t track, float origin_x,
+                                             float pixels_per_beat, bool shift) {
     if (!position) return std::nullopt;
     const Clip* clip = clip_in_track(app.project.tracks, track, clip_id);
     if (clip == nullptr) return std::nullopt;
@@ -116,7 +116,8 @@ std::optional<ClipDragState> begin_clip_drag(DawApp& app, ClipDragMode mode, std
     return drag;
 }
 
-void update_clip_drag(DawApp& app, const ClipDragPointer& pointer, const ArrangerFrame& frame, const ArrangerRows& rows) {
+void update_clip_drag(DawApp& app, const ClipDragPointer& pointer, const ArrangerFrame& frame,
+                      const ArrangerRows& rows) {
     if (!app.arranger_view.clip_drag) return;
     ClipDragState& drag = *app.arranger_view.clip_drag;
     refresh_drag_tracks(drag, app.project.tracks);
@@ -139,7 +140,8 @@ void update_clip_drag(DawApp& app, const ClipDragPointer& pointer, const Arrange
                     // move by what the member itself moved.
                     const float moved_to = std::max(member.start + delta, 0.0f);
                     const float own_move = moved_to - member.start;
-                    if (member.is_midi && std::fabs(own_move) > kEpsilon) shift_clip_notes(app, member.clip_id, own_move);
+                    if (member.is_midi && std::fabs(own_move) > kEpsilon)
+                        shift_clip_notes(app, member.clip_id, own_move);
                     move_clip_to_track(app, member.clip_id, member.track, moved_to);
                     member.start = moved_to;
                 }

@@ -14,13 +14,14 @@ namespace velmora {
 // when the clip is one of several, which become the selection). None
 // without a position or when the track does not hold the clip.
 std::optional<ClipDragState> begin_clip_drag(DawApp& app, ClipDragMode mode, std::optional<CanvasPoint> position,
-                                                 std::uint64_t clip_id, std::size_t track, float origin_x,
-                                                 float pixels_per_beat, bool shift);
+                                             std::uint64_t clip_id, std::size_t track, float origin_x,
+                                             float pixels_per_beat, bool shift);
 
 // One frame of the running clip drag: the first movement takes the drag's
 // one undo entry; the clip (or group) follows the pointer; the drag ends
 // when the button is up, cropping a resized MIDI clip's notes and
 // rescheduling the engine's audio clips.
-void update_clip_drag(DawApp& app, const ClipDragPointer& pointer, const ArrangerFrame& frame, const ArrangerRows& rows);
+void update_clip_drag(DawApp& app, const ClipDragPointer& pointer, const ArrangerFrame& frame,
+                      const ArrangerRows& rows);
 
 }  // namespace velmora

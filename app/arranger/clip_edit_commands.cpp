@@ -151,7 +151,8 @@ std::uint64_t next_link_id(const DawApp& app) { return next_link_id_of(app.proje
 void begin_clip_rename(DawApp& app, std::size_t track, std::uint64_t clip_id) {
     // A track that does not exist leaves nothing for the dialog to rename.
     app.rename.rename_clip_target.reset();
-    if (const std::optional<std::uint64_t> key = track_key(app, track)) app.rename.rename_clip_target = RenameClipTarget{*key, clip_id};
+    if (const std::optional<std::uint64_t> key = track_key(app, track))
+        app.rename.rename_clip_target = RenameClipTarget{*key, clip_id};
     app.rename.rename_clip_text = "Clip";
     if (track < app.project.tracks.size()) {
         for (const Clip& clip : app.project.tracks[track].clips) {

@@ -61,8 +61,8 @@ void merge_selected_clips(DawApp& app) {
 }
 
 Result<Clip> merge_clips(DawApp& app, std::size_t track, std::span<const Clip> clips) {
-    const Result<AudioMergePlan> plan =
-        plan_audio_merge(clips, clip_audio_folder(app), app.project.tempo_bpm, app.settings.sample_rate, app.project.project_key);
+    const Result<AudioMergePlan> plan = plan_audio_merge(clips, clip_audio_folder(app), app.project.tempo_bpm,
+                                                         app.settings.sample_rate, app.project.project_key);
     if (!plan) return fail(plan.error());
     const Result<std::filesystem::path> folder = ensure_project_folder(app);
     if (!folder) return fail(folder.error());

@@ -132,8 +132,8 @@ Result<void> drop_file_on_track(DawApp& app, std::size_t track, float beat, cons
     return added;
 }
 
-std::pair<std::size_t, float> arranger_drop_target(const DawApp& app, const ArrangerFrame& frame, const ArrangerRows& rows,
-                                                           std::optional<CanvasPoint> pointer) {
+std::pair<std::size_t, float> arranger_drop_target(const DawApp& app, const ArrangerFrame& frame,
+                                                   const ArrangerRows& rows, std::optional<CanvasPoint> pointer) {
     const std::size_t last = app.project.tracks.empty() ? 0 : app.project.tracks.size() - 1;
     std::size_t track = std::min(app.selected_track.value_or(0), last);
     float beat = std::max(app.cursor_beat, 0.0f);
@@ -144,7 +144,8 @@ std::pair<std::size_t, float> arranger_drop_target(const DawApp& app, const Arra
     return {track, beat};
 }
 
-void drop_files_on_track(DawApp& app, std::span<const std::optional<std::string>> entries, std::size_t track, float beat) {
+void drop_files_on_track(DawApp& app, std::span<const std::optional<std::string>> entries, std::size_t track,
+                         float beat) {
     PendingFileDrop drop;
     bool midi_offered = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -171,8 +172,10 @@ void drop_files_on_track(DawApp& app, std::span<const std::optional<std::string>
         }
     }
     if (drop.files.empty()) return;
-    if (!app.arranger_input.file_drops.worker) app.arranger_input.file_drops.worker = std::make_unique<AudioImportWorker>();
-    for (const DroppedAudioFile& file : drop.files) app.arranger_input.file_drops.worker->submit(AudioImportJob{file.job, file.request});
+    if (!app.arranger_input.file_drops.worker)
+        app.arranger_input.file_drops.worker = std::make_unique<AudioImportWorker>();
+    for (const DroppedAudioFile& file : drop.files)
+        app.arranger_input.file_drops.worker->submit(AudioImportJob{file.job, file.request});
     app.status_text = "Importing " + drop.files.front().dropped_path + "...";
     app.arranger_input.file_drops.drops.push_back(std::move(drop));
 }
@@ -231,9 +234,10 @@ void finish_file_drop(DawApp& app, PendingFileDrop drop) {
 }
 
 void handle_arranger_file_drops(DawApp& app, const ArrangerFrame& frame, const ArrangerRows& rows,
-                                        std::optional<CanvasPoint> pointer, bool pointer_released) {
+                                std::optional<CanvasPoint> pointer, bool pointer_released) {
     if (!app.arranger_input.pending_file_drops.empty()) {
-        const std::vector<std::optional<std::string>> entries = std::exchange(app.arranger_input.pending_file_drops, {});
+        const std::vector<std::optional<std::string>> entries =
+            std::exchange(app.arranger_input.pending_file_drops, {});
         const auto [track, beat] = arranger_drop_target(app, frame, rows, pointer);
         drop_files_on_track(app, entries, track, beat);
     }

@@ -23,7 +23,8 @@ void poll_file_drops(DawApp& app);
 
 // The checks made before a dropped file's import; the import itself
 // then runs on the import thread or, for drop_file_on_track, at once.
-Result<DroppedAudioFile> prepare_file_drop(DawApp& app, std::size_t track, float beat, const std::filesystem::path& path);
+Result<DroppedAudioFile> prepare_file_drop(DawApp& app, std::size_t track, float beat,
+                                           const std::filesystem::path& path);
 
 // Appends the imported file's clip (selected, analysed) and hands its
 // decoded audio to the engine's cache. Errors as drop_file_on_track's.
@@ -36,19 +37,20 @@ void finish_file_drop(DawApp& app, PendingFileDrop drop);
 // Where a drop lands: under the pointer when it lies in the canvas (its
 // row's track, else the selected one), else the selected track (the
 // first when none) at the cursor.
-std::pair<std::size_t, float> arranger_drop_target(const DawApp& app, const ArrangerFrame& frame, const ArrangerRows& rows,
-                                                       std::optional<CanvasPoint> pointer);
+std::pair<std::size_t, float> arranger_drop_target(const DawApp& app, const ArrangerFrame& frame,
+                                                   const ArrangerRows& rows, std::optional<CanvasPoint> pointer);
 
 // Files dropped from outside onto the track at the beat, half a beat
 // apart in the order listed (an entry without a path keeps its place):
 // audio files are imported in the background and become clips, all
 // undone together (see poll_file_drops); the first MIDI file is offered
 // for import at its beat; other files are skipped.
-void drop_files_on_track(DawApp& app, std::span<const std::optional<std::string>> entries, std::size_t track, float beat);
+void drop_files_on_track(DawApp& app, std::span<const std::optional<std::string>> entries, std::size_t track,
+                         float beat);
 
 // The arranger's drop step: takes pending_file_drops and, at a pointer
 // release, browser_drag_payload, and drops them where the pointer is.
 void handle_arranger_file_drops(DawApp& app, const ArrangerFrame& frame, const ArrangerRows& rows,
-                                    std::optional<CanvasPoint> pointer, bool pointer_released);
+                                std::optional<CanvasPoint> pointer, bool pointer_released);
 
 }  // namespace velmora

@@ -50,8 +50,8 @@ bool track_header_input(DawApp& app, const ArrangerFrame& frame, const ArrangerR
     if (has_lanes) {
         // Only the part of the button inside the header column takes clicks.
         if (const auto button = intersect(track_expand_button(header), frame.header_column)) {
-            const RegionResponse response =
-                app.arranger_input.arranger_regions.add(region_id("arranger_track_expand_", track), *button, RegionSense::Click);
+            const RegionResponse response = app.arranger_input.arranger_regions.add(
+                region_id("arranger_track_expand_", track), *button, RegionSense::Click);
             if (response.clicked) {
                 expand_clicked = true;
                 if (!app.expanded_tracks.erase(track)) app.expanded_tracks.insert(track);
@@ -63,8 +63,8 @@ bool track_header_input(DawApp& app, const ArrangerFrame& frame, const ArrangerR
     if (header.y0 < frame.lanes.y0) return false;
     CanvasRect name_area = header;
     if (has_lanes) name_area.x0 += kNameAreaAfterButton;
-    const RegionResponse response =
-        app.arranger_input.arranger_regions.add(region_id("arranger_tracklist_", track), name_area, RegionSense::ClickAndDrag);
+    const RegionResponse response = app.arranger_input.arranger_regions.add(region_id("arranger_tracklist_", track),
+                                                                            name_area, RegionSense::ClickAndDrag);
     if (response.clicked && !expand_clicked) records.track_click = track;
     if (response.drag_started) app.arranger_input.track_drag_source = track;
     if (response.drag_stopped) {
@@ -83,7 +83,8 @@ void automation_lane_row_input(DawApp& app, const ArrangerFrame& frame, std::siz
     const AutomationLane& shown = app.project.tracks[track].automation_lanes[lane];
     const std::string id = "automation_lane_row_" + std::to_string(track) + "_" +
                            automation_target_text(shown.target) + "_" + std::to_string(shown.param_id);
-    const RegionResponse response = app.arranger_input.arranger_regions.add(region_id(id), region, RegionSense::ClickAndDrag);
+    const RegionResponse response =
+        app.arranger_input.arranger_regions.add(region_id(id), region, RegionSense::ClickAndDrag);
     if (!response.clicked && !response.dragged) return;
     app.selected_automation_lane = std::pair{track, lane};
     if (response.pointer) {

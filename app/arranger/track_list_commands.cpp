@@ -64,9 +64,9 @@ std::optional<TrackRuntime> change_track_list(DawApp& app, const TrackListChange
 void retire_track_instances(DawApp& app, TrackRuntime runtime) {
     std::vector<TrackRuntime> gone;
     gone.push_back(std::move(runtime));
-    for (SharedPluginInstance& instance : take_out_plugin_instances(gone)) retire_live_instance(app, std::move(instance));
+    for (SharedPluginInstance& instance : take_out_plugin_instances(gone))
+        retire_live_instance(app, std::move(instance));
 }
-
 
 std::optional<std::size_t> existing_selected_track(const DawApp& app) {
     if (!app.selected_track || *app.selected_track >= app.project.tracks.size()) return std::nullopt;

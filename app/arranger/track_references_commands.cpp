@@ -50,12 +50,13 @@ void remap_plugin_editor(DawApp& app, const EditorTargetRemap& remap) {
             close_track_editors(app);
         }
     }
-    if (app.plugin_editors.plugin_editor_target) app.plugin_editors.plugin_editor_target = remap(*app.plugin_editors.plugin_editor_target);
+    if (app.plugin_editors.plugin_editor_target)
+        app.plugin_editors.plugin_editor_target = remap(*app.plugin_editors.plugin_editor_target);
 }
 
 void remap_editor_effect_slots(DawApp& app, std::size_t track, const TrackListChange& slot_change) {
-    remap_plugin_editor(app, 
-        [&](const PluginEditorTarget& target) { return remap_effect_slot(target, track, slot_change); });
+    remap_plugin_editor(
+        app, [&](const PluginEditorTarget& target) { return remap_effect_slot(target, track, slot_change); });
 }
 
 void remap_track_references(DawApp& app, const TrackListChange& change) {

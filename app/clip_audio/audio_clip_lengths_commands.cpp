@@ -24,7 +24,9 @@ std::uint64_t beats_to_samples(const DawApp& app, float beats, std::uint32_t sam
     return velmora::beats_to_samples(beats, app.project.tempo_bpm, sample_rate);
 }
 
-float effective_clip_pitch(const DawApp& app, const Clip& clip) { return effective_clip_pitch_in(clip, app.project.project_key); }
+float effective_clip_pitch(const DawApp& app, const Clip& clip) {
+    return effective_clip_pitch_in(clip, app.project.project_key);
+}
 
 std::optional<float> clip_audio_beats(const DawApp& app, const Clip& clip) {
     if (const auto seconds = cached_audio_duration_secs(app, clip)) {

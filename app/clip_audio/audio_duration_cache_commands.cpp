@@ -23,7 +23,8 @@ std::optional<float> cached_audio_duration_secs(const DawApp& app, const Clip& c
     }
     const float seconds = found->second;
     touch_lru_order(app.clip_caches.audio_duration_order, key);
-    trim_lru_cache(app.clip_caches.audio_duration_cache, app.clip_caches.audio_duration_order, kAudioDurationCacheLimit);
+    trim_lru_cache(app.clip_caches.audio_duration_cache, app.clip_caches.audio_duration_order,
+                   kAudioDurationCacheLimit);
     return seconds;
 }
 

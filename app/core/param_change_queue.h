@@ -210,8 +210,7 @@ private:
 
     static void raise_to(std::atomic<std::size_t>& target, std::size_t value) noexcept {
         std::size_t now = target.load();
-        while (now < value && !target.compare_exchange_weak(now, value)) {
-        }
+        while (now < value && !target.compare_exchange_weak(now, value)) {}
     }
 
     std::unique_ptr<Cell[]> cells_;

@@ -55,8 +55,8 @@ struct EngineChange {
         return std::move(*this);
     }
     bool empty() const {
-        return !tracks && !audio_clips && !new_audio_files && !mix_settings && !instances && !loop_range && note_tracks.empty() &&
-               automation_tracks.empty();
+        return !tracks && !audio_clips && !new_audio_files && !mix_settings && !instances && !loop_range &&
+               note_tracks.empty() && automation_tracks.empty();
     }
 
 private:

@@ -32,8 +32,8 @@ bool plays_quillsynth(const Track& track) {
 // A block of the stream at the project's tempo, which the tracks' working
 // lists are sized for.
 PlaybackBlock stream_block(const DawApp& app) {
-    const double samples_per_beat = static_cast<double>(engine_sample_rate(app)) * 60.0 /
-                                    std::max(static_cast<double>(app.project.tempo_bpm), 1.0);
+    const double samples_per_beat =
+        static_cast<double>(engine_sample_rate(app)) * 60.0 / std::max(static_cast<double>(app.project.tempo_bpm), 1.0);
     return {std::max(stream_buffer_frames(app), app.live.live_max_block), app.live.stream_channels, samples_per_beat};
 }
 
@@ -85,7 +85,8 @@ void publish_track_list(DawApp& app) {
 }
 
 void sync_engine_meter_slots(DawApp& app) {
-    app.engine->meter_slots.with([&](std::vector<TrackMeterSlot>& slots) { fit_meter_slots(slots, app.project.tracks); });
+    app.engine->meter_slots.with(
+        [&](std::vector<TrackMeterSlot>& slots) { fit_meter_slots(slots, app.project.tracks); });
 }
 
 void publish_track_mix_settings(DawApp& app) {
@@ -95,18 +96,21 @@ void publish_track_mix_settings(DawApp& app) {
 
 void reconcile_track_links(DawApp& app) {
     app.project.node_routes = prune_node_routes(app.project.node_routes, app.project.tracks);
-    app.project.performance_clip_settings = prune_performance_clip_settings(app.project.performance_clip_settings, app.project.tracks);
+    app.project.performance_clip_settings =
+        prune_performance_clip_settings(app.project.performance_clip_settings, app.project.tracks);
     app.engine->performance_slots->with([&](std::vector<SharedPerformanceSlot>& slots) {
         sync_performance_slots(slots, app.project.tracks, app.engine->retired);
     });
-    if (app.performance_view.performance_focus_clip && !velmora::find_clip_location(app.project.tracks, *app.performance_view.performance_focus_clip)) {
+    if (app.performance_view.performance_focus_clip &&
+        !velmora::find_clip_location(app.project.tracks, *app.performance_view.performance_focus_clip)) {
         app.performance_view.performance_focus_clip.reset();
     }
     app.engine->routes.set(app.project.node_routes);
 }
 
 void publish_loop_range(DawApp& app) {
-    const LoopRangeSamples range = loop_range_samples(app.live.loop_start_beat, app.live.loop_end_beat, app.project.tempo_bpm, engine_sample_rate(app));
+    const LoopRangeSamples range = loop_range_samples(app.live.loop_start_beat, app.live.loop_end_beat,
+                                                      app.project.tempo_bpm, engine_sample_rate(app));
     app.engine->loop_start_samples.store(range.start, std::memory_order_relaxed);
     app.engine->loop_end_samples.store(range.end, std::memory_order_relaxed);
 }

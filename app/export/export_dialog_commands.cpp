@@ -44,14 +44,17 @@ bool collect_finished_render(DawApp& app) {
 float export_song_end_beats(const DawApp& app) { return std::max(project_end_beats(app), kShortestRangeBeats); }
 
 void repair_export_range(DawApp& app) {
-    if (app.export_dialog.render_settings.render_end_beats <= 0.0f) app.export_dialog.render_settings.render_end_beats = export_song_end_beats(app);
-    if (app.export_dialog.render_settings.render_start_beats < 0.0f) app.export_dialog.render_settings.render_start_beats = 0.0f;
+    if (app.export_dialog.render_settings.render_end_beats <= 0.0f)
+        app.export_dialog.render_settings.render_end_beats = export_song_end_beats(app);
+    if (app.export_dialog.render_settings.render_start_beats < 0.0f)
+        app.export_dialog.render_settings.render_start_beats = 0.0f;
 }
 
 void use_loop_as_render_range(DawApp& app) {
     if (!app.live.loop_start_beat || !app.live.loop_end_beat) return;
     app.export_dialog.render_settings.render_start_beats = std::max(*app.live.loop_start_beat, 0.0f);
-    app.export_dialog.render_settings.render_end_beats = std::max(*app.live.loop_end_beat, *app.live.loop_start_beat + kShortestRangeBeats);
+    app.export_dialog.render_settings.render_end_beats =
+        std::max(*app.live.loop_end_beat, *app.live.loop_start_beat + kShortestRangeBeats);
 }
 
 void use_song_as_render_range(DawApp& app) {
@@ -60,12 +63,15 @@ void use_song_as_render_range(DawApp& app) {
 }
 
 void choose_export_folder(DawApp& app) {
-    if (const std::optional<std::string> chosen = app.file_picker->pick_folder()) app.export_dialog.export_folder = fs::path(*chosen);
+    if (const std::optional<std::string> chosen = app.file_picker->pick_folder())
+        app.export_dialog.export_folder = fs::path(*chosen);
 }
 
 void render_from_export_dialog(DawApp& app) {
-    const fs::path folder = app.export_dialog.export_folder ? *app.export_dialog.export_folder : dialog_start_folder(app).value_or(fs::path("."));
-    if (Result<void> started = start_render(app, folder); !started) app.status_text = "Render failed: " + started.error();
+    const fs::path folder = app.export_dialog.export_folder ? *app.export_dialog.export_folder
+                                                            : dialog_start_folder(app).value_or(fs::path("."));
+    if (Result<void> started = start_render(app, folder); !started)
+        app.status_text = "Render failed: " + started.error();
 }
 
 void prepare_export_window(DawApp& app, FrameRequests& requests) {

@@ -31,9 +31,7 @@ std::string_view format_label(ExportFormat format) {
     return "WAV";
 }
 
-std::string_view tail_mode_label(RenderTailMode mode) {
-    return mode == RenderTailMode::Wrap ? "Wrap" : "Release";
-}
+std::string_view tail_mode_label(RenderTailMode mode) { return mode == RenderTailMode::Wrap ? "Wrap" : "Release"; }
 
 void text(std::string_view line) { ImGui::TextUnformatted(line.data(), line.data() + line.size()); }
 
@@ -97,7 +95,9 @@ ExportDialogRequests draw_export_dialog(DawApp& app) {
     if (app.export_dialog.render_progress) {
         const auto [done, total] = *app.export_dialog.render_progress;
         const float fraction =
-            total == 0 ? 0.0f : std::clamp(static_cast<float>(static_cast<double>(done) / static_cast<double>(total)), 0.0f, 1.0f);
+            total == 0
+                ? 0.0f
+                : std::clamp(static_cast<float>(static_cast<double>(done) / static_cast<double>(total)), 0.0f, 1.0f);
         ImGui::ProgressBar(fraction);
     }
 

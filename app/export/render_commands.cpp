@@ -35,7 +35,8 @@ bool render_in_progress(const DawApp& app) {
 }
 
 std::optional<Result<std::string>> take_finished_render(DawApp& app) {
-    if (!app.export_dialog.render_job || !app.export_dialog.render_job->finished.load(std::memory_order_acquire)) return std::nullopt;
+    if (!app.export_dialog.render_job || !app.export_dialog.render_job->finished.load(std::memory_order_acquire))
+        return std::nullopt;
     Result<std::string> result = take_render_result(*app.export_dialog.render_job);
     // The thread has stored its result and only releases references now.
     if (app.export_dialog.render_thread.joinable()) app.export_dialog.render_thread.join();
@@ -69,17 +70,19 @@ Result<void> start_render(DawApp& app, const fs::path& folder) {
         if (track.quillsynth) track.instrument_path = std::string(kQuillSynthPath);
     }
     for (std::size_t i = 0; i < app.project.tracks.size() && i < app.track_runtimes.size(); ++i) {
-        apply_quillsynth_state(app.track_runtimes[i], app.project.tracks[i], app.project.tracks[i].quillsynth.has_value(), app.engine->audio_cache);
+        apply_quillsynth_state(app.track_runtimes[i], app.project.tracks[i],
+                               app.project.tracks[i].quillsynth.has_value(), app.engine->audio_cache);
     }
 
-    const ProjectRenderSource source{app.project, clip_audio_folder(app), app.engine->audio_cache, app.settings.buffer_size,
-                                     snapshot_master_settings(app)};
+    const ProjectRenderSource source{app.project, clip_audio_folder(app), app.engine->audio_cache,
+                                     app.settings.buffer_size, snapshot_master_settings(app)};
     Result<std::vector<RenderJob>> jobs = build_project_render_jobs(source, app.export_dialog.render_settings, folder);
     if (!jobs) return fail(jobs.error());
 
     app.export_dialog.render_progress = std::pair<std::uint64_t, std::uint64_t>{0, 1};
     auto handle = std::make_shared<RenderJobHandle>();
-    RenderWork work{std::move(*jobs), app.track_runtimes, app.engine, app.export_dialog.render_settings.export_format, handle};
+    RenderWork work{std::move(*jobs), app.track_runtimes, app.engine, app.export_dialog.render_settings.export_format,
+                    handle};
     Result<std::jthread> started = start_render_thread(std::move(work));
     if (!started) {
         app.export_dialog.render_progress.reset();

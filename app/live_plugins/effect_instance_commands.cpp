@@ -76,7 +76,7 @@ bool effect_chain_stale(const Track& track, const TrackRuntime& runtime, std::si
 }  // namespace
 
 std::optional<SharedPluginInstance> resolve_effect_instance(DawApp& app, std::size_t track_index, std::size_t slot,
-                                                                    std::size_t channels) {
+                                                            std::size_t channels) {
     finish_live_retirements(app);
     if (track_index < app.project.tracks.size() && effect_file_missing(app.project.tracks[track_index], slot)) {
         clear_missing_effect(app, track_index, slot);

@@ -13,6 +13,6 @@ std::size_t fit_live_effect_chain(DawApp& app, std::size_t track_index, std::siz
 // The live instance of an effect slot; the chain is rebuilt when it no
 // longer matches the track's effects, a missing effect file is cleared.
 std::optional<SharedPluginInstance> resolve_effect_instance(DawApp& app, std::size_t track_index, std::size_t slot,
-                                                                std::size_t channels);
+                                                            std::size_t channels);
 
 }  // namespace velmora

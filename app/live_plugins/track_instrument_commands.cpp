@@ -26,9 +26,10 @@
 namespace velmora {
 
 void change_track_instrument(DawApp& app, std::size_t track_index, const std::string& path,
-                                     const std::optional<std::string>& clap_id) {
+                             const std::optional<std::string>& clap_id) {
     bool editor_was_open = false;
-    if (app.plugin_editors.plugin_editor_window && app.plugin_editors.plugin_editor_window->target == PluginEditorTarget::instrument(track_index)) {
+    if (app.plugin_editors.plugin_editor_window &&
+        app.plugin_editors.plugin_editor_window->target == PluginEditorTarget::instrument(track_index)) {
         editor_was_open = std::exchange(app.plugin_editors.plugin_ui_open, false);
         close_track_editors(app);
     }
@@ -50,7 +51,8 @@ void change_track_instrument(DawApp& app, std::size_t track_index, const std::st
         track.quillsynth = sampler ? std::optional(default_quillsynth_state()) : std::nullopt;
         return true;
     });
-    if (changed && runtime) apply_quillsynth_state(*runtime, app.project.tracks[track_index], sampler, app.engine->audio_cache);
+    if (changed && runtime)
+        apply_quillsynth_state(*runtime, app.project.tracks[track_index], sampler, app.engine->audio_cache);
 
     if (runtime && runtime->instrument) {
         SharedPluginInstance old = std::move(*runtime->instrument);
@@ -74,7 +76,8 @@ void change_track_instrument(DawApp& app, std::size_t track_index, const std::st
 }
 
 std::optional<SharedPluginInstance> load_track_plugin(DawApp& app, std::size_t track_index, std::size_t channels) {
-    if (track_index >= app.project.tracks.size() || !app.project.tracks[track_index].instrument_path) return std::nullopt;
+    if (track_index >= app.project.tracks.size() || !app.project.tracks[track_index].instrument_path)
+        return std::nullopt;
     Track& track = app.project.tracks[track_index];
     const std::string path = *track.instrument_path;
 
@@ -98,7 +101,8 @@ std::optional<SharedPluginInstance> load_track_plugin(DawApp& app, std::size_t t
     adopt_instrument_values(track, *loaded);
     runtime.instrument = std::move(*loaded);
     // A playing stream processes it from its next block on.
-    if (app.live.playing) warm_up_fresh_instances(runtime.instrument, {}, app.live.stream_channels, app.live.live_max_block);
+    if (app.live.playing)
+        warm_up_fresh_instances(runtime.instrument, {}, app.live.stream_channels, app.live.live_max_block);
     publish_track_list(app);
     return clone_shared_plugin(*runtime.instrument);
 }

@@ -7,7 +7,7 @@
 namespace velmora {
 
 void change_track_instrument(DawApp& app, std::size_t track_index, const std::string& path,
-                                 const std::optional<std::string>& clap_id);
+                             const std::optional<std::string>& clap_id);
 
 std::optional<SharedPluginInstance> load_track_plugin(DawApp& app, std::size_t track_index, std::size_t channels);
 

@@ -13,10 +13,10 @@ LiveTrackListHandle publish_live_tracks(EngineHandles& engine, const std::vector
         mix.mix_settings.assign(settings.begin(), settings.end());
     });
     mix.mix_settings.resize(tracks.size(), default_track_mix());
-    engine.routes.with([&](const std::vector<NodeRouteLink>& routes) { mix.routes.assign(routes.begin(), routes.end()); });
-    engine.performance_slots->with([&](const std::vector<SharedPerformanceSlot>& slots) {
-        mix.slots.assign(slots.begin(), slots.end());
-    });
+    engine.routes.with(
+        [&](const std::vector<NodeRouteLink>& routes) { mix.routes.assign(routes.begin(), routes.end()); });
+    engine.performance_slots->with(
+        [&](const std::vector<SharedPerformanceSlot>& slots) { mix.slots.assign(slots.begin(), slots.end()); });
     mix.slots.resize(tracks.size());
     publish_handle(engine.live_tracks, list, engine.retired);
     return list;

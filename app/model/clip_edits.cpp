@@ -16,8 +16,7 @@ std::optional<Clip> take_clip_in(std::vector<Track>& tracks, std::uint64_t clip_
     return taken;
 }
 
-std::optional<ClipMove> move_clip_in(std::vector<Track>& tracks, std::uint64_t clip_id, std::size_t track,
-                                     float beat) {
+std::optional<ClipMove> move_clip_in(std::vector<Track>& tracks, std::uint64_t clip_id, std::size_t track, float beat) {
     const std::optional<ClipLocation> at = find_clip_location(tracks, clip_id);
     if (!at) return std::nullopt;
     // A track held the clip, so there is a last track.

@@ -30,8 +30,7 @@ struct ClipMove {
 // one that stays keeps its place in the list, so a drag that passes over the
 // clip's own track every frame does not reorder it. None when no track holds
 // the clip.
-std::optional<ClipMove> move_clip_in(std::vector<Track>& tracks, std::uint64_t clip_id, std::size_t track,
-                                     float beat);
+std::optional<ClipMove> move_clip_in(std::vector<Track>& tracks, std::uint64_t clip_id, std::size_t track, float beat);
 
 // Keeps what lies inside [window_start, window_start + window_length) of each
 // of the clip's notes, dropping notes outside it and pieces of no length.

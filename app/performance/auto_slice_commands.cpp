@@ -140,7 +140,8 @@ void auto_slice_to_performance(DawApp& app, AutoSliceMode mode) {
     } else if (mode == AutoSliceMode::SmartSections) {
         app.status_text = format_slice_summary(summary);
     } else {
-        app.status_text = name + " created " + std::to_string(summary.slices_created) + " slices and linked playlist flow";
+        app.status_text =
+            name + " created " + std::to_string(summary.slices_created) + " slices and linked playlist flow";
     }
 }
 
@@ -152,7 +153,7 @@ void build_auto_performance(DawApp& app) {
     }
     const SliceSummary& summary = *sliced;
     app.status_text = slice_summary_changed_any(summary) ? format_slice_summary(summary)
-                                                     : "Smart performance build found no useful section changes";
+                                                         : "Smart performance build found no useful section changes";
 }
 
 }  // namespace velmora

@@ -12,7 +12,8 @@ namespace velmora {
 std::vector<ClipCut> split_clips_at_beat(DawApp& app, std::size_t track_a, std::size_t track_b, float beat) {
     std::vector<ClipCut> cuts;
     for (const auto& [track, id] : clips_spanning_beat(app.project.tracks, track_a, track_b, beat)) {
-        if (const std::optional<std::uint64_t> right = split_clip_at(app, id, beat)) cuts.push_back({track, id, *right});
+        if (const std::optional<std::uint64_t> right = split_clip_at(app, id, beat))
+            cuts.push_back({track, id, *right});
     }
     return cuts;
 }

@@ -29,7 +29,9 @@ constexpr std::int32_t kRepaintFramesAfterImport = 12;
 
 }  // namespace
 
-Result<void> import_midi_file(DawApp& app, std::string_view path) { return prepare_midi_import(app, path, std::nullopt); }
+Result<void> import_midi_file(DawApp& app, std::string_view path) {
+    return prepare_midi_import(app, path, std::nullopt);
+}
 
 Result<void> prepare_midi_import(DawApp& app, std::string_view path, std::optional<float> append_at_beat) {
     auto imported = import_midi_tracks(std::filesystem::path(std::string(path)));
@@ -113,8 +115,8 @@ Result<void> export_midi_to(DawApp& app, std::string_view path) {
     // Without a track there is nothing meaningful to write; an empty file
     // reported as a success would hide the mistake.
     if (!app.selected_track || *app.selected_track >= app.project.tracks.size()) return fail("No track selected");
-    auto written = export_midi_file(std::filesystem::path(std::string(path)), app.project.tracks[*app.selected_track].midi_notes,
-                                    kExportTicksPerQuarter);
+    auto written = export_midi_file(std::filesystem::path(std::string(path)),
+                                    app.project.tracks[*app.selected_track].midi_notes, kExportTicksPerQuarter);
     if (!written) return fail(written.error());
     app.status_text = "MIDI exported";
     return {};

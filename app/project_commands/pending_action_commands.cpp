@@ -63,18 +63,10 @@ void run_project_action(DawApp& app, const PendingProjectAction& action) {
                 return Result<void>{};
             });
             return;
-        case Kind::OpenDialog:
-            run("Open failed: ", [&] { return open_project_dialog(app); });
-            return;
-        case Kind::OpenPath:
-            run("Open failed: ", [&] { return open_project_folder(app, action.path); });
-            return;
-        case Kind::ImportMidi:
-            run("Import failed: ", [&] { return import_midi_command(app); });
-            return;
-        case Kind::LoadTemplate:
-            run("Template failed: ", [&] { return load_template(app, action.path); });
-            return;
+        case Kind::OpenDialog: run("Open failed: ", [&] { return open_project_dialog(app); }); return;
+        case Kind::OpenPath: run("Open failed: ", [&] { return open_project_folder(app, action.path); }); return;
+        case Kind::ImportMidi: run("Import failed: ", [&] { return import_midi_command(app); }); return;
+        case Kind::LoadTemplate: run("Template failed: ", [&] { return load_template(app, action.path); }); return;
     }
 }
 
@@ -117,12 +109,8 @@ void answer_unsaved_prompt(DawApp& app, UnsavedAnswer answer) {
             // the reason in the status.
             unsaved_prompt_save_and_continue(app);
             return;
-        case UnsavedAnswer::Discard:
-            unsaved_prompt_discard(app);
-            return;
-        case UnsavedAnswer::Cancel:
-            unsaved_prompt_cancel(app);
-            return;
+        case UnsavedAnswer::Discard: unsaved_prompt_discard(app); return;
+        case UnsavedAnswer::Cancel: unsaved_prompt_cancel(app); return;
     }
 }
 

@@ -43,7 +43,7 @@ Result<void> load_project_folder(DawApp& app, std::string_view folder_text) {
     if (cleared.instruments != 0 || cleared.effects != 0) {
         mark_dirty(app);
         app.status_text = "Loaded " + app.project_path + " | cleared " + std::to_string(cleared.instruments) +
-                      " missing instrument(s), " + std::to_string(cleared.effects) + " missing effect(s)";
+                          " missing instrument(s), " + std::to_string(cleared.effects) + " missing effect(s)";
     } else {
         mark_clean(app);
         app.status_text = "Loaded " + app.project_path;

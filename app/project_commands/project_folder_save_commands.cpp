@@ -137,8 +137,8 @@ Result<void> save_project_to_folder(DawApp& app, std::string_view folder_text) {
     const fs::path midi_folder = folder / "midi";
 
     std::error_code error;
-    for (const fs::path& created : {folder, midi_folder, folder / "assets" / "samples", folder / "audio",
-                                    folder / "renders"}) {
+    for (const fs::path& created :
+         {folder, midi_folder, folder / "assets" / "samples", folder / "audio", folder / "renders"}) {
         fs::create_directories(created, error);
         if (error) return fail(error.message());
     }

@@ -39,7 +39,9 @@ bool exists_now(const fs::path& path) {
 
 }  // namespace
 
-std::optional<fs::path> default_project_folder(const DawApp& app) { return default_project_folder_for(app.project.name); }
+std::optional<fs::path> default_project_folder(const DawApp& app) {
+    return default_project_folder_for(app.project.name);
+}
 
 Result<void> save_project(DawApp& app) {
     if (!is_blank(app.project_path)) {

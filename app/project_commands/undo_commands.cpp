@@ -43,7 +43,8 @@ UndoSnapshot capture_undo_snapshot(DawApp& app) {
         .selected_clip = app.selected_clip,
         .selected_track = app.selected_track,
         .project_name = app.project.name,
-        .tracks = snapshot_tracks(app.project.tracks, track_runtime_keys(app.track_runtimes), app.history.undo_share_base),
+        .tracks =
+            snapshot_tracks(app.project.tracks, track_runtime_keys(app.track_runtimes), app.history.undo_share_base),
         .tempo_bpm = app.project.tempo_bpm,
         .performance_clip_settings =
             snapshot_launch_settings(app.project.performance_clip_settings, app.history.undo_share_launch_settings),
@@ -57,7 +58,8 @@ UndoSnapshot capture_undo_snapshot(DawApp& app) {
 void push_undo_snapshot(DawApp& app) { push_undo_snapshot(app, capture_undo_snapshot(app)); }
 
 void push_undo_snapshot(DawApp& app, UndoSnapshot before) {
-    if (app.history.undo_stack.size() >= EditHistory::kUndoLimit) app.history.undo_stack.erase(app.history.undo_stack.begin());
+    if (app.history.undo_stack.size() >= EditHistory::kUndoLimit)
+        app.history.undo_stack.erase(app.history.undo_stack.begin());
     app.history.undo_stack.push_back(std::move(before));
     app.history.redo_stack.clear();
     mark_dirty(app);
@@ -66,9 +68,9 @@ void push_undo_snapshot(DawApp& app, UndoSnapshot before) {
 void restore_undo_snapshot(DawApp& app, UndoSnapshot snapshot) {
     app.project.name = std::move(snapshot.project_name);
     app.project.tempo_bpm = snapshot.tempo_bpm;
-    app.project.performance_clip_settings =
-        snapshot.performance_clip_settings ? *snapshot.performance_clip_settings
-                                           : std::map<std::uint64_t, PerformanceClipSettings>{};
+    app.project.performance_clip_settings = snapshot.performance_clip_settings
+                                                ? *snapshot.performance_clip_settings
+                                                : std::map<std::uint64_t, PerformanceClipSettings>{};
     app.project.performance_launch_quantize_beats = snapshot.performance_launch_quantize_beats;
     app.history.undo_share_launch_settings = std::move(snapshot.performance_clip_settings);
 
@@ -76,7 +78,8 @@ void restore_undo_snapshot(DawApp& app, UndoSnapshot snapshot) {
     restored.reserve(snapshot.tracks.size());
     for (const TrackSnapshot& track : snapshot.tracks) restored.push_back(track_from_snapshot(track));
     const std::optional<std::size_t> editor_track =
-        app.plugin_editors.plugin_editor_window ? std::optional(app.plugin_editors.plugin_editor_window->target.track()) : std::nullopt;
+        app.plugin_editors.plugin_editor_window ? std::optional(app.plugin_editors.plugin_editor_window->target.track())
+                                                : std::nullopt;
     const auto key_at = [&](std::optional<std::size_t> index) -> std::optional<std::uint64_t> {
         return index ? track_key(app, *index) : std::nullopt;
     };

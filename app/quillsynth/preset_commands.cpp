@@ -53,7 +53,9 @@ QuillSynthState anchored_at(QuillSynthState state, const fs::path& base) {
 
 fs::path global_presets_folder(const DawApp& app) { return global_presets_folder_for(app.settings_path); }
 
-std::optional<fs::path> project_presets_folder(const DawApp& app) { return project_presets_folder_for(app.project_path); }
+std::optional<fs::path> project_presets_folder(const DawApp& app) {
+    return project_presets_folder_for(app.project_path);
+}
 
 Result<void> load_preset_file(DawApp& app, std::size_t track_index, const fs::path& preset_path) {
     if (track_index >= app.project.tracks.size() || !app.project.tracks[track_index].instrument_path) {

@@ -21,8 +21,7 @@ namespace velmora {
 
 DawApp::DawApp(DawAppOptions options) {
     DawApp& app = *this;
-    app.live.audio_devices =
-        options.audio_devices ? std::move(options.audio_devices) : make_system_audio_devices();
+    app.live.audio_devices = options.audio_devices ? std::move(options.audio_devices) : make_system_audio_devices();
     // The same path as every other replacement of the tracks, so the demo
     // clips' notes reach the tracks' flat lists and the engine.
     sync_tracks_to_engine(app);

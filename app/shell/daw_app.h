@@ -92,24 +92,24 @@ struct DawApp {
     std::shared_ptr<FilePicker> file_picker = make_desktop_file_picker();
 
     // ---- one record per feature ----
-    WindowState window;                  // the main window, its view and panels
-    ArrangerViewState arranger_view;     // the arranger's zoom, scroll, tools, drags
-    ArrangerInputState arranger_input;   // its pointer regions, menus and file drops
+    WindowState window;                 // the main window, its view and panels
+    ArrangerViewState arranger_view;    // the arranger's zoom, scroll, tools, drags
+    ArrangerInputState arranger_input;  // its pointer regions, menus and file drops
     PianoRollState piano_roll;
     PerformanceViewState performance_view;
-    BrowserState browser;                // the file sidebar
-    LiveSession live;                    // playback, recording, streams, MIDI inputs
-    PluginEditorsState plugin_editors;   // plug-in editor windows
-    EditHistory history;                 // undo and redo
+    BrowserState browser;               // the file sidebar
+    LiveSession live;                   // playback, recording, streams, MIDI inputs
+    PluginEditorsState plugin_editors;  // plug-in editor windows
+    EditHistory history;                // undo and redo
     UnsavedPromptState unsaved_prompt;
     RenameDialogsState rename;
-    InfoWindowsState info_windows;       // project info, metadata, About, Help, shortcuts
+    InfoWindowsState info_windows;  // project info, metadata, About, Help, shortcuts
     PluginPickerState plugin_picker;
-    MidiFileDialogsState midi_files;     // MIDI import and export
+    MidiFileDialogsState midi_files;  // MIDI import and export
     SettingsWindowState settings_window;
-    ExportDialogState export_dialog;     // the Export Audio window and its render
-    ThemeTextures textures;              // wallpaper and icons
-    ClipAudioCaches clip_caches;         // clip file durations, waveforms, analyses
+    ExportDialogState export_dialog;  // the Export Audio window and its render
+    ThemeTextures textures;           // wallpaper and icons
+    ClipAudioCaches clip_caches;      // clip file durations, waveforms, analyses
     // The stock instruments' General MIDI presets were written this run.
     bool stock_gm_presets_generated = false;
 

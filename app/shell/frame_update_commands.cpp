@@ -58,7 +58,8 @@ void pull_plugin_param_edits(DawApp& app) {
 }
 
 void apply_window_report(DawApp& app, const WindowReport& window, FrameRequests& requests) {
-    if (window.outer_rect && window.outer_rect->width > 0 && window.outer_rect->height > 0) app.window.window_ready = true;
+    if (window.outer_rect && window.outer_rect->width > 0 && window.outer_rect->height > 0)
+        app.window.window_ready = true;
     // The window opens maximised, once it has a size to maximise from.
     if (app.window.start_maximized_pending && app.window.window_ready && !window.maximized) {
         app.window.start_maximized_pending = false;
@@ -85,9 +86,11 @@ void apply_window_report(DawApp& app, const WindowReport& window, FrameRequests&
 }
 
 void update_piano_roll_focus(DawApp& app, std::optional<std::pair<float, float>> pointer) {
-    const bool piano_roll_shown = app.window.central_view == CentralView::Parameters || app.window.central_view == CentralView::PianoRoll;
+    const bool piano_roll_shown =
+        app.window.central_view == CentralView::Parameters || app.window.central_view == CentralView::PianoRoll;
     app.piano_roll.piano_roll_focus =
-        piano_roll_shown && app.piano_roll.piano_roll_rect && pointer && app.piano_roll.piano_roll_rect->contains(CanvasPoint{pointer->first, pointer->second});
+        piano_roll_shown && app.piano_roll.piano_roll_rect && pointer &&
+        app.piano_roll.piano_roll_rect->contains(CanvasPoint{pointer->first, pointer->second});
 }
 
 void finish_frame(DawApp& app, FrameRequests& requests) {
@@ -103,7 +106,8 @@ void finish_frame(DawApp& app, FrameRequests& requests) {
     // Things that move on their own. A finished render nobody collected
     // moves no more, so it does not keep the frames coming. A clip analysis
     // under way is collected by a later frame, which must come.
-    if (app.live.playing || render_in_progress(app) || !app.clip_caches.analysis_pending.empty() || !app.arranger_input.file_drops.drops.empty()) {
+    if (app.live.playing || render_in_progress(app) || !app.clip_caches.analysis_pending.empty() ||
+        !app.arranger_input.file_drops.drops.empty()) {
         requests.repaint = true;
     }
 }

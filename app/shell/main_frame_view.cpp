@@ -176,9 +176,7 @@ void draw_main_frame(DawApp& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     float top = 0.0f;
     MenuBarRequest menu_request;
-    top += top_panel(kMenuBarPanel, top, [&] {
-        menu_request = menu_bar(app);
-    });
+    top += top_panel(kMenuBarPanel, top, [&] { menu_request = menu_bar(app); });
     carry_out_menu_request(app, menu_request);
     top += top_panel(kViewTabsPanel, top, [&] {
         view_tabs_row(app);
@@ -188,9 +186,7 @@ void draw_main_frame(DawApp& app) {
         // The meter shows the output's peak as this frame finds it.
         update_master_meter(app);
         TransportBarRequests transport;
-        top += top_panel(kToolbarPanel, top, [&] {
-            transport = draw_transport_bar(app);
-        });
+        top += top_panel(kToolbarPanel, top, [&] { transport = draw_transport_bar(app); });
         carry_out_transport_bar_requests(app, transport);
     }
 
@@ -217,9 +213,8 @@ void draw_main_frame(DawApp& app) {
     if (app.info_windows.show_project_info) {
         const CanvasRect rect{right - layout.info_panel_width, panel_top, right, panel_top + panel_height};
         std::optional<std::size_t> clicked_track;
-        side_panel(kInfoPanel, rect, false, layout.info_panel_width, [&] {
-            clicked_track = draw_project_info_panel(app);
-        });
+        side_panel(kInfoPanel, rect, false, layout.info_panel_width,
+                   [&] { clicked_track = draw_project_info_panel(app); });
         if (clicked_track) select_track_from_info_panel(app, *clicked_track);
         right -= rect.width();
     }

@@ -190,7 +190,8 @@ void file_menu(DawApp& app, MenuChoice& choice) {
     command_item(app, choice, "render_wav", "disc.svg", "Render to WAV...", tint, ExportFormat::Wav);
     command_item(app, choice, "render_ogg", "disc.svg", "Render to OGG...", tint, ExportFormat::Ogg);
     command_item(app, choice, "render_flac", "disc.svg", "Render to FLAC...", tint, ExportFormat::Flac);
-    if (closing_menu_item(app, "settings", "settings.svg", "Settings...", tint)) app.settings_window.show_settings = true;
+    if (closing_menu_item(app, "settings", "settings.svg", "Settings...", tint))
+        app.settings_window.show_settings = true;
 }
 
 void auto_slice_menu(MenuChoice& choice) {

@@ -29,7 +29,8 @@ void draw_import_midi_window(DawApp& app) {
 void show_modal_windows(DawApp& app) {
     // Each window's requests are carried out once it is drawn, before the
     // next window draws from the state they leave.
-    if (const std::optional<UnsavedAnswer> answer = draw_unsaved_changes_window(app)) answer_unsaved_prompt(app, *answer);
+    if (const std::optional<UnsavedAnswer> answer = draw_unsaved_changes_window(app))
+        answer_unsaved_prompt(app, *answer);
     carry_out_settings_requests(app, show_settings_window(app));
     if (const std::optional<PluginPickerChoice> choice = show_plugin_picker_window(app)) {
         apply_plugin_picker_choice(app, *choice);

@@ -84,7 +84,9 @@ void close_track_editors(DawApp& app) {
 }
 
 void close_editor_showing(DawApp& app, const SharedPluginInstance& instance) {
-    if (!app.plugin_editors.plugin_editor_window || !same_shared_plugin(app.plugin_editors.plugin_editor_window->plugin, instance)) return;
+    if (!app.plugin_editors.plugin_editor_window ||
+        !same_shared_plugin(app.plugin_editors.plugin_editor_window->plugin, instance))
+        return;
     const PluginEditorTarget target = app.plugin_editors.plugin_editor_window->target;
     const bool shown = app.plugin_editors.plugin_ui_open && !app.plugin_editors.plugin_ui_hidden;
     app.plugin_editors.plugin_ui_open = false;
@@ -152,7 +154,8 @@ void open_vst3_editor(DawApp& app, const SharedPluginInstance& plugin, const Plu
     }
     log_target(kLogDawApp)->info("Plugin UI size hint: {}x{}", hint.width, hint.height);
 
-    Result<std::unique_ptr<PluginEditorWindow>> made = create_editor_windows(*app.plugin_editors.editor_connection, plugin, target, hint);
+    Result<std::unique_ptr<PluginEditorWindow>> made =
+        create_editor_windows(*app.plugin_editors.editor_connection, plugin, target, hint);
     if (!made) {
         app.status_text = made.error();
         return;
@@ -192,7 +195,8 @@ void open_clap_editor(DawApp& app, const SharedPluginInstance& plugin, const Plu
     }
     log_target(kLogDawApp)->info("CLAP UI size hint: {}x{}", hint.width, hint.height);
 
-    Result<std::unique_ptr<PluginEditorWindow>> made = create_editor_windows(*app.plugin_editors.editor_connection, plugin, target, hint);
+    Result<std::unique_ptr<PluginEditorWindow>> made =
+        create_editor_windows(*app.plugin_editors.editor_connection, plugin, target, hint);
     if (!made) {
         app.status_text = made.error();
         return;

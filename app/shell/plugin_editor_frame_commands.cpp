@@ -41,7 +41,8 @@ bool close_requested(PluginEditorWindow& editor, DawApp& app, FrameRequests& req
 
 // The host window found hidden while the editor is meant to be shown.
 bool hidden_while_shown(PluginEditorWindow& editor, DawApp& app, FrameRequests& requests) {
-    if (editor.floating || window_visible(editor.host_window) || !app.plugin_editors.plugin_ui_open || app.plugin_editors.plugin_ui_hidden) {
+    if (editor.floating || window_visible(editor.host_window) || !app.plugin_editors.plugin_ui_open ||
+        app.plugin_editors.plugin_ui_hidden) {
         return false;
     }
     log_target(kLogDawApp)->info("UI should_close_hidden triggered");
@@ -157,7 +158,8 @@ bool update_plugin_editor(DawApp& app, FrameRequests& requests) {
         keep_editor_alive(*editor, app);
     }
     const std::optional<PluginEditorTarget> target = requested_editor_target(app);
-    if (target && (!app.plugin_editors.plugin_editor_window || *target != app.plugin_editors.plugin_editor_window->target)) {
+    if (target &&
+        (!app.plugin_editors.plugin_editor_window || *target != app.plugin_editors.plugin_editor_window->target)) {
         open_plugin_editor(app);
     }
     return true;

@@ -35,8 +35,10 @@ PluginPickerChoice draw_plugin_picker_body(DawApp& app) {
                                            ImGui::GetColorU32(ImGuiCol_Text), kButtonIconSize, 0.0f, 0.0f, std::nullopt);
     ImGui::Separator();
 
-    const bool instrument_mode = app.plugin_picker.picker_target && app.plugin_picker.picker_target->kind == PickerTarget::Kind::Instrument;
-    const std::vector<PluginPickerGroup> groups = plugin_picker_groups(app.plugin_picker.plugin_list, app.plugin_picker.plugin_search, instrument_mode);
+    const bool instrument_mode =
+        app.plugin_picker.picker_target && app.plugin_picker.picker_target->kind == PickerTarget::Kind::Instrument;
+    const std::vector<PluginPickerGroup> groups =
+        plugin_picker_groups(app.plugin_picker.plugin_list, app.plugin_picker.plugin_search, instrument_mode);
     // At most 320 points high; a shorter list takes only what it needs.
     const float line = ImGui::GetTextLineHeightWithSpacing();
     float content = groups.empty() ? line : 0.0f;
@@ -52,7 +54,8 @@ PluginPickerChoice draw_plugin_picker_body(DawApp& app) {
         ImGui::Dummy(ImVec2(0.0f, 2.0f));
         for (const std::size_t index : groups[g].entries) {
             // Ids per index into the list: equal names stay separate entries.
-            if (text_selectable(index, app.plugin_picker.plugin_list[index].name, false)) choice.chosen = app.plugin_picker.plugin_list[index];
+            if (text_selectable(index, app.plugin_picker.plugin_list[index].name, false))
+                choice.chosen = app.plugin_picker.plugin_list[index];
         }
     }
     ImGui::EndChild();

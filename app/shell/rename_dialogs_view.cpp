@@ -24,9 +24,12 @@ struct RenameWindow {
 };
 
 constexpr RenameWindow kRenameWindows[] = {
-    {"Rename Track", "Track Name", &RenameDialogsState::show_rename_track, &RenameDialogsState::rename_track_text, RenameApply::Track},
-    {"Rename Clip", "Clip Name", &RenameDialogsState::show_rename_clip, &RenameDialogsState::rename_clip_text, RenameApply::Clip},
-    {"Rename Project", "Project Name", &RenameDialogsState::show_rename_project, &RenameDialogsState::rename_project_text, RenameApply::Project},
+    {"Rename Track", "Track Name", &RenameDialogsState::show_rename_track, &RenameDialogsState::rename_track_text,
+     RenameApply::Track},
+    {"Rename Clip", "Clip Name", &RenameDialogsState::show_rename_clip, &RenameDialogsState::rename_clip_text,
+     RenameApply::Clip},
+    {"Rename Project", "Project Name", &RenameDialogsState::show_rename_project,
+     &RenameDialogsState::rename_project_text, RenameApply::Project},
 };
 
 void draw_rename_window(DawApp& app, const RenameWindow& window, std::vector<RenameApply>& applies) {

@@ -132,7 +132,8 @@ SettingsRequests settings_window(DawApp& app) {
         const SettingsTab tab = kSettingsTabs[i];
         const std::string tab_label(settings_tab_label(tab));
         if (i > 0) ImGui::SameLine();
-        if (ImGui::Selectable(tab_label.c_str(), app.settings_window.settings_tab == tab, 0, ImGui::CalcTextSize(tab_label.c_str()))) {
+        if (ImGui::Selectable(tab_label.c_str(), app.settings_window.settings_tab == tab, 0,
+                              ImGui::CalcTextSize(tab_label.c_str()))) {
             app.settings_window.settings_tab = tab;
         }
     }

@@ -82,7 +82,8 @@ bool handle_note_keys(DawApp& app, const ShortcutKeys& keys) {
 }
 
 void delete_selected_notes(DawApp& app) {
-    const std::optional<ClipLocation> at = app.selected_clip ? find_clip_location(app.project.tracks, *app.selected_clip) : std::nullopt;
+    const std::optional<ClipLocation> at =
+        app.selected_clip ? find_clip_location(app.project.tracks, *app.selected_clip) : std::nullopt;
     if (!at) return;
     std::vector<std::size_t> doomed = app.piano_roll.selected_notes;
     // Removing from the back keeps the smaller indices valid.
@@ -102,7 +103,8 @@ void delete_selected_notes(DawApp& app) {
 }
 
 void nudge_selected_notes(DawApp& app, const NoteNudge& nudge) {
-    const std::optional<ClipLocation> at = app.selected_clip ? find_clip_location(app.project.tracks, *app.selected_clip) : std::nullopt;
+    const std::optional<ClipLocation> at =
+        app.selected_clip ? find_clip_location(app.project.tracks, *app.selected_clip) : std::nullopt;
     if (!at) return;
     std::vector<std::size_t> indices = app.piano_roll.selected_notes;
     std::sort(indices.begin(), indices.end());
@@ -115,7 +117,8 @@ void nudge_selected_notes(DawApp& app, const NoteNudge& nudge) {
             PianoRollNote& note = notes[index];
             const PianoRollNote before = note;
             if (moves(nudge.beats)) note.start_beats = std::fmax(note.start_beats + nudge.beats, 0.0f);
-            if (nudge.semitones != 0) note.midi_note = static_cast<std::uint8_t>(std::clamp(note.midi_note + nudge.semitones, 0, 127));
+            if (nudge.semitones != 0)
+                note.midi_note = static_cast<std::uint8_t>(std::clamp(note.midi_note + nudge.semitones, 0, 127));
             changed = changed || !(note == before);
         }
         return changed;
@@ -138,8 +141,9 @@ void nudge_selected_clip(DawApp& app, const ClipNudge& nudge) {
     const float start = clip.start_beats;
     const std::size_t track = at->track;
     const long long wanted = static_cast<long long>(track) + nudge.tracks;
-    const std::size_t new_track =
-        wanted >= 0 && wanted < static_cast<long long>(app.project.tracks.size()) ? static_cast<std::size_t>(wanted) : track;
+    const std::size_t new_track = wanted >= 0 && wanted < static_cast<long long>(app.project.tracks.size())
+                                      ? static_cast<std::size_t>(wanted)
+                                      : track;
     const float new_start = std::fmax(start + nudge.beats, 0.0f);
     if (new_track == track && !moves(new_start - start)) return;
 

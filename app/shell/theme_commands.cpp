@@ -21,7 +21,8 @@ Result<void> load_wallpaper_texture(DawApp& app) {
     const std::string& path = app.settings.wallpaper_path;
     if (app.textures.wallpaper_texture && app.textures.wallpaper_loaded_path == path) return {};
     const std::optional<std::filesystem::file_time_type> modified = file_modified_time(path);
-    if (app.textures.wallpaper_failure && app.textures.wallpaper_failure->path == path && app.textures.wallpaper_failure->modified == modified) {
+    if (app.textures.wallpaper_failure && app.textures.wallpaper_failure->path == path &&
+        app.textures.wallpaper_failure->modified == modified) {
         return fail(app.textures.wallpaper_failure->error);
     }
     Result<Texture> texture = [&]() -> Result<Texture> {
@@ -53,7 +54,8 @@ std::optional<TextureId> icon_texture(DawApp& app, std::string_view file_name, i
         std::optional<Texture> texture;
         if (const std::optional<std::string_view> svg = builtin_icon_svg(file_name)) {
             if (Result<RgbaPicture> picture = rasterise_svg(*svg, size_px)) {
-                if (Result<Texture> made = create_texture(app.textures.texture_store, *picture)) texture = std::move(*made);
+                if (Result<Texture> made = create_texture(app.textures.texture_store, *picture))
+                    texture = std::move(*made);
             }
         }
         found = app.textures.icon_textures.emplace(std::move(key), std::move(texture)).first;

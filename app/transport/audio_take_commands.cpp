@@ -72,8 +72,9 @@ Result<std::string> finish_audio_recording(DawApp& app, std::size_t track, float
     const Result<FinishedTake> finished = take->finish();
     if (!finished) return fail(finished.error());
     if (finished->lost_frames > 0) {
-        log_target(kLogDawApp)->error("audio input error: {} frames lost, the recording could not be written fast enough",
-                                      finished->lost_frames);
+        log_target(kLogDawApp)
+            ->error("audio input error: {} frames lost, the recording could not be written fast enough",
+                    finished->lost_frames);
     }
     if (finished->frames == 0) return finished->write_error;
 
@@ -81,11 +82,13 @@ Result<std::string> finish_audio_recording(DawApp& app, std::size_t track, float
     const std::uint64_t id = next_clip_id(app);
     const bool added = edit_project(app, EngineChange::new_audio(), [&](ProjectState& edited) {
         if (track >= edited.tracks.size()) return false;
-        edited.tracks[track].clips.push_back(new_recorded_audio_clip(id, track, start_beat, beats, finished->file_name));
+        edited.tracks[track].clips.push_back(
+            new_recorded_audio_clip(id, track, start_beat, beats, finished->file_name));
         return true;
     });
     if (!added) return finished->write_error;
-    if (const auto path = resolve_clip_audio_path(app, app.project.tracks[track].clips.back())) request_clip_analysis(app, id, *path);
+    if (const auto path = resolve_clip_audio_path(app, app.project.tracks[track].clips.back()))
+        request_clip_analysis(app, id, *path);
     app.selected_track = track;
     app.selected_clip = id;
     return finished->write_error;

@@ -8,8 +8,8 @@
 
 namespace velmora {
 
-void write_automation_point(DawApp& app, std::size_t track_index, const AutomationTarget& target, std::uint32_t param_id,
-                                    float beat, float value) {
+void write_automation_point(DawApp& app, std::size_t track_index, const AutomationTarget& target,
+                            std::uint32_t param_id, float beat, float value) {
     edit_project(app, EngineChange::track_automation(track_index), [&](ProjectState& edited) {
         if (track_index >= edited.tracks.size()) return false;
         write_track_automation_point(edited.tracks[track_index], target, param_id, beat, value);

@@ -6,7 +6,7 @@
 
 namespace velmora {
 
-void write_automation_point(DawApp& app, std::size_t track_index, const AutomationTarget& target, std::uint32_t param_id,
-                                float beat, float value);
+void write_automation_point(DawApp& app, std::size_t track_index, const AutomationTarget& target,
+                            std::uint32_t param_id, float beat, float value);
 
 }  // namespace velmora

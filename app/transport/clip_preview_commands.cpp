@@ -25,7 +25,8 @@ Result<void> start_clip_preview(DawApp& app, const Clip& clip) {
     // content decides the format, whatever the name says.
     Result<DecodedAudio> sound = decode_opened_audio(*file);
     if (!sound) return fail(sound.error());
-    Result<void> started = (*player)->start(*sound, SoundOptions{.gain = clip.audio_gain, .repeat = app.live.preview_loop});
+    Result<void> started =
+        (*player)->start(*sound, SoundOptions{.gain = clip.audio_gain, .repeat = app.live.preview_loop});
     if (!started) return fail(started.error());
     app.live.preview_player = std::move(*player);
     app.live.preview_clip_id = clip.id;

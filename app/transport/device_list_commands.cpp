@@ -21,11 +21,13 @@ std::vector<std::string> device_names(const Result<std::vector<AudioDeviceInfo>>
 // Listing probes every device, and the settings ask every frame: the lists
 // are read again at most once a second.
 std::vector<std::string> output_device_names(DawApp& app) {
-    return app.settings_window.output_device_list.get(app.clock(), [&] { return device_names(app.live.audio_devices->output_devices()); });
+    return app.settings_window.output_device_list.get(
+        app.clock(), [&] { return device_names(app.live.audio_devices->output_devices()); });
 }
 
 std::vector<std::string> input_device_names(DawApp& app) {
-    return app.settings_window.input_device_list.get(app.clock(), [&] { return device_names(app.live.audio_devices->input_devices()); });
+    return app.settings_window.input_device_list.get(
+        app.clock(), [&] { return device_names(app.live.audio_devices->input_devices()); });
 }
 
 }  // namespace velmora

@@ -72,8 +72,8 @@ void sync_transport_frame(DawApp& app, double toolkit_time) {
     } else {
         app.live.playhead_stamp.reset();
     }
-    if (song_follows_transport(app) && app.live.loop_start_beat && app.live.loop_end_beat && *app.live.loop_end_beat > *app.live.loop_start_beat &&
-        *app.live.loop_end_beat <= app.cursor_beat) {
+    if (song_follows_transport(app) && app.live.loop_start_beat && app.live.loop_end_beat &&
+        *app.live.loop_end_beat > *app.live.loop_start_beat && *app.live.loop_end_beat <= app.cursor_beat) {
         seek_to_beat(app, *app.live.loop_start_beat);
     }
     publish_loop_range(app);
@@ -87,7 +87,8 @@ void update_live_playback(DawApp& app, double toolkit_time) {
     if (app.live.resume_at && app.clock() >= *app.live.resume_at) {
         app.live.resume_at.reset();
         if (!app.live.playing) {
-            if (Result<void> resumed = play_from_start(app); !resumed) app.status_text = "Audio resume failed: " + resumed.error();
+            if (Result<void> resumed = play_from_start(app); !resumed)
+                app.status_text = "Audio resume failed: " + resumed.error();
         }
     }
     publish_selected_track(app);

@@ -52,21 +52,24 @@ Result<void> connect_midi_inputs(DawApp& app) {
         }
     }
     if (app.live.midi_inputs.empty()) return fail(joined(failures, "; "));
-    const auto first_active = std::find_if(app.settings.midi_devices.begin(), app.settings.midi_devices.end(),
-                                           midi_device_is_active);
+    const auto first_active =
+        std::find_if(app.settings.midi_devices.begin(), app.settings.midi_devices.end(), midi_device_is_active);
     if (first_active != app.settings.midi_devices.end()) app.settings.midi_input = first_active->input_port;
     if (!failures.empty()) {
-        app.status_text = "Connected " + std::to_string(app.live.midi_inputs.size()) + " MIDI input(s); skipped " + joined(failures, ", ");
+        app.status_text = "Connected " + std::to_string(app.live.midi_inputs.size()) + " MIDI input(s); skipped " +
+                          joined(failures, ", ");
     }
     return {};
 }
 
 std::vector<std::string> midi_input_port_names(const DawApp& app) {
-    return app.settings_window.midi_input_port_list.get(app.clock(), [] { return names_or(list_midi_source_ports(), "Default"); });
+    return app.settings_window.midi_input_port_list.get(app.clock(),
+                                                        [] { return names_or(list_midi_source_ports(), "Default"); });
 }
 
 std::vector<std::string> midi_output_port_names(const DawApp& app) {
-    return app.settings_window.midi_output_port_list.get(app.clock(), [] { return names_or(list_midi_destination_ports(), "None"); });
+    return app.settings_window.midi_output_port_list.get(
+        app.clock(), [] { return names_or(list_midi_destination_ports(), "None"); });
 }
 
 }  // namespace velmora

@@ -58,7 +58,8 @@ void capture_effect_values(DawApp& app) {
 }  // namespace
 
 std::uint32_t engine_sample_rate(const DawApp& app) {
-    return app.live.live_sample_rate != 0 ? app.live.live_sample_rate : std::max<std::uint32_t>(app.settings.sample_rate, 1);
+    return app.live.live_sample_rate != 0 ? app.live.live_sample_rate
+                                          : std::max<std::uint32_t>(app.settings.sample_rate, 1);
 }
 
 LiveLoadSettings live_load_settings(const DawApp& app, std::size_t channels) {
@@ -76,7 +77,8 @@ void adopt_stream_format(DawApp& app, std::uint32_t sample_rate, std::uint32_t m
         // below, with the sound they have now: one silent block hands them
         // the edits still queued for their processors, then their states and
         // values are stored.
-        warm_up_plugins(app.track_runtimes, app.live.stream_channels, std::max(app.live.live_max_block, stream_buffer_frames(app)), 1);
+        warm_up_plugins(app.track_runtimes, app.live.stream_channels,
+                        std::max(app.live.live_max_block, stream_buffer_frames(app)), 1);
         capture_plugin_states(app);
         capture_effect_values(app);
         for (SharedPluginInstance& instance : take_out_plugin_instances(app.track_runtimes)) {
@@ -88,7 +90,7 @@ void adopt_stream_format(DawApp& app, std::uint32_t sample_rate, std::uint32_t m
         // The same beat at the new rate.
         const double playhead = static_cast<double>(app.engine->playhead_samples.load(std::memory_order_relaxed));
         app.engine->playhead_samples.store(static_cast<std::uint64_t>(playhead * sample_rate / old_rate),
-                                       std::memory_order_relaxed);
+                                           std::memory_order_relaxed);
     }
     app.live.live_sample_rate = sample_rate;
     app.live.live_max_block = std::max(app.live.live_max_block, max_block);
@@ -100,7 +102,8 @@ bool fill_track_instances(DawApp& app, std::size_t track_index, std::size_t chan
     TrackRuntime& runtime = app.track_runtimes[track_index];
     bool made_instrument = false;
     if (track.instrument_path && !runtime.instrument) {
-        if (std::optional<SharedPluginInstance> instrument = load_live_instrument(track, live_load_settings(app, channels))) {
+        if (std::optional<SharedPluginInstance> instrument =
+                load_live_instrument(track, live_load_settings(app, channels))) {
             adopt_instrument_values(track, *instrument);
             runtime.instrument = std::move(*instrument);
             made_instrument = true;
@@ -131,7 +134,7 @@ Result<void> start_playback(DawApp& app, bool from_start) {
     // A graph client kept from an earlier play serves while it is the same
     // device's and usable; else it goes, and a new stream opens.
     if (app.live.live_output && (!app.live.live_output->reusable() || app.live.live_output->stream().lost() ||
-                        !serves_request(*app.live.live_output, request))) {
+                                 !serves_request(*app.live.live_output, request))) {
         app.live.live_output.reset();
     }
     std::unique_ptr<LiveOutput> opened;

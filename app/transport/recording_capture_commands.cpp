@@ -14,13 +14,17 @@ namespace velmora {
 float current_beat(const DawApp& app) {
     if (!app.live.playing) return std::fmax(app.cursor_beat, 0.0f);
     return playhead_samples_to_beats(app.engine->playhead_samples.load(std::memory_order_relaxed),
-                                     static_cast<float>(engine_sample_rate(app)),
-                                     app.project.tempo_bpm);
+                                     static_cast<float>(engine_sample_rate(app)), app.project.tempo_bpm);
 }
 
 void arm_recording_capture(DawApp& app, std::size_t track, float start_beat) {
-    const RecordingStart start{track,       start_beat,        engine_sample_rate(app), app.live.record_audio,
-                               app.live.record_midi, app.live.record_automation, app.live.record_performance};
+    const RecordingStart start{track,
+                               start_beat,
+                               engine_sample_rate(app),
+                               app.live.record_audio,
+                               app.live.record_midi,
+                               app.live.record_automation,
+                               app.live.record_performance};
     arm_recording(*app.engine->recording_state.lock(), start);
 }
 

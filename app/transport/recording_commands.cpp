@@ -75,7 +75,8 @@ Result<void> stop_recording(DawApp& app) {
 
 void toggle_recording(DawApp& app) {
     if (app.live.recording) {
-        if (Result<void> stopped = stop_recording(app); !stopped) app.status_text = "Stop recording failed: " + stopped.error();
+        if (Result<void> stopped = stop_recording(app); !stopped)
+            app.status_text = "Stop recording failed: " + stopped.error();
     } else if (Result<void> started = start_recording(app); !started) {
         app.status_text = "Record failed: " + started.error();
     }
@@ -83,7 +84,8 @@ void toggle_recording(DawApp& app) {
 
 void end_recording(DawApp& app) {
     if (!app.live.recording) return;
-    if (Result<void> stopped = stop_recording(app); !stopped) app.status_text = "Stop recording failed: " + stopped.error();
+    if (Result<void> stopped = stop_recording(app); !stopped)
+        app.status_text = "Stop recording failed: " + stopped.error();
 }
 
 }  // namespace velmora

@@ -52,7 +52,8 @@ void transport_play_or_pause(DawApp& app) {
     }
     seek_to_beat(app, app.cursor_beat);
     set_song_playing(app, true);
-    if (Result<void> started = start_playback(app, false); !started) app.status_text = "Play failed: " + started.error();
+    if (Result<void> started = start_playback(app, false); !started)
+        app.status_text = "Play failed: " + started.error();
 }
 
 void transport_stop(DawApp& app) {
@@ -113,7 +114,8 @@ void carry_out_transport_bar_requests(DawApp& app, const TransportBarRequests& r
 }
 
 void update_master_meter(DawApp& app) {
-    app.live.master_meter_level = smoothed_meter_level(app.live.master_meter_level, app.engine->output_peak.load(std::memory_order_relaxed));
+    app.live.master_meter_level =
+        smoothed_meter_level(app.live.master_meter_level, app.engine->output_peak.load(std::memory_order_relaxed));
 }
 
 }  // namespace velmora

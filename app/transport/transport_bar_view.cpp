@@ -54,7 +54,8 @@ void debug_readouts(DawApp& app) {
     text(fmt::format("UI frame {:.2f} ms | max {:.2f} ms", app.window.ui_frame_ms, app.window.ui_frame_max_ms));
     if (app.window.central_view == CentralView::Arranger) {
         separator();
-        text(fmt::format("Arranger {:.2f} ms | max {:.2f} ms", app.arranger_input.arranger_ms, app.arranger_input.arranger_max_ms));
+        text(fmt::format("Arranger {:.2f} ms | max {:.2f} ms", app.arranger_input.arranger_ms,
+                         app.arranger_input.arranger_max_ms));
     }
     {
         auto cache = app.engine->audio_cache.lock();
@@ -63,7 +64,8 @@ void debug_readouts(DawApp& app) {
                          static_cast<double>(cache_bytes_used(*cache)) / double(1 << 20)));
     }
     separator();
-    text(fmt::format("Waveforms: {} | {:.1f} MB | Colors: {} | {:.1f} MB", app.clip_caches.waveform_peaks_cache.pictures.size(),
+    text(fmt::format("Waveforms: {} | {:.1f} MB | Colors: {} | {:.1f} MB",
+                     app.clip_caches.waveform_peaks_cache.pictures.size(),
                      static_cast<double>(app.clip_caches.waveform_peaks_cache.bytes()) / double(1 << 20),
                      app.clip_caches.waveform_bands_cache.pictures.size(),
                      static_cast<double>(app.clip_caches.waveform_bands_cache.bytes()) / double(1 << 20)));
@@ -73,7 +75,8 @@ void transport_row(DawApp& app, TransportBarRequests& requests) {
     const bool rendering = app.export_dialog.render_job != nullptr;
 
     ImGui::BeginDisabled(!app.live.playing && rendering);
-    if (icon_button(app, "play", app.live.playing ? "pause.svg" : "play.svg", 16.0f, app.live.playing ? "Pause" : "Play")) {
+    if (icon_button(app, "play", app.live.playing ? "pause.svg" : "play.svg", 16.0f,
+                    app.live.playing ? "Pause" : "Play")) {
         requests.emplace_back(PlayOrPauseRequest{});
     }
     ImGui::EndDisabled();

@@ -80,8 +80,9 @@ void halt(DawApp& app, bool reset, bool notes_off) {
 
 void seek_to_beat(DawApp& app, float beat) {
     app.cursor_beat = std::fmax(beat, 0.0f);  // a NaN beat gives 0
-    app.engine->playhead_samples.store(beats_to_playhead_samples(app.cursor_beat, app.project.tempo_bpm, engine_sample_rate(app)),
-                                   std::memory_order_relaxed);
+    app.engine->playhead_samples.store(
+        beats_to_playhead_samples(app.cursor_beat, app.project.tempo_bpm, engine_sample_rate(app)),
+        std::memory_order_relaxed);
     app.live.playhead_stamp.reset();
 }
 

@@ -196,10 +196,12 @@ TEST(Layering, OnlyTheEditPathPublishesToTheEngine) {
         if (std::regex_search(file.text, publish_call)) calling.insert(file.relative);
     }
     for (const fs::path& file : calling) {
-        EXPECT_TRUE(allowed.contains(file)) << "app/" << file.string() << " publishes to the engine: go through edit_project";
+        EXPECT_TRUE(allowed.contains(file))
+            << "app/" << file.string() << " publishes to the engine: go through edit_project";
     }
     for (const fs::path& file : allowed) {
-        EXPECT_TRUE(calling.contains(file)) << "app/" << file.string() << " no longer publishes by hand: drop its entry";
+        EXPECT_TRUE(calling.contains(file))
+            << "app/" << file.string() << " no longer publishes by hand: drop its entry";
     }
 }
 

@@ -47,7 +47,7 @@ protected:
         lay_out(app.arranger_view.arranger_snap);
         ArrangerFrameRecords records;
         records.drag_start = begin_clip_drag(app, mode, CanvasPoint{x_of(beat), y_of_row(track)}, clip, track,
-                                                 frame.origin_x, frame.pixels_per_beat, shift);
+                                             frame.origin_x, frame.pixels_per_beat, shift);
         ASSERT_TRUE(records.drag_start);
         apply_arranger_records(app, records);
     }
@@ -237,8 +237,7 @@ TEST_F(ClipDrags, AGroupMoveShiftsEachMembersNotesByItsOwnMove) {
 // tracks: group members stay on their own tracks, and a single clip goes on
 // following the pointer from where its track went.
 TEST_F(ClipDrags, ATrackMovedDuringADragKeepsItsClips) {
-    use_tracks({track_of({audio(1, 0, 4, "/music/a.wav")}), track_of({audio(2, 8, 4, "/music/b.wav")}),
-                track_of({})});
+    use_tracks({track_of({audio(1, 0, 4, "/music/a.wav")}), track_of({audio(2, 8, 4, "/music/b.wav")}), track_of({})});
     app.selected_clips = {1, 2};
     begin(ClipDragMode::Move, 9.0f, 2, 1, /*shift=*/true);
     const std::uint64_t copy_a = (*app.arranger_view.clip_drag->group)[0].clip_id;

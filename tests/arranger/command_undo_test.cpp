@@ -51,26 +51,25 @@ TEST_P(CommandUndo, EntryOnlyWhereTheHistoryKeepsOneAndUndoRestoresTheTracks) {
     EXPECT_EQ(spans(engine_notes(1)), (Spans{{2, 1}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, CommandUndo,
-    ::testing::Values(UndoCase{"MoveTrack", [](DawApp& a) { move_track(a, 0, 1); }, true},
-                      UndoCase{"CloneClips",
-                               [](DawApp& a) {
-                                   const std::uint64_t ids[] = {1};
-                                   clone_clips(a, ids);
-                               },
-                               true},
-                      UndoCase{"MergeClips", [](DawApp& a) { merge_selected_clips(a); }, true},
-                      UndoCase{"AddTrack", [](DawApp& a) { add_track(a); }, false},
-                      UndoCase{"MakeUnique",
-                               [](DawApp& a) {
-                                   a.project.tracks[0].clips[0].link_id = 1;
-                                   a.project.tracks[0].clips[1].link_id = 1;
-                                   make_clip_unique(a, 0, 1);
-                               },
-                               false},
-                      UndoCase{"Solo", [](DawApp& a) { toggle_track_solo(a, 1); }, false}),
-    [](const ::testing::TestParamInfo<UndoCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Commands, CommandUndo,
+                         ::testing::Values(UndoCase{"MoveTrack", [](DawApp& a) { move_track(a, 0, 1); }, true},
+                                           UndoCase{"CloneClips",
+                                                    [](DawApp& a) {
+                                                        const std::uint64_t ids[] = {1};
+                                                        clone_clips(a, ids);
+                                                    },
+                                                    true},
+                                           UndoCase{"MergeClips", [](DawApp& a) { merge_selected_clips(a); }, true},
+                                           UndoCase{"AddTrack", [](DawApp& a) { add_track(a); }, false},
+                                           UndoCase{"MakeUnique",
+                                                    [](DawApp& a) {
+                                                        a.project.tracks[0].clips[0].link_id = 1;
+                                                        a.project.tracks[0].clips[1].link_id = 1;
+                                                        make_clip_unique(a, 0, 1);
+                                                    },
+                                                    false},
+                                           UndoCase{"Solo", [](DawApp& a) { toggle_track_solo(a, 1); }, false}),
+                         [](const ::testing::TestParamInfo<UndoCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velmora

@@ -170,12 +170,14 @@ protected:
         EXPECT_EQ(learn, now(held.learn_track) ? std::optional(MidiLearnTarget{*now(held.learn_track), 9}) : std::nullopt);
         EXPECT_EQ(app.engine->recording_state.lock()->track, now(held.recording_track).value_or(kNoTrack));
         // Closing an editor whose track went clears the explicit target too.
-        EXPECT_EQ(app.plugin_editors.plugin_editor_target, now(held.editor_target_track) && now(held.editor_window_track)
-                                                ? std::optional(PluginEditorTarget::effect(*now(held.editor_target_track), 1))
-                                                : std::nullopt);
+        EXPECT_EQ(app.plugin_editors.plugin_editor_target,
+                  now(held.editor_target_track) && now(held.editor_window_track)
+                      ? std::optional(PluginEditorTarget::effect(*now(held.editor_target_track), 1))
+                      : std::nullopt);
         if (now(held.editor_window_track)) {
             ASSERT_TRUE(app.plugin_editors.plugin_editor_window);
-            EXPECT_EQ(app.plugin_editors.plugin_editor_window->target, PluginEditorTarget::instrument(*now(held.editor_window_track)));
+            EXPECT_EQ(app.plugin_editors.plugin_editor_window->target,
+                      PluginEditorTarget::instrument(*now(held.editor_window_track)));
             EXPECT_TRUE(app.plugin_editors.plugin_ui_open);
         } else {
             EXPECT_FALSE(app.plugin_editors.plugin_editor_window);
@@ -432,21 +434,27 @@ TEST_P(TrackMixFlag, ChangesTheFlagsMarksTheProjectAndReachesTheEngine) {
     EXPECT_TRUE(app.last_edit_time);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Header, TrackMixFlag,
-    ::testing::Values(
-        MixFlagCase{"SoloIsExclusive", {true, false, true}, [](DawApp& a) { toggle_track_solo(a, 1); },
-                    {false, true, false}, {false, false, false}},
-        MixFlagCase{"SoloAgainUnsolos", {false, true, false}, [](DawApp& a) { toggle_track_solo(a, 1); },
-                    {false, false, false}, {false, false, false}},
-        MixFlagCase{"MuteFlips", {false, false, false},
-                    [](DawApp& a) {
-                        toggle_track_mute(a, 2);
-                        toggle_track_mute(a, 0);
-                        toggle_track_mute(a, 0);
-                    },
-                    {false, false, false}, {false, false, true}}),
-    [](const ::testing::TestParamInfo<MixFlagCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Header, TrackMixFlag,
+                         ::testing::Values(MixFlagCase{"SoloIsExclusive",
+                                                       {true, false, true},
+                                                       [](DawApp& a) { toggle_track_solo(a, 1); },
+                                                       {false, true, false},
+                                                       {false, false, false}},
+                                           MixFlagCase{"SoloAgainUnsolos",
+                                                       {false, true, false},
+                                                       [](DawApp& a) { toggle_track_solo(a, 1); },
+                                                       {false, false, false},
+                                                       {false, false, false}},
+                                           MixFlagCase{"MuteFlips",
+                                                       {false, false, false},
+                                                       [](DawApp& a) {
+                                                           toggle_track_mute(a, 2);
+                                                           toggle_track_mute(a, 0);
+                                                           toggle_track_mute(a, 0);
+                                                       },
+                                                       {false, false, false},
+                                                       {false, false, true}}),
+                         [](const ::testing::TestParamInfo<MixFlagCase>& info) { return info.param.name; });
 
 TEST_F(TrackCommands, SoloOrMuteOfAMissingTrackChangesNothing) {
     use_tracks("AB");

@@ -86,8 +86,7 @@ TEST(ParamChangeQueue, ALatestValueNeverOvertakesOlderOrderedChanges) {
         }
         take(change);
     });
-    while (queue.drain(take) > 0) {
-    }
+    while (queue.drain(take) > 0) {}
     EXPECT_EQ(values, (std::vector<double>{0.0, 1.0, 2.0, 3.0, 4.0, 5.0}));
 }
 
@@ -171,8 +170,7 @@ TEST(ParamChangeQueue, ManyProducersOneConsumer) {
         go = true;
         while (finished.load() < kProducers) queue.drain(take);
         for (auto& producer : producers) producer.join();
-        while (queue.drain(take) > 0) {
-        }
+        while (queue.drain(take) > 0) {}
         EXPECT_TRUE(known_ids) << c.capacity;
         EXPECT_TRUE(in_order) << c.capacity;
         EXPECT_EQ(last, std::vector<double>(kProducers, kChangesEach - 1.0)) << c.capacity;

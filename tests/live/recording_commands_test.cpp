@@ -107,8 +107,8 @@ TEST_F(RecordingCommandsTest, MaterialForATrackThatIsGoneIsDroppedAndChangesNoth
 }
 
 TEST_F(RecordingCommandsTest, RecordedAutomationReachesTheLanesAndTheEngine) {
-    commit_recorded_automation(app, 0, {{AutomationTarget::instrument(), 7, 1.0f, 0.25f},
-                                       {AutomationTarget::instrument(), 7, 2.0f, 0.75f}});
+    commit_recorded_automation(
+        app, 0, {{AutomationTarget::instrument(), 7, 1.0f, 0.25f}, {AutomationTarget::instrument(), 7, 2.0f, 0.75f}});
 
     ASSERT_EQ(app.project.tracks[0].automation_lanes.size(), 1u);
     const AutomationLane& lane = app.project.tracks[0].automation_lanes[0];
@@ -250,7 +250,8 @@ TEST_F(RecordingCommandsTest, AnAudioTakeStreamsTheInputIntoItsFileAndBecomesARe
 
     const RecordedMaterial material = take_recorded_material(app);
     app.live.input_stream.reset();
-    const Result<std::string> finished = finish_audio_recording(app, material.recording.track, material.recording.start_beat);
+    const Result<std::string> finished =
+        finish_audio_recording(app, material.recording.track, material.recording.start_beat);
 
     ASSERT_TRUE(finished.ok()) << finished.error();
     EXPECT_FALSE(app.live.audio_take);

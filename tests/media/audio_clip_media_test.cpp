@@ -211,7 +211,8 @@ TEST_F(AudioClipMedia, TheDurationCacheKeepsThe512MostRecentlyUsedFiles) {
     for (int i = 0; i <= 512; ++i) fs::copy_file(temp / "source.wav", temp / (std::to_string(i) + ".wav"));
     auto key = [&](int i) { return (temp / (std::to_string(i) + ".wav")).string(); };
 
-    for (int i = 0; i < 512; ++i) ASSERT_TRUE(cached_audio_duration_secs(app, audio_clip(1, std::to_string(i) + ".wav")));
+    for (int i = 0; i < 512; ++i)
+        ASSERT_TRUE(cached_audio_duration_secs(app, audio_clip(1, std::to_string(i) + ".wav")));
     EXPECT_EQ(app.clip_caches.audio_duration_cache.size(), 512u);
     // A look-up makes file 0 recent again, so file 1 is now the oldest.
     ASSERT_TRUE(cached_audio_duration_secs(app, audio_clip(1, "0.wav")));

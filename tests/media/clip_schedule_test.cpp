@@ -151,7 +151,8 @@ TEST_F(ClipSchedule, RenderSchedulesDecodeEachReadableFileOnceForTheJob) {
     use_tracks({{audio_clip(1, "loop.wav"), audio_clip(2, "folder.wav")},
                 {audio_clip(3, "loop.wav", 4.0f), audio_clip(4, "missing.wav")}});
 
-    const RenderAudioClips render = build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 44100, std::nullopt);
+    const RenderAudioClips render =
+        build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 44100, std::nullopt);
 
     EXPECT_EQ(entries(render.clips), (std::vector<Entry>{{(song / "loop.wav").string(), 1, 0, 0},
                                                           {(song / "folder.wav").string(), 2, 0, 0},
@@ -178,8 +179,10 @@ TEST_F(ClipSchedule, RenderSchedulesShareTheAudioThePreloadDecoded) {
     const auto cached = [&](const fs::path& path) { return app.engine->audio_cache.lock()->get(path.string()); };
     ASSERT_NE(cached(song / "loop.wav"), nullptr);
 
-    const RenderAudioClips mix = build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 44100, std::nullopt);
-    const RenderAudioClips stem = build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 44100, 1);
+    const RenderAudioClips mix =
+        build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 44100, std::nullopt);
+    const RenderAudioClips stem =
+        build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 44100, 1);
 
     EXPECT_EQ(mix.audio.at((song / "loop.wav").string()), cached(song / "loop.wav"));
     EXPECT_EQ(mix.audio.at((song / "hit.wav").string()), cached(song / "hit.wav"));
@@ -194,12 +197,14 @@ TEST_F(ClipSchedule, AStemScheduleHoldsOneTrackAsTrackZero) {
                 {audio_clip(3, "c.wav")},
                 {audio_clip(4, "d.wav", 2.0f), audio_clip(5, "d.wav", 6.0f)}});
 
-    const RenderAudioClips stem = build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 48000, 3);
+    const RenderAudioClips stem =
+        build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 48000, 3);
 
     EXPECT_EQ(entries(stem.clips), (std::vector<Entry>{{(song / "d.wav").string(), 4, 0, 48000},
                                                         {(song / "d.wav").string(), 5, 0, 144000}}));
     EXPECT_EQ(stem.audio.size(), 1u);
-    EXPECT_TRUE(build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 48000, 9).clips.empty());
+    EXPECT_TRUE(
+        build_render_audio_clips(app.project, clip_audio_folder(app), app.engine->audio_cache, 48000, 9).clips.empty());
 }
 
 TEST_F(ClipSchedule, RefreshReplacesTheEngineScheduleOnlyWhilePlaying) {

@@ -284,8 +284,9 @@ TEST(TrackRender, QueuedEffectEditsReachTheEffectsWithoutAPluginInstrument) {
         EXPECT_TRUE(runtime.state->pending_param_changes.get().empty());
 
         // Later edits keep arriving, block after block.
-        runtime.state->pending_param_changes.with(
-            [](auto& queue) { queue.push_back({AutomationTarget::effect(0), 0.5, 1}); });
+        runtime.state->pending_param_changes.with([](auto& queue) {
+            queue.push_back({AutomationTarget::effect(0), 0.5, 1});
+        });
         mix.run(8);
         EXPECT_DOUBLE_EQ(test_effect->params.at(1), 0.5);
         EXPECT_TRUE(runtime.state->pending_param_changes.get().empty());

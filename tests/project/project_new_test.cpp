@@ -149,15 +149,13 @@ TEST_F(ReplacingCommands, EveryReplacingCommandForgetsTheUndoHistory) {
     };
     const Case cases[] = {
         {"New Project", [this] { new_project(*app); }},
-        {"Open",
-         [this] { ASSERT_TRUE(load_project_folder(*app, one_track_project_on_disk("Song").string()).ok()); }},
+        {"Open", [this] { ASSERT_TRUE(load_project_folder(*app, one_track_project_on_disk("Song").string()).ok()); }},
         {"Open through the picker",
          [this] {
              picker->queue(one_track_project_on_disk("Picked").string());
              ASSERT_TRUE(open_project_dialog(*app).ok());
          }},
-        {"Template",
-         [this] { ASSERT_TRUE(load_template(*app, one_track_project_on_disk("Template").string()).ok()); }},
+        {"Template", [this] { ASSERT_TRUE(load_template(*app, one_track_project_on_disk("Template").string()).ok()); }},
         {"Replacing MIDI import",
          [this] {
              ASSERT_TRUE(import_midi_file(*app, midi_file().string()).ok());

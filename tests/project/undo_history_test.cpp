@@ -137,9 +137,8 @@ TEST_F(UndoHistory, AnEditThatChangedNothingTakesItsEntryBack) {
     mark_clean(*app);
     const ProjectState project = app->project;
 
-    const bool changed = edit_project(*app, UndoStep::Snapshot, EngineChange::none(), [](ProjectState&) {
-        return false;
-    });
+    const bool changed =
+        edit_project(*app, UndoStep::Snapshot, EngineChange::none(), [](ProjectState&) { return false; });
 
     EXPECT_FALSE(changed);
     EXPECT_EQ(app->project, project);

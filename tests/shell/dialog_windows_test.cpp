@@ -275,14 +275,21 @@ TEST_F(DialogWindows, RenameWindowsApplyTheTrimmedTextOrNothing) {
     const auto rename_clip = [](DawApp& a) { begin_clip_rename(a, 1, a.project.tracks[1].clips[0].id); };
     const auto rename_project = [](DawApp& a) { begin_project_rename(a); };
     const std::vector<Case> cases = {
-        {"track", rename_track, &RenameDialogsState::rename_track_text, "  Bass Line \t", "Apply", track_name, "Bass Line", "Track renamed"},
-        {"track, only spaces", rename_track, &RenameDialogsState::rename_track_text, "   ", "Apply", track_name, "", "Ready"},
-        {"track, cancelled", rename_track, &RenameDialogsState::rename_track_text, "Other", "Cancel", track_name, "", "Ready"},
-        {"track, format characters", rename_track, &RenameDialogsState::rename_track_text, "50% ##x %s", "Apply", track_name, "50% ##x %s", "Track renamed"},
-        {"clip", rename_clip, &RenameDialogsState::rename_clip_text, " Hook ", "Apply", clip_name, "Hook", "Clip renamed"},
+        {"track", rename_track, &RenameDialogsState::rename_track_text, "  Bass Line \t", "Apply", track_name,
+         "Bass Line", "Track renamed"},
+        {"track, only spaces", rename_track, &RenameDialogsState::rename_track_text, "   ", "Apply", track_name, "",
+         "Ready"},
+        {"track, cancelled", rename_track, &RenameDialogsState::rename_track_text, "Other", "Cancel", track_name, "",
+         "Ready"},
+        {"track, format characters", rename_track, &RenameDialogsState::rename_track_text, "50% ##x %s", "Apply",
+         track_name, "50% ##x %s", "Track renamed"},
+        {"clip", rename_clip, &RenameDialogsState::rename_clip_text, " Hook ", "Apply", clip_name, "Hook",
+         "Clip renamed"},
         {"clip, only spaces", rename_clip, &RenameDialogsState::rename_clip_text, " ", "Apply", clip_name, "", "Ready"},
-        {"project", rename_project, &RenameDialogsState::rename_project_text, " Song ", "Apply", project_name, "Song", "Project renamed"},
-        {"project, cancelled", rename_project, &RenameDialogsState::rename_project_text, "Song", "Cancel", project_name, "", "Ready"},
+        {"project", rename_project, &RenameDialogsState::rename_project_text, " Song ", "Apply", project_name, "Song",
+         "Project renamed"},
+        {"project, cancelled", rename_project, &RenameDialogsState::rename_project_text, "Song", "Cancel", project_name,
+         "", "Ready"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,7 +306,8 @@ TEST_F(DialogWindows, RenameWindowsApplyTheTrimmedTextOrNothing) {
         EXPECT_EQ(c.current(*app), expected);
         EXPECT_EQ(app->dirty, expected != before);
         EXPECT_EQ(app->status_text, c.status);
-        EXPECT_FALSE(app->rename.show_rename_track || app->rename.show_rename_clip || app->rename.show_rename_project) << "closed";
+        EXPECT_FALSE(app->rename.show_rename_track || app->rename.show_rename_clip || app->rename.show_rename_project)
+            << "closed";
         EXPECT_TRUE(app->history.undo_stack.empty()) << "a rename is no undo step";
     }
 }

@@ -143,7 +143,9 @@ protected:
         return true;
     }
 
-    bool render_collected() { return frames_until([&] { return app.export_dialog.render_job == nullptr; }); }
+    bool render_collected() {
+        return frames_until([&] { return app.export_dialog.render_job == nullptr; });
+    }
 
     void choose_output_folder() {
         picker->queue(out.string());

@@ -174,7 +174,7 @@ TEST_F(PluginPicker, ChosenEffectIsAppendedToTheTrack) {
 
 TEST_F(PluginPicker, EntriesWithTheSameOutsideNameStaySeparate) {
     app->plugin_picker.plugin_list = {entry("Gain 100% ##x", gain_clap, PluginSource::Bundled),
-                        entry("Gain 100% ##x", gain_vst3, PluginSource::Bundled)};
+                                      entry("Gain 100% ##x", gain_vst3, PluginSource::Bundled)};
     open_plugin_picker(*app, PickerTarget::Kind::Effect, 0);
     click_entry(gain_vst3);
     ASSERT_EQ(app->project.tracks[0].effects.size(), 1u);

@@ -138,8 +138,7 @@ TEST_F(Shortcuts, SelectionNudgeAndDeleteKeys) {
              EXPECT_TRUE(a.piano_roll.selected_notes.empty());
              EXPECT_EQ(a.selected_clip, kNotesClip);
          }},
-        {"left moves notes a beat, none before beat 0", notes_selected({0, 1}),
-         keys([](auto& k) { k.left = true; }), 1,
+        {"left moves notes a beat, none before beat 0", notes_selected({0, 1}), keys([](auto& k) { k.left = true; }), 1,
          [](const Shortcuts& t, const DawApp&) {
              EXPECT_EQ(note_starts(t.clip(kNotesClip)), (std::vector<float>{0.0f, 0.0f, 2.0f, 3.0f, 4.0f}));
          }},
@@ -245,7 +244,8 @@ TEST_F(Shortcuts, SelectionNudgeAndDeleteKeys) {
              EXPECT_FALSE(a.selected_clip);
          }},
         {"nothing fires while typing", notes_selected({0}),
-         keys([](auto& k) { k.typing = k.delete_or_backspace = k.left = k.ctrl = k.a = k.r = k.space = k.s = true; }), 0,
+         keys([](auto& k) { k.typing = k.delete_or_backspace = k.left = k.ctrl = k.a = k.r = k.space = k.s = true; }),
+         0,
          [](const Shortcuts& t, const DawApp& a) {
              EXPECT_EQ(t.clip(kNotesClip).midi_notes.size(), 5u);
              EXPECT_EQ(a.piano_roll.selected_notes, (std::vector<std::size_t>{0}));

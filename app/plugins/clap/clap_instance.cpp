@@ -172,8 +172,8 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(std::string_view path, 
     instance->read_param_ranges();
     std::fprintf(stderr, "CLAP load ok: id=%s module=%s in_ch=%zu out_ch=%zu\n", id_text.c_str(), binary->c_str(),
                  input_channels, output_channels);
-    instance->param_changes_ = std::make_unique<ParamChangeQueue>(ClapEventList::kReservedParamValues,
-                                                                  2 * instance->param_ranges_.size());
+    instance->param_changes_ =
+        std::make_unique<ParamChangeQueue>(ClapEventList::kReservedParamValues, 2 * instance->param_ranges_.size());
     instance->events_.reserve_param_values(instance->param_changes_->most_per_drain());
     return instance;
 }

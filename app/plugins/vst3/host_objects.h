@@ -31,7 +31,8 @@ inline constexpr const char* kHostName = "Velmora";
 
 // A parameter edit: its id and normalised value.
 using ParamEdit = ParamChange;
-static_assert(std::is_same_v<decltype(ParamEdit::id), ParamID> && std::is_same_v<decltype(ParamEdit::value), ParamValue>);
+static_assert(std::is_same_v<decltype(ParamEdit::id), ParamID> &&
+              std::is_same_v<decltype(ParamEdit::value), ParamValue>);
 
 // A value behind a flag that is only ever tried: taking it never waits and
 // fails at once while another thread has it. For state that the processing

@@ -244,7 +244,10 @@ Script click_tool(ArrangerTool tool) {
             const ImRect rect = window->Rect();
             return std::optional(ImRect(rect.Min, ImVec2(rect.Max.x, app.arranger_input.arranger_canvas.y0)));
         },
-        [label] { return item_id(central_panel(), {label, "##icon_text_button"}); }, ImVec2(100.0f, 6.0f));
+        [label] {
+            return item_id(central_panel(), {label, "##icon_text_button"});
+        },
+        ImVec2(100.0f, 6.0f));
 }
 
 const Clip* clip_at(const DawApp& app, std::size_t track, float start) {

@@ -79,8 +79,8 @@ protected:
         Track track = instrument_track(synth_path);
         track.name = name;
         track.level = 1.0f;
-        track.clips.push_back(
-            testing::ProjectFixture::midi_clip(next_clip_id++, 0.0f, 64.0f, {new_piano_roll_note(0.25f, 63.0f, key, 127)}));
+        track.clips.push_back(testing::ProjectFixture::midi_clip(next_clip_id++, 0.0f, 64.0f,
+                                                                 {new_piano_roll_note(0.25f, 63.0f, key, 127)}));
         return track;
     }
 
@@ -220,8 +220,9 @@ TEST_F(LiveEditsOnJack, QueuedEffectEditsReachATrackWithoutAnInstrument) {
         run.heard.push_back(hear_after_edit(*listener, run.xruns));
 
         for (const double value : {kMinusSixDb, 0.0}) {
-            app->track_runtimes[0].state->pending_param_changes.with(
-                [&](auto& queue) { queue.push_back({AutomationTarget::effect(0), value, kGainParam}); });
+            app->track_runtimes[0].state->pending_param_changes.with([&](auto& queue) {
+                queue.push_back({AutomationTarget::effect(0), value, kGainParam});
+            });
             run.heard.push_back(hear_after_edit(*listener, run.xruns));
         }
         stop_playback(*app);

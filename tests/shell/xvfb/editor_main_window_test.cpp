@@ -90,7 +90,8 @@ TEST_F(EditorInMainWindow, TheEditorPaintsAndItsTimersKeepTheSleepingWindowGoing
         const auto now = Clock::now();
         if (!opened_at) opened_at = now;
         const ::Window gui_parent = editor->child_window ? editor->child_window->id : editor->host_window.id;
-        for (const ::Window window : x.children_of(gui_parent)) painted = painted || x.pixel(window, 5, 5) == kEditorColour;
+        for (const ::Window window : x.children_of(gui_parent))
+            painted = painted || x.pixel(window, 5, 5) == kEditorColour;
         // Frames after the first half second: only the editor's timers wake
         // the window then (nothing else moves, and no input comes).
         if (now - *opened_at > std::chrono::milliseconds(500)) ++frames_while_open;

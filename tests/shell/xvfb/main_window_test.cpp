@@ -209,7 +209,8 @@ TEST_F(MainWindowTest, UnsavedChangesKeepTheWindowOpenUntilTheExitIsConfirmed) {
             mark_dirty(app);
             return true;  // the close button
         }
-        if (frames == 2) prompt_open_after_close_request = app.unsaved_prompt.show_unsaved_dialog && app.unsaved_prompt.pending_exit;
+        if (frames == 2)
+            prompt_open_after_close_request = app.unsaved_prompt.show_unsaved_dialog && app.unsaved_prompt.pending_exit;
         return false;
     };
 

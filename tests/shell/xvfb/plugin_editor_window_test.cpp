@@ -266,7 +266,8 @@ TEST_P(ProbeEditorFrames, ClosingCommandsEndTheEditorWhileItsWindowExists) {
     const std::vector<Case> cases{
         {"remove the track", [](DawApp& a) { remove_selected_track(a); }},
         {"project reset", [](DawApp& a) { reset_project_runtime(a); }},
-        {"shutdown", [](DawApp& a) {
+        {"shutdown",
+         [](DawApp& a) {
              a.plugin_editors.plugin_ui_open = false;
              close_track_editors(a);
          }},

@@ -155,7 +155,8 @@ TEST_F(ThemePixels, TheTransportBarDrawsItsIconsFromTextures) {
     }
     for (const char* icon : {"play.svg", "stop-circle.svg", "circle.svg", "repeat.svg"}) {
         bool found = false;
-        for (const auto& [key, texture] : app->textures.icon_textures) found |= key.first == icon && texture.has_value();
+        for (const auto& [key, texture] : app->textures.icon_textures)
+            found |= key.first == icon && texture.has_value();
         EXPECT_TRUE(found) << icon;
     }
     // The play icon is white strokes on the panel: something bright in the row.
