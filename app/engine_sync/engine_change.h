@@ -22,8 +22,6 @@ struct EngineChange {
     bool mix_settings = false;
     // The tracks' live instruments and effects (the handles' instances).
     bool instances = false;
-    // The loop range.
-    bool loop_range = false;
     // The notes, and the lanes, of these tracks.
     std::vector<std::size_t> note_tracks;
     std::vector<std::size_t> automation_tracks;
@@ -39,8 +37,6 @@ struct EngineChange {
     static EngineChange clips() { return with(&EngineChange::audio_clips); }
     static EngineChange new_audio() { return with(&EngineChange::new_audio_files); }
     static EngineChange mix() { return with(&EngineChange::mix_settings); }
-    static EngineChange live_instances() { return with(&EngineChange::instances); }
-    static EngineChange loop() { return with(&EngineChange::loop_range); }
 
     EngineChange with_notes(std::size_t t) && {
         note_tracks.push_back(t);
@@ -53,10 +49,6 @@ struct EngineChange {
     EngineChange with_mix() && {
         mix_settings = true;
         return std::move(*this);
-    }
-    bool empty() const {
-        return !tracks && !audio_clips && !new_audio_files && !mix_settings && !instances && !loop_range &&
-               note_tracks.empty() && automation_tracks.empty();
     }
 
 private:

@@ -136,7 +136,6 @@ void publish_engine_change(DawApp& app, const EngineChange& change) {
     } else if (change.audio_clips) {
         refresh_engine_audio_clips(app);
     }
-    if (change.loop_range) publish_loop_range(app);
 }
 
 MasterCompSettings snapshot_master_settings(DawApp& app) { return app.engine->master_settings.get(); }

@@ -38,7 +38,10 @@ std::optional<std::size_t> picker_target_track(const DawApp& app, const PickerTa
 
 std::size_t add_picked_effect(DawApp& app, std::size_t track, const PluginEntry& entry) {
     std::size_t failed = 0;
-    edit_project(app, EngineChange::live_instances(), [&](ProjectState& edited) {
+    // While playing, the chain is rebuilt and published at once; stopped, the
+    // handle's instances go and the engine learns the emptied chain.
+    EngineChange engine_change;
+    edit_project(app, engine_change, [&](ProjectState& edited) {
         edited.tracks[track].effects.push_back(EffectSlot{entry.path, entry.clap_id, false, {}, EffectListEntries{}});
         if (track >= app.track_runtimes.size()) return true;
         // The old instances are retired either way, so none is unloaded under
@@ -52,6 +55,7 @@ std::size_t add_picked_effect(DawApp& app, std::size_t track, const PluginEntry&
             if (effect) retire_live_instance(app, std::move(*effect));
         }
         runtime.short_effect_chain.reset();
+        engine_change.instances = true;
         return true;
     });
     return failed;
