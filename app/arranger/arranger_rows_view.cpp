@@ -207,7 +207,7 @@ ArrangerCursor draw_arranger_rows(DawApp& app, const ArrangerPainter& painter, c
                 handle_clip_body(records, event, app.arranger_view.arranger_tool, input.keys, f);
             if (action.cursor != ArrangerCursor::Arrow) cursor = action.cursor;
             if (action.open_piano_roll) {
-                app.arranger_view.piano_roll_focus_beat = action.piano_roll_focus_beat;
+                app.piano_roll.piano_focus_beat = action.piano_roll_focus_beat;
                 app.window.central_view = CentralView::PianoRoll;
             }
             if (action.drag) {

@@ -90,8 +90,6 @@ struct ArrangerViewState {
     std::optional<DrawClipDrag> draw_clip_drag;
     std::optional<SliceDrag> slice_drag;
     std::optional<ClipDragState> clip_drag;
-    // A beat inside the selected clip the piano roll scrolls to once.
-    std::optional<float> piano_roll_focus_beat;
 };
 
 }  // namespace velmora

@@ -28,7 +28,7 @@
 #include "app/arranger/arranger_input_state.h"
 #include "app/arranger/arranger_view_state.h"
 #include "app/clip_audio/clip_audio_caches.h"
-#include "app/editor/piano_roll_state.h"
+#include "app/piano_roll/piano_roll_state.h"
 #include "app/export/export_dialog_state.h"
 #include "app/panels/browser_state.h"
 #include "app/performance/performance_view_state.h"

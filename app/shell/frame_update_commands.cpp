@@ -85,10 +85,10 @@ void apply_window_report(DawApp& app, const WindowReport& window, FrameRequests&
     }
 }
 
-void update_piano_roll_focus(DawApp& app, std::optional<std::pair<float, float>> pointer) {
+void update_piano_roll_hovered(DawApp& app, std::optional<std::pair<float, float>> pointer) {
     const bool piano_roll_shown =
         app.window.central_view == CentralView::Parameters || app.window.central_view == CentralView::PianoRoll;
-    app.piano_roll.piano_roll_focus =
+    app.piano_roll.piano_roll_hovered =
         piano_roll_shown && app.piano_roll.piano_roll_rect && pointer &&
         app.piano_roll.piano_roll_rect->contains(CanvasPoint{pointer->first, pointer->second});
 }

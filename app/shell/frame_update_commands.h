@@ -20,7 +20,7 @@ void pull_plugin_param_edits(DawApp& app);
 void apply_window_report(DawApp& app, const WindowReport& window, FrameRequests& requests);
 
 // The pointer (none when the window has none) over the piano roll.
-void update_piano_roll_focus(DawApp& app, std::optional<std::pair<float, float>> pointer);
+void update_piano_roll_hovered(DawApp& app, std::optional<std::pair<float, float>> pointer);
 
 // The frame's steps after drawing: the waiting project action, a
 // confirmed exit, and repaints while playing or rendering.

@@ -181,7 +181,7 @@ void draw_main_frame(DawApp& app) {
     top += top_panel(kViewTabsPanel, top, [&] {
         view_tabs_row(app);
     });
-    update_piano_roll_focus(app, pointer_position());
+    update_piano_roll_hovered(app, pointer_position());
     if (app.window.show_transport) {
         // The meter shows the output's peak as this frame finds it.
         update_master_meter(app);

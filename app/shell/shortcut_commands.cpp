@@ -47,7 +47,7 @@ bool handle_selection_keys(DawApp& app, const ShortcutKeys& keys) {
         app.selected_clip.reset();
         return true;
     }
-    if (app.piano_roll.piano_roll_focus) {
+    if (app.piano_roll.piano_roll_hovered) {
         if (!app.selected_clip) return true;
         if (const auto at = find_clip_location(app.project.tracks, *app.selected_clip)) {
             const std::size_t count = app.project.tracks[at->track].clips[at->clip].midi_notes.size();
@@ -126,7 +126,7 @@ void nudge_selected_notes(DawApp& app, const NoteNudge& nudge) {
 }
 
 bool handle_clip_nudge_keys(DawApp& app, const ShortcutKeys& keys) {
-    const std::optional<ClipNudge> nudge = clip_nudge(keys, app.piano_roll.piano_grid_beats);
+    const std::optional<ClipNudge> nudge = clip_nudge(keys, app.piano_roll.piano_grid);
     if (!nudge) return false;
     nudge_selected_clip(app, *nudge);
     return true;

@@ -285,9 +285,9 @@ TEST_F(PianoRollFocus, OnlyThePianoRollViewsWithTheirRectangleUnderThePointerTak
         SCOPED_TRACE(std::string(central_view_label(c.view)));
         app.window.central_view = c.view;
         app.piano_roll.piano_roll_rect = c.rect;
-        app.piano_roll.piano_roll_focus = !c.focus;
-        update_piano_roll_focus(app, c.pointer);
-        EXPECT_EQ(app.piano_roll.piano_roll_focus, c.focus);
+        app.piano_roll.piano_roll_hovered = !c.focus;
+        update_piano_roll_hovered(app, c.pointer);
+        EXPECT_EQ(app.piano_roll.piano_roll_hovered, c.focus);
     }
 }
 

@@ -127,7 +127,7 @@ TEST_F(Shortcuts, SelectionNudgeAndDeleteKeys) {
         return [=](DawApp& a) {
             a.selected_clip = id;
             a.selected_track = track;
-            a.piano_roll.piano_grid_beats = grid;
+            a.piano_roll.piano_grid = grid;
         };
     };
     const std::vector<Case> cases = {
@@ -203,7 +203,7 @@ TEST_F(Shortcuts, SelectionNudgeAndDeleteKeys) {
          }},
         {"ctrl+a over the piano roll selects the focused clip's notes",
          [](DawApp& a) {
-             a.piano_roll.piano_roll_focus = true;
+             a.piano_roll.piano_roll_hovered = true;
              a.selected_clip = kNotesClip;
          },
          keys([](auto& k) { k.ctrl = k.a = true; }), 0,
@@ -262,7 +262,7 @@ TEST_F(Shortcuts, SelectionNudgeAndDeleteKeys) {
         app->selected_clips.clear();
         app->piano_roll.selected_notes.clear();
         app->selected_track.reset();
-        app->piano_roll.piano_roll_focus = false;
+        app->piano_roll.piano_roll_hovered = false;
         app->status_text = "Ready";
         c.select(*app);
         handle_shortcuts(*app, c.pressed);
