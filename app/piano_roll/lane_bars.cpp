@@ -80,7 +80,9 @@ std::vector<CanvasPoint> cc_line_points(const MidiCcLane& lane, const PianoGrid&
                      [](const AutomationPoint& a, const AutomationPoint& b) { return a.beat < b.beat; });
     std::vector<CanvasPoint> points;
     points.reserve(sorted.size());
-    for (const AutomationPoint& p : sorted) points.push_back({grid.x_of_beat(p.beat), lane_y_of_value(lane_rect, p.value)});
+    for (const AutomationPoint& p : sorted) {
+        points.push_back({grid.x_of_beat(p.beat), lane_y_of_value(lane_rect, p.value)});
+    }
     return points;
 }
 

@@ -108,7 +108,9 @@ bool press_cc_lane(MidiCcLane& lane, std::optional<std::size_t>& picked, const C
             changed = true;
         }
     }
-    if (press.dragged && picked && *picked < lane.points.size()) changed = assign(lane.points[*picked], here) || changed;
+    if (press.dragged && picked && *picked < lane.points.size()) {
+        changed = assign(lane.points[*picked], here) || changed;
+    }
     return changed;
 }
 

@@ -67,16 +67,19 @@ void delete_hit_note(DawApp& app, ClipLocation at, std::size_t index) {
     if (deleted) roll.selected_notes = std::move(selection);
 }
 
-void run_clicks(DawApp& app, const PianoRollFrame& frame, std::optional<CanvasPoint> pointer) {
+void run_clicks(DawApp& app, const PianoRollFrame& frame, std::optional<CanvasPoint> pointer,
+                const ScaleHandleState& handle) {
     PianoRollState& roll = app.piano_roll;
     const PianoRollInput& in = frame.input;
     const std::optional<ClipLocation> at = selected_midi_clip(app);
     if (pointer && pointer->x >= frame.grid.grid.x0) {
         const std::optional<std::size_t> hit =
             frame.hit ? std::optional<std::size_t>(frame.hit->index) : std::nullopt;
+        // A press on the scale handle starts scaling and draws nothing.
         if (in.ctrl && in.roll.clicked_primary) {
             ctrl_click_select(roll.selected_notes, hit, in.shift);
-        } else if (!in.b_key && roll.piano_tool == PianoTool::Draw && in.roll.clicked_primary && at && !hit) {
+        } else if (!in.b_key && roll.piano_tool == PianoTool::Draw && in.roll.clicked_primary && at && !hit &&
+                   !handle.hovered) {
             draw_note_at(app, frame, *at, *pointer);
         }
         if (in.roll.clicked_secondary && hit && at) delete_hit_note(app, *at, *hit);
@@ -95,14 +98,14 @@ void apply_note_editing(DawApp& app, const PianoRollFrame& frame) {
 
     const ScaleHandleState handle = track_scale_handle(app, frame);
     run_box_selection(app, frame, pointer);
-    run_clicks(app, frame, pointer);
+    run_clicks(app, frame, pointer, handle);
 
     const bool drag_begins = in.roll.drag_started || (in.roll.clicked_primary && frame.hit && frame.hit->edge);
     // A drag already running (one a click on an edge started) keeps going
     // when the toolkit reports the same press as a drag later. A drag with B
     // held draws a selection box and leaves the notes where they are.
-    if (drag_begins && !in.ctrl && !in.b_key && !handle.active && !handle.hovered && !app.piano_roll.note_drag && frame.hit &&
-        pointer && pointer->x >= frame.grid.grid.x0) {
+    if (drag_begins && !in.ctrl && !in.b_key && !handle.active && !handle.hovered && !app.piano_roll.note_drag &&
+        frame.hit && pointer && pointer->x >= frame.grid.grid.x0) {
         start_note_drag(app, frame, *pointer);
     }
     if ((in.roll.dragged || handle.active || (app.piano_roll.note_drag && in.primary_down)) && !in.ctrl) {

@@ -65,7 +65,8 @@ TEST(DrawNote, ReplacingRemovesOnlyOverlappingNotesOfThePitch) {
         std::vector<PianoRollNote> notes = {c.neighbour};
         Indices selection;
         draw_note(notes, selection, 2.0f, 1.0f, 60, true);
-        EXPECT_EQ(notes.size(), c.stays ? 2u : 1u) << c.neighbour.start_beats << " pitch " << int{c.neighbour.midi_note};
+        EXPECT_EQ(notes.size(), c.stays ? 2u : 1u)
+            << c.neighbour.start_beats << " pitch " << int{c.neighbour.midi_note};
         EXPECT_EQ(notes.back().start_beats, 2.0f);
         EXPECT_EQ(selection, Indices{notes.size() - 1});
     }
