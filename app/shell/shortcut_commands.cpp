@@ -12,6 +12,7 @@
 #include "app/arranger/clip_edit_commands.h"
 #include "app/arranger/track_list_commands.h"
 #include "app/engine_sync/track_notes_commands.h"
+#include "app/piano_roll/clip_notes_edit.h"
 #include "app/project_commands/pending_action_commands.h"
 #include "app/project_commands/project_new_commands.h"
 #include "app/project_commands/undo_commands.h"
@@ -82,15 +83,12 @@ bool handle_note_keys(DawApp& app, const ShortcutKeys& keys) {
 }
 
 void delete_selected_notes(DawApp& app) {
-    const std::optional<ClipLocation> at =
-        app.selected_clip ? find_clip_location(app.project.tracks, *app.selected_clip) : std::nullopt;
-    if (!at) return;
+    if (!app.selected_clip) return;
     std::vector<std::size_t> doomed = app.piano_roll.selected_notes;
     // Removing from the back keeps the smaller indices valid.
     std::sort(doomed.begin(), doomed.end(), std::greater<>());
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
-    edit_project(app, UndoStep::Snapshot, EngineChange::track_notes(at->track), [&](ProjectState& edited) {
-        std::vector<PianoRollNote>& notes = edited.tracks[at->track].clips[at->clip].midi_notes;
+    const auto remove = [&](std::vector<PianoRollNote>& notes) {
         bool removed = false;
         for (const std::size_t index : doomed) {
             if (index >= notes.size()) continue;
@@ -98,19 +96,19 @@ void delete_selected_notes(DawApp& app) {
             removed = true;
         }
         return removed;
-    });
+    };
+    // Through the note limit's guard: removing the one note outside a clip's
+    // loop starts the loop, which may repeat far too many notes.
+    edit_clip_notes(app, UndoStep::Snapshot, NotesReach::Track, *app.selected_clip, remove);
     app.piano_roll.selected_notes.clear();
 }
 
 void nudge_selected_notes(DawApp& app, const NoteNudge& nudge) {
-    const std::optional<ClipLocation> at =
-        app.selected_clip ? find_clip_location(app.project.tracks, *app.selected_clip) : std::nullopt;
-    if (!at) return;
+    if (!app.selected_clip) return;
     std::vector<std::size_t> indices = app.piano_roll.selected_notes;
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    edit_project(app, UndoStep::Snapshot, EngineChange::track_notes(at->track), [&](ProjectState& edited) {
-        std::vector<PianoRollNote>& notes = edited.tracks[at->track].clips[at->clip].midi_notes;
+    const auto move = [&](std::vector<PianoRollNote>& notes) {
         bool changed = false;
         for (const std::size_t index : indices) {
             if (index >= notes.size()) continue;
@@ -122,7 +120,9 @@ void nudge_selected_notes(DawApp& app, const NoteNudge& nudge) {
             changed = changed || !(note == before);
         }
         return changed;
-    });
+    };
+    // Moving a note into or out of a clip's loop changes how many it plays.
+    edit_clip_notes(app, UndoStep::Snapshot, NotesReach::Track, *app.selected_clip, move);
 }
 
 bool handle_clip_nudge_keys(DawApp& app, const ShortcutKeys& keys) {
