@@ -6,8 +6,7 @@
 #include <imgui.h>
 
 #include "app/piano_roll/note_overlays_view.h"
-#include "piano_roll/piano_roll_gestures.h"
-#include "support/headless_imgui.h"
+#include "piano_roll/painted_frame.h"
 
 namespace velmora {
 namespace {
@@ -15,28 +14,20 @@ namespace {
 using testing::midi;
 using testing::note;
 using testing::track_of;
+using testing::vertices_of;
 
 constexpr ImU32 kScaleBoxOutline = IM_COL32(235, 240, 245, 255);
 constexpr ImU32 kHandleFill = IM_COL32(210, 230, 255, 255);
 constexpr ImU32 kBoxFill = IM_COL32(80, 120, 200, 40);
 
-int vertices_of(const ImDrawList& list, ImU32 colour) {
-    int count = 0;
-    for (const ImDrawVert& v : list.VtxBuffer) count += v.col == colour ? 1 : 0;
-    return count;
-}
-
-class OverlayPainting : public testing::PianoRollGestures {
+class OverlayPainting : public testing::PianoRollPainting {
 protected:
-    testing::HeadlessImGui imgui;
-
     void SetUp() override {
         show({track_of({midi(1, 0, 16, {note(0, 1, 60), note(2, 1, 62)})})}, 1);
         app.piano_roll.selected_notes = {0, 1};
     }
     const ImDrawList& painted(const PianoRollFrame& frame) {
-        imgui.frame([&] { paint_note_edit_overlays(app, *ImGui::GetBackgroundDrawList(), frame); });
-        return *ImGui::GetBackgroundDrawList();
+        return painted_by([&](ImDrawList& painter) { paint_note_edit_overlays(app, painter, frame); });
     }
 };
 
@@ -56,11 +47,7 @@ TEST_F(OverlayPainting, TheSelectionBoxShowsWhileDragged) {
     frame.input.roll.dragged = true;
     const ImDrawList& list = painted(frame);
     EXPECT_EQ(vertices_of(list, kBoxFill), 4);
-    bool corner = false;
-    for (const ImDrawVert& v : list.VtxBuffer) {
-        corner = corner || (v.col == kBoxFill && v.pos.x == 120.0f && v.pos.y == 245.0f);
-    }
-    EXPECT_TRUE(corner);
+    EXPECT_TRUE(testing::vertex_at(list, kBoxFill, 120.0f, 245.0f));
 
     frame.input.roll.dragged = false;
     EXPECT_EQ(vertices_of(painted(frame), kBoxFill), 0);

@@ -10,8 +10,7 @@
 
 #include "app/piano_roll/lane_bars.h"
 #include "app/piano_roll/piano_lanes_view.h"
-#include "piano_roll/piano_roll_gestures.h"
-#include "support/headless_imgui.h"
+#include "piano_roll/painted_frame.h"
 
 namespace velmora {
 namespace {
@@ -19,22 +18,12 @@ namespace {
 using testing::midi;
 using testing::note;
 using testing::track_of;
+using testing::vertices_of;
 
-// The vertices of that colour the painter holds.
-int vertices_of(const ImDrawList& list, ImU32 colour) {
-    int count = 0;
-    for (const ImDrawVert& v : list.VtxBuffer) count += v.col == colour ? 1 : 0;
-    return count;
-}
-
-class LanePainting : public testing::PianoRollGestures {
+class LanePainting : public testing::PianoRollPainting {
 protected:
-    testing::HeadlessImGui imgui;
-
-    // Paints the strip of `frame` and gives the painter afterwards.
     const ImDrawList& painted(const PianoRollFrame& frame) {
-        imgui.frame([&] { paint_piano_lanes(app, *ImGui::GetBackgroundDrawList(), frame); });
-        return *ImGui::GetBackgroundDrawList();
+        return painted_by([&](ImDrawList& painter) { paint_piano_lanes(app, painter, frame); });
     }
 };
 
@@ -47,11 +36,7 @@ TEST_F(LanePainting, VelocityBarsStandWhereTheirRecordsSay) {
 
     const ImDrawList& list = painted(frame);
     EXPECT_EQ(vertices_of(list, to_im_color(bar.color)), 4);
-    bool found = false;
-    for (const ImDrawVert& v : list.VtxBuffer) {
-        found = found || (v.col == to_im_color(bar.color) && v.pos.x == bar.rect.x0 && v.pos.y == bar.rect.y0);
-    }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(testing::vertex_at(list, to_im_color(bar.color), bar.rect.x0, bar.rect.y0));
     EXPECT_EQ(vertices_of(list, IM_COL32(8, 9, 11, 255)), 4);  // the background
 }
 

@@ -88,12 +88,17 @@ protected:
     }
 
     // ---- the grid ----
-    void click(CanvasPoint p, Keys keys = {}) {
+    // A frame of the roll with the primary button held at `p`.
+    PianoRollFrame held(CanvasPoint p, Keys keys) const {
         PianoRollFrame f = frame(p, keys);
         f.input.roll.hovered = true;
-        f.input.roll.clicked_primary = true;
         f.input.roll.interaction = p;
         f.input.primary_down = true;
+        return f;
+    }
+    void click(CanvasPoint p, Keys keys = {}) {
+        PianoRollFrame f = held(p, keys);
+        f.input.roll.clicked_primary = true;
         apply_note_editing(app, f);
         release(p, keys);
     }
@@ -108,26 +113,17 @@ protected:
     }
     // The button goes down at `p` and the toolkit reports a drag from there.
     void press_and_start_drag(CanvasPoint p, Keys keys = {}) {
-        PianoRollFrame down = frame(p, keys);
-        down.input.roll.hovered = true;
+        PianoRollFrame down = held(p, keys);
         down.input.roll.clicked_primary = true;
-        down.input.roll.interaction = p;
-        down.input.primary_down = true;
         apply_note_editing(app, down);
-        PianoRollFrame start = frame(p, keys);
-        start.input.roll.hovered = true;
+        PianoRollFrame start = held(p, keys);
         start.input.roll.drag_started = true;
         start.input.roll.dragged = true;
-        start.input.roll.interaction = p;
-        start.input.primary_down = true;
         apply_note_editing(app, start);
     }
     void drag_to(CanvasPoint p, Keys keys = {}) {
-        PianoRollFrame f = frame(p, keys);
-        f.input.roll.hovered = true;
+        PianoRollFrame f = held(p, keys);
         f.input.roll.dragged = true;
-        f.input.roll.interaction = p;
-        f.input.primary_down = true;
         apply_note_editing(app, f);
     }
     // The button goes up; with `drag_stop` the toolkit also reports the
