@@ -120,7 +120,7 @@ ArrangerFrameRequests draw_arranger_frame(DawApp& app) {
     tools.keys = input.keys;
     const std::vector<std::uint64_t> track_keys = track_runtime_keys(app.track_runtimes);
     tools.track_keys = track_keys;
-    CanvasToolOutcome outcome = run_canvas_tools(app.arranger_view, records, tools, f, rows, app.project.tracks);
+    const CanvasToolOutcome outcome = run_canvas_tools(app.arranger_view, records, tools, f, rows, app.project.tracks);
     requests.slice = outcome.slice;
     requests.draw_clip = outcome.draw_clip;
 
