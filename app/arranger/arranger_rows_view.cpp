@@ -15,7 +15,6 @@
 #include "app/arranger/clip_waveform_view.h"
 #include "app/arranger/track_header_input.h"
 #include "app/shell/daw_app.h"
-#include "app/arranger/clip_drag_commands.h"
 #include "app/arranger/waveform_picture_commands.h"
 #include "app/clip_audio/audio_clip_lengths_commands.h"
 #include "app/shell/theme_commands.h"
@@ -184,9 +183,8 @@ ArrangerCursor draw_arranger_rows(DawApp& app, const ArrangerPainter& painter, c
             region_id("arranger_track_row_", row.track), region, RegionSense::Click);
         if (row_response.clicked) records.track_click = row.track;
 
-        // Input below may change the track's clips; paint from a copy.
-        const std::vector<Clip> clips = app.project.tracks[row.track].clips;
-        for (const Clip& clip : clips) {
+        // The clips' input is only recorded, so the list holds still while it is walked.
+        for (const Clip& clip : app.project.tracks[row.track].clips) {
             std::optional<CanvasRect> shown;
             {
                 const ArrangerPainter::ClipScope lanes(list, f.lanes);
@@ -206,15 +204,10 @@ ArrangerCursor draw_arranger_rows(DawApp& app, const ArrangerPainter& painter, c
             const ClipBodyAction action =
                 handle_clip_body(records, event, app.arranger_view.arranger_tool, input.keys, f);
             if (action.cursor != ArrangerCursor::Arrow) cursor = action.cursor;
-            if (action.open_piano_roll) {
-                app.piano_roll.piano_focus_beat = action.piano_roll_focus_beat;
-                app.window.central_view = CentralView::PianoRoll;
-            }
-            if (action.drag) {
-                if (auto drag = begin_clip_drag(app, action.drag->mode, action.drag->position, clip.id, row.track,
-                                                f.origin_x, f.pixels_per_beat, input.keys.shift)) {
-                    records.drag_start = std::move(drag);
-                }
+            if (action.open_piano_roll) records.open_piano_roll = PianoRollOpening{action.piano_roll_focus_beat};
+            if (action.drag && action.drag->position) {
+                records.drag_request =
+                    ClipDragRequest{event.clip, action.drag->mode, *action.drag->position, input.keys.shift};
             }
             if (action.open_context_menu) {
                 app.arranger_input.clip_menu_target = ClipRef{clip.id, row.track};

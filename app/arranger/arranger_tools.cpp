@@ -157,7 +157,7 @@ ClipBodyAction handle_clip_body(ArrangerFrameRecords& records, const ClipBodyEve
         records.clip_click = ClipClick{event.clip, keys.shift || keys.ctrl};
         if (tool == ArrangerTool::SelectBox) records.switch_to_move = true;
     }
-    if (keys.g_pressed && r.hovered && !records.drag_start) {
+    if (keys.g_pressed && r.hovered && !records.drag_request && !records.drag_start) {
         records.clip_click = ClipClick{event.clip, false};
         out.drag = ClipBodyAction::DragRequest{ClipDragMode::Move, r.pointer ? r.pointer : event.pointer};
     }

@@ -60,13 +60,36 @@ struct ClipClick {
     bool additive = false;
 };
 
+// A clip drag asked for while the rows are drawn; begin_clip_drag starts it
+// once the canvas is drawn, from the frame's beat axis.
+struct ClipDragRequest {
+    ClipRef clip;
+    ClipDragMode mode = ClipDragMode::Move;
+    CanvasPoint position;
+    bool shift = false;
+    bool operator==(const ClipDragRequest&) const = default;
+};
+
+// A double-click on a clip: the Piano Roll view, scrolled to this beat
+// inside the clip when there is one.
+struct PianoRollOpening {
+    std::optional<float> focus_beat;
+    bool operator==(const PianoRollOpening&) const = default;
+};
+
 // What one frame's regions recorded; carried out after the track headers
 // and then forgotten.
 struct ArrangerFrameRecords {
     std::optional<std::vector<ClipRef>> rubber_band_result;
     std::optional<ClipClick> clip_click;
+    // Asked for while drawing; drag_start is what it started, filled in
+    // when the requests are carried out.
+    std::optional<ClipDragRequest> drag_request;
     std::optional<ClipDragState> drag_start;
     std::optional<std::size_t> track_click;
+    // The ruler's click moves the cursor here.
+    std::optional<float> seek_beat;
+    std::optional<PianoRollOpening> open_piano_roll;
     bool switch_to_move = false;
     bool clip_hovered = false;
     bool ruler_clicked = false;

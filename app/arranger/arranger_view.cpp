@@ -1,6 +1,7 @@
 // One frame of the arranger, in a fixed order: layout and wheel, the surfaces
 // under the rows, the rows with their clips and regions, the canvas tools,
-// the overlays and ruler, the track headers, then what the frame collected.
+// the overlays and ruler, the track headers; what the frame recorded is
+// carried out once it is drawn.
 
 #include "app/arranger/arranger_view.h"
 
@@ -8,18 +9,13 @@
 
 #include <algorithm>
 
+#include "app/arranger/arranger_frame_commands.h"
 #include "app/arranger/arranger_menus_view.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/window_command_guard.h"
-#include "app/arranger/arranger_menu_commands.h"
-#include "app/arranger/arranger_tool_commands.h"
-#include "app/arranger/clip_drag_commands.h"
-#include "app/arranger/file_drop_commands.h"
-#include "app/arranger/track_list_commands.h"
 #include "app/performance/auto_slice_commands.h"
 #include "app/shell/frame_update_commands.h"
 #include "app/shell/theme_commands.h"
-#include "app/transport/transport_commands.h"
 
 namespace velmora {
 
@@ -50,17 +46,9 @@ void draw_open_menus(DawApp& app, const ArrangerFrame& frame, ArrangerInputRecor
     }
 }
 
-// What the lane rows, headers and menus collected, in the frame's order
-// around the selection changes.
-void carry_out_menu_records(DawApp& app, const ArrangerInputRecords& records) {
-    if (records.clip_delete) delete_clip_from_menu(app, *records.clip_delete);
-    if (records.track_menu_action) carry_out_track_menu_action(app, *records.track_menu_action);
-    if (records.track_move) move_track(app, records.track_move->from, records.track_move->to);
-}
-
 }  // namespace
 
-void draw_arranger(DawApp& app) {
+ArrangerFrameRequests draw_arranger_frame(DawApp& app) {
     ImGui::TextUnformatted("Arranger");
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     draw_clip_label_toggle(app);
@@ -70,7 +58,9 @@ void draw_arranger(DawApp& app) {
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
 
-    const ArrangerRows rows = build_arranger_rows(app.project.tracks, app.expanded_tracks);
+    ArrangerFrameRequests requests;
+    requests.rows = build_arranger_rows(app.project.tracks, app.expanded_tracks);
+    const ArrangerRows& rows = requests.rows;
 
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 avail = ImGui::GetContentRegionAvail();
@@ -91,16 +81,17 @@ void draw_arranger(DawApp& app) {
     limits.row_count = rows.rows.size();
     limits.content_end = arranger_content_end(app.project.tracks, app.cursor_beat);
     limits.cursor_beat = app.cursor_beat;
-    // wired at merge: extra_height = piano_view_height while a clip is selected
-    limits.extra_height = 0.0f;
-    const ArrangerPainter painter{ImGui::GetWindowDrawList(), layout_arranger_frame(app.arranger_view, limits)};
+    // Room to scroll the rows above the piano roll that shows the selected clip.
+    limits.extra_height = app.selected_clip ? app.piano_roll.piano_view_height : 0.0f;
+    requests.frame = layout_arranger_frame(app.arranger_view, limits);
+    const ArrangerPainter painter{ImGui::GetWindowDrawList(), requests.frame};
     const ArrangerFrame& f = painter.frame;
     ImDrawList* list = painter.list;
 
     const RegionResponse canvas_response =
         app.arranger_input.arranger_regions.add(region_id("arranger_canvas"), canvas, RegionSense::ClickAndDrag);
-    ArrangerFrameRecords records;
-    ArrangerInputRecords input_records;
+    ArrangerFrameRecords& records = requests.records;
+    ArrangerInputRecords& input_records = requests.input_records;
     {
         const ArrangerPainter::ClipScope clip(list, canvas);
         list->AddRectFilled({canvas.x0, canvas.y0}, {canvas.x1, canvas.y1}, IM_COL32(8, 9, 11, 255));
@@ -108,7 +99,7 @@ void draw_arranger(DawApp& app) {
     const RegionResponse ruler =
         app.arranger_input.arranger_regions.add(region_id("arranger_timeline"), f.ruler, RegionSense::Click);
     if (ruler.clicked && ruler.pointer) {
-        seek_to_beat(app, pixel_to_beat(ruler.pointer->x, f.origin_x, f.pixels_per_beat));
+        records.seek_beat = pixel_to_beat(ruler.pointer->x, f.origin_x, f.pixels_per_beat);
         records.ruler_clicked = true;
     }
     if (ruler.secondary_clicked) {
@@ -117,9 +108,8 @@ void draw_arranger(DawApp& app) {
     }
 
     paint_arranger_underlay(app, painter);
-    run_window_command(app, "Drop", [&] {
-        handle_arranger_file_drops(app, f, rows, input.pointer, ImGui::IsMouseReleased(ImGuiMouseButton_Left));
-    });
+    requests.drop_pointer = input.pointer;
+    requests.primary_released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
 
     ArrangerCursor cursor = draw_arranger_rows(app, painter, rows, records, input_records, input);
 
@@ -131,10 +121,8 @@ void draw_arranger(DawApp& app) {
     const std::vector<std::uint64_t> track_keys = track_runtime_keys(app.track_runtimes);
     tools.track_keys = track_keys;
     const CanvasToolOutcome outcome = run_canvas_tools(app.arranger_view, records, tools, f, rows, app.project.tracks);
-    run_window_command(app, "Arranger tool", [&] {
-        if (outcome.slice) slice_clips_across_tracks(app, *outcome.slice);
-        if (outcome.draw_clip) add_drawn_midi_clip(app, *outcome.draw_clip);
-    });
+    requests.slice = outcome.slice;
+    requests.draw_clip = outcome.draw_clip;
 
     {
         const ArrangerPainter::ClipScope clip(list, canvas);
@@ -146,16 +134,13 @@ void draw_arranger(DawApp& app) {
 
     // A header's name area selects its track unless a clip took the click.
     if (input_records.track_click && !records.track_click) records.track_click = input_records.track_click;
-    run_window_command(app, "Arranger edit", [&] {
-        carry_out_menu_choices(app, input_records);
-        apply_automation_point_writes(app, input_records.automation_points);
-        apply_arranger_records(app, records);
-        carry_out_menu_records(app, input_records);
-        update_clip_drag(app, clip_drag_pointer(), f, rows);
-    });
+    requests.drag_pointer = clip_drag_pointer();
 
     if (panning && canvas_response.hovered) cursor = ArrangerCursor::Move;
     show_arranger_cursor(cursor);
+    return requests;
 }
+
+void draw_arranger(DawApp& app) { carry_out_arranger_frame(app, draw_arranger_frame(app)); }
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/arranger/arranger_frame.h"
+#include "app/arranger/arranger_frame_requests.h"
 #include "app/arranger/arranger_input_records.h"
 #include "app/arranger/arranger_paint_geometry.h"
 #include "app/arranger/arranger_tools.h"
@@ -20,8 +21,14 @@ namespace velmora {
 struct DawApp;
 
 // Lays out the canvas, paints the rows, clips, ruler and headers, and turns
-// the pointer and the G and B keys into the arranger's edits.
+// the pointer and the G and B keys into the arranger's edits: draws the
+// frame, then carries out what it recorded.
 void draw_arranger(DawApp& app);
+
+// Draws one frame and returns what the user asked for in it, in the order
+// the frame met it. Changes neither the project nor the engine, except the
+// Auto Performance button, whose layout the rows show in the same frame.
+ArrangerFrameRequests draw_arranger_frame(DawApp& app);
 
 // ---- shared by the arranger's drawing files ----
 

@@ -229,6 +229,9 @@ TEST(ArrangerClipBody, GOverAClipSelectsItAndAsksForAMoveOnceAFrame) {
 
     records.drag_start = ClipDragState{};  // another clip recorded one first
     EXPECT_FALSE(handle_clip_body(records, event, ArrangerTool::Move, keys, frame).drag);
+    records.drag_start.reset();
+    records.drag_request = ClipDragRequest{};  // asked for, not started yet
+    EXPECT_FALSE(handle_clip_body(records, event, ArrangerTool::Move, keys, frame).drag);
 }
 
 TEST(ArrangerClipBody, CursorShowsWhatAPressWouldDo) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "app/arranger/arranger_frame_commands.h"
 #include "app/arranger/arranger_view.h"
 #include "clip_commands_fixture.h"
 #include "support/headless_imgui.h"
@@ -36,9 +37,9 @@ protected:
         int commands = 0;
     };
 
-    // One frame of the arranger filling the display; the pointer and keys as
-    // `input` sets them.
-    Shapes frame(const std::function<void(ImGuiIO&)>& input = {}) {
+    // One toolkit frame whose window fills the display and holds `draw`; the
+    // pointer and keys as `input` sets them.
+    void window_frame(const std::function<void(ImGuiIO&)>& input, const std::function<void()>& draw) {
         ImGuiIO& io = ImGui::GetIO();
         io.MouseWheel = 0.0f;
         io.MouseWheelH = 0.0f;
@@ -47,9 +48,14 @@ protected:
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
         ImGui::SetNextWindowSize(io.DisplaySize);
         ImGui::Begin("arranger", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-        draw_arranger(app);
+        draw();
         ImGui::End();
         ImGui::Render();
+    }
+
+    // One frame of the arranger, carried out as the window does.
+    Shapes frame(const std::function<void(ImGuiIO&)>& input = {}) {
+        window_frame(input, [&] { draw_arranger(app); });
         Shapes shapes;
         const ImDrawData* data = ImGui::GetDrawData();
         for (int i = 0; i < data->CmdListsCount; ++i) {
@@ -57,6 +63,13 @@ protected:
             shapes.commands += data->CmdLists[i]->CmdBuffer.Size;
         }
         return shapes;
+    }
+
+    // One frame drawn only: what it asked for, nothing carried out.
+    ArrangerFrameRequests recorded_frame(const std::function<void(ImGuiIO&)>& input) {
+        ArrangerFrameRequests requests;
+        window_frame(input, [&] { requests = draw_arranger_frame(app); });
+        return requests;
     }
 
     // Below the heading and the control rows, as the last frame laid it out.
@@ -229,6 +242,165 @@ TEST_F(ArrangerFrames, SecondaryClicksOpenTheClipMenuAndTheLoopMenuAtThePointer)
     EXPECT_FLOAT_EQ(app.arranger_input.loop_menu_position->x, ruler.x);
     EXPECT_EQ(app.history.undo_stack.size(), undo_before);
     EXPECT_FALSE(app.live.loop_start_beat);
+}
+
+// Each gesture's last frame is drawn alone: drawing records the request and
+// leaves the project, the cursor, the engine's playhead and the central view
+// as they were; carrying the requests out then does the edit, once.
+TEST_F(ArrangerFrames, AFrameOnlyRecordsWhatTheUserAskedForUntilItIsCarriedOut) {
+    using Input = std::function<void(ImGuiIO&)>;
+    struct Gesture {
+        const char* name;
+        ArrangerTool tool;
+        // Frames carried out as usual, then the recorded frame's input.
+        std::function<void()> lead_in;
+        std::function<Input()> last;
+        std::function<void(const ArrangerFrameRecords&, const ArrangerFrameRequests&)> recorded;
+        std::function<void()> carried_out;
+    };
+    const auto ruler = [&] { return ImVec2{160.0f + 10.0f * 22.0f, canvas_top() + 10.0f}; };
+    const auto held = [](ImVec2 position, bool down, bool shift = false) -> Input {
+        return [=](ImGuiIO& io) {
+            io.MousePos = position;
+            io.MouseDown[0] = down;
+            io.KeyShift = shift;
+        };
+    };
+    const Gesture gestures[] = {
+        {"ruler click seeks", ArrangerTool::Move,
+         [&] {
+             pointer(ruler(), false);
+             pointer(ruler(), true);
+         },
+         [&] { return held(ruler(), false); },
+         [](const ArrangerFrameRecords& r, const ArrangerFrameRequests&) {
+             ASSERT_TRUE(r.seek_beat);
+             EXPECT_NEAR(*r.seek_beat, 10.0f, 1e-3f);
+         },
+         [&] {
+             EXPECT_NEAR(app.cursor_beat, 10.0f, 1e-3f);
+             EXPECT_GT(app.engine->playhead_samples.load(), 0);
+         }},
+        {"double-click opens the piano roll", ArrangerTool::Move,
+         [&] {
+             pointer(at(5.0f, 0), false);
+             pointer(at(5.0f, 0), true);
+             pointer(at(5.0f, 0), false);
+         },
+         [&] { return held(at(5.0f, 0), true); },
+         [](const ArrangerFrameRecords& r, const ArrangerFrameRequests&) {
+             ASSERT_TRUE(r.open_piano_roll);
+             ASSERT_TRUE(r.open_piano_roll->focus_beat);
+             EXPECT_NEAR(*r.open_piano_roll->focus_beat, 3.0f, 1e-3f);
+         },
+         [&] {
+             EXPECT_EQ(app.window.central_view, CentralView::PianoRoll);
+             ASSERT_TRUE(app.piano_roll.piano_focus_beat);
+             EXPECT_NEAR(*app.piano_roll.piano_focus_beat, 3.0f, 1e-3f);
+         }},
+        {"shift-drag starts on a linked copy that follows at once", ArrangerTool::Move,
+         [&] {
+             frame(held(at(4.0f, 0), false, true));
+             frame(held(at(4.0f, 0), true, true));
+         },
+         [&] { return held(at(6.0f, 0), true, true); },
+         [](const ArrangerFrameRecords& r, const ArrangerFrameRequests&) {
+             ASSERT_TRUE(r.drag_request);
+             EXPECT_EQ(r.drag_request->clip, (ClipRef{1, 0}));
+             EXPECT_TRUE(r.drag_request->shift);
+         },
+         [&] {
+             ASSERT_EQ(clip_ids(0).size(), 2u);
+             const std::uint64_t copy = clip_ids(0)[1];
+             ASSERT_TRUE(app.arranger_view.clip_drag);
+             EXPECT_EQ(app.arranger_view.clip_drag->clip_id, copy);
+             EXPECT_FLOAT_EQ(clip_with(1)->start_beats, 2.0f);
+             EXPECT_NEAR(clip_with(copy)->start_beats, 4.0f, 1e-3f);
+         }},
+        {"Draw MIDI release draws a clip", ArrangerTool::DrawMidi,
+         [&] {
+             pointer(at(2.0f, 1), false);
+             pointer(at(2.0f, 1), true);
+             pointer(at(4.0f, 1), true);
+         },
+         [&] { return held(at(6.0f, 1), false); },
+         [](const ArrangerFrameRecords&, const ArrangerFrameRequests& q) { EXPECT_TRUE(q.draw_clip); },
+         [&] {
+             ASSERT_EQ(app.project.tracks[1].clips.size(), 1u);
+             EXPECT_NEAR(app.project.tracks[1].clips[0].length_beats, 4.0f, 1e-3f);
+         }},
+    };
+    for (const Gesture& g : gestures) {
+        SCOPED_TRACE(g.name);
+        use_tracks({track_of({midi(1, 2, 4, {note(2, 1)})}), track_of({})});
+        app.cursor_beat = 0.0f;
+        app.engine->playhead_samples.store(0);
+        app.window.central_view = CentralView::Arranger;
+        app.piano_roll.piano_focus_beat.reset();
+        app.arranger_view.arranger_tool = g.tool;
+        frame();
+        g.lead_in();
+
+        const ProjectState project_before = app.project;
+        const std::size_t undo_before = app.history.undo_stack.size();
+        const ArrangerFrameRequests requests = recorded_frame(g.last());
+        EXPECT_EQ(app.project, project_before);
+        EXPECT_EQ(app.history.undo_stack.size(), undo_before);
+        EXPECT_FLOAT_EQ(app.cursor_beat, 0.0f);
+        EXPECT_EQ(app.engine->playhead_samples.load(), 0);
+        EXPECT_EQ(app.window.central_view, CentralView::Arranger);
+        EXPECT_FALSE(app.piano_roll.piano_focus_beat);
+        g.recorded(requests.records, requests);
+
+        carry_out_arranger_frame(app, requests);
+        g.carried_out();
+        const ProjectState project_after = app.project;
+        const std::size_t undo_after = app.history.undo_stack.size();
+        // Later frames with the pointer at rest repeat nothing.
+        frame([](ImGuiIO& io) {
+            io.MouseDown[0] = false;
+            io.KeyShift = false;
+        });
+        frame();
+        EXPECT_EQ(app.history.undo_stack.size(), undo_after);
+        EXPECT_EQ(app.project, project_after);
+    }
+}
+
+// The rows can be scrolled up past the last one by the height the piano roll
+// last drew at, but only while a clip is selected; the range is taken again
+// every frame.
+TEST_F(ArrangerFrames, ThePianoRollsHeightWidensTheScrollRangeWhileAClipIsSelected) {
+    use_tracks({track_of({midi(1, 2, 4)})});
+    frame();
+    const float view_height = app.arranger_input.arranger_canvas.height();
+    const float content_height = 52.0f + 24.0f + 8.0f;
+    struct Case {
+        bool clip_selected;
+        float piano_view_height;
+        float lowest_scroll;
+    };
+    const Case cases[] = {
+        {true, 0.0f, 0.0f},
+        {false, 2000.0f, 0.0f},
+        {true, 2000.0f, view_height - content_height - 2000.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip_selected ? "selected" : "none selected");
+        SCOPED_TRACE(c.piano_view_height);
+        app.selected_clip = c.clip_selected ? std::optional<std::uint64_t>(1) : std::nullopt;
+        app.piano_roll.piano_view_height = c.piano_view_height;
+        frame([&](ImGuiIO& io) {
+            io.MousePos = at(20.0f, 0);
+            io.MouseWheel = 500.0f;
+        });
+        EXPECT_NEAR(app.arranger_view.arranger_scroll_y, c.lowest_scroll, 1e-2f);
+    }
+    // Deselecting takes the extra room away at the next frame.
+    ASSERT_LT(app.arranger_view.arranger_scroll_y, -1000.0f);
+    app.selected_clip.reset();
+    frame();
+    EXPECT_FLOAT_EQ(app.arranger_view.arranger_scroll_y, 0.0f);
 }
 
 }  // namespace
