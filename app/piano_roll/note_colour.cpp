@@ -40,8 +40,13 @@ std::size_t nearest_duration(float length) {
     // A NaN length counts as the shortest.
     const float wanted = std::min(std::max(length, kDurations.front()), kDurations.back());
     std::size_t best = 0;
+    float best_distance = std::abs(kDurations[0] - wanted);
     for (std::size_t i = 1; i < kDurations.size(); ++i) {
-        if (std::abs(kDurations[i] - wanted) < std::abs(kDurations[best] - wanted)) best = i;
+        const float distance = std::abs(kDurations[i] - wanted);
+        if (distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
     }
     return best;
 }
