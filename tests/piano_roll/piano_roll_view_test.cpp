@@ -139,6 +139,42 @@ TEST_F(PianoRollFrames, AQuarterNoteIsDrawnTwelvePixelsWideInItsColour) {
     EXPECT_GT(painted(opaque(230, 240, 255)).vertices, 0);
 }
 
+TEST_F(PianoRollFrames, DebugHitboxesOutlineNotesAndTheirEdgeZones) {
+    show({midi(1, 0, 4, {note(1.0f, 1.0f, 60)})});
+    const Rgba8 body{80, 200, 255, 180};
+    const Rgba8 edge{255, 120, 80, 200};
+    frame();
+    EXPECT_EQ(painted(body).vertices, 0);
+    EXPECT_EQ(painted(edge).vertices, 0);
+    app.window.debug_hitboxes = true;
+    frame();
+    // The note spans x 80..104; its edge zone 96..112, over its row (290..300);
+    // the outlines' smoothing reaches a pixel further.
+    const Box zone = painted(edge);
+    ASSERT_GT(zone.vertices, 0);
+    EXPECT_NEAR(zone.x0, 96.0f, 1.5f);
+    EXPECT_NEAR(zone.x1, 112.0f, 1.5f);
+    EXPECT_NEAR(zone.y0, 290.0f, 1.5f);
+    EXPECT_NEAR(zone.y1, 300.0f, 1.5f);
+    EXPECT_NEAR(painted(body).x0, 80.0f, 1.5f);
+}
+
+TEST_F(PianoRollFrames, CursorLineFollowsThePlayCursorInsideTheGrid) {
+    show({midi(1, 8, 4)});
+    const Rgba8 cursor = opaque(255, 86, 70);
+    app.cursor_beat = 9.0f;  // one beat into the clip
+    frame();
+    const Box line = painted(cursor);
+    ASSERT_GT(line.vertices, 0);
+    EXPECT_NEAR((line.x0 + line.x1) * 0.5f, kGridLeft + 24.0f, 0.5f);
+    EXPECT_NEAR(line.y0, kGridTop + 2.0f, 1.0f);
+    EXPECT_NEAR(line.y1, 496.0f, 1.0f);
+    // Before the clip's start the cursor lies left of the grid: no line.
+    app.cursor_beat = 7.0f;
+    frame();
+    EXPECT_EQ(painted(cursor).vertices, 0);
+}
+
 TEST_F(PianoRollFrames, NoMidiClipDrawsNoNotes) {
     PianoRollNote quarter = note(0.0f, 0.25f, 60);
     show({midi(1, 0, 4, {quarter}), audio(2, 8, 4)});
