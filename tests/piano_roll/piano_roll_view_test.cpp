@@ -186,7 +186,13 @@ TEST_F(PianoRollFrames, NoMidiClipDrawsNoNotes) {
         EXPECT_EQ(painted(note_colour(quarter)).vertices, 0);
         // The grid and keys are still there.
         EXPECT_GT(painted(opaque(200, 200, 200)).vertices, 0);
+        // Grey 160 reaches the grid's middle only in the hint; elsewhere it is
+        // the ruler's bar numbers.
+        EXPECT_GT(painted(opaque(160, 160, 160)).y1, 200.0f);
     }
+    location = ClipLocation{0, 0};
+    frame();
+    EXPECT_LT(painted(opaque(160, 160, 160)).y1, kGridTop);
 }
 
 TEST_F(PianoRollFrames, SubBeatLinesFollowTheGridStep) {
