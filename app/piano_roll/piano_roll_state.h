@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/arranger/arranger_frame.h"
+#include "app/shell/region_layer.h"
 
 namespace velmora {
 
@@ -97,6 +98,9 @@ struct PianoRollState {
     // Height of the central area the piano roll or Parameters view last had;
     // the arranger scrolls that much further while a clip is selected.
     float piano_view_height = 0.0f;
+    // The roll's pointer regions (roll, lanes, ruler, handles) across frames:
+    // a press keeps its owner until the button is released.
+    RegionLayer piano_regions;
 
     // Indices into the selected clip's notes; order is not meaningful.
     std::vector<std::size_t> selected_notes;
