@@ -72,7 +72,9 @@ float snap_step(const PianoRollState& state) { return std::max(state.piano_grid,
 
 std::optional<NoteHit> hit_test_notes(std::span<const PianoRollNote> notes, const PianoGrid& grid,
                                       CanvasPoint pointer) {
-    if (pointer.x < grid.grid.x0) return std::nullopt;
+    // Rows scrolled under the ruler or the lane strip are hidden: their notes
+    // are not there to be grabbed.
+    if (pointer.x < grid.grid.x0 || pointer.y < grid.grid.y0 || pointer.y > grid.grid.y1) return std::nullopt;
     const float lo = grid.first_visible_beat();
     const float hi = grid.last_visible_beat();
     std::optional<NoteHit> hit;

@@ -88,7 +88,7 @@ struct NoteHit {
 };
 
 // The last note, in list order, whose edge zone or drawn rectangle holds the
-// pointer; none left of the grid. Only notes in the visible beat window are
+// pointer; none outside the grid. Only notes in the visible beat window are
 // looked at.
 std::optional<NoteHit> hit_test_notes(std::span<const PianoRollNote> notes, const PianoGrid& grid,
                                       CanvasPoint pointer);
