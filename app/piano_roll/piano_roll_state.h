@@ -107,6 +107,9 @@ struct PianoRollState {
     // The point of the MIDI CC lane being dragged.
     std::optional<std::size_t> cc_point_drag;
     std::optional<LaneStroke> lane_stroke;
+    // The clip whose name the tools panel's field is editing, once that
+    // gesture took its undo entry; cleared when the field lets go.
+    std::optional<std::uint64_t> clip_name_gesture;
 };
 
 }  // namespace velmora

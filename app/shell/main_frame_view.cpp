@@ -13,6 +13,7 @@
 
 #include "app/arranger/arranger_view.h"
 #include "app/core/logging.h"
+#include "app/piano_roll/piano_side_panels_view.h"
 #include "app/shell/daw_app.h"
 #include "app/export/export_dialog_view.h"
 #include "app/shell/menu_bar_view.h"
@@ -127,9 +128,12 @@ void draw_central_view(DawApp& app) {
             return;
         }
         case CentralView::Parameters:
+            clear_arranger_time(app);
+            draw_piano_side_panels(app, true, false);
+            return;
         case CentralView::PianoRoll:
             clear_arranger_time(app);
-            // later issue: draw_piano_side_panels in parameters or piano-roll mode
+            draw_piano_side_panels(app, false, true);
             return;
         case CentralView::NodeEditor:
             clear_arranger_time(app);
