@@ -17,6 +17,8 @@ class PianoFrames : public ClipCommandsTest {
 protected:
     HeadlessImGui imgui{ImVec2(1200.0f, 800.0f)};
     bool show_parameters = false;
+    // What a frame draws inside the window; the host when empty.
+    std::function<void()> draw;
 
     // One frame of the host filling the display.
     void frame(const std::function<void(ImGuiIO&)>& input = {}) {
@@ -26,7 +28,11 @@ protected:
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
         ImGui::SetNextWindowSize(io.DisplaySize);
         ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-        draw_piano_side_panels(app, show_parameters, !show_parameters);
+        if (draw) {
+            draw();
+        } else {
+            draw_piano_side_panels(app, show_parameters, !show_parameters);
+        }
         ImGui::End();
         ImGui::Render();
     }
