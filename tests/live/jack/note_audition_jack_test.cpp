@@ -14,6 +14,7 @@
 
 #include "live/instrument_fixture.h"
 #include "support/jack_test_client.h"
+#include "support/playback_listener.h"
 #include "support/project_fixture.h"
 #include "support/signal_measure.h"
 #include "app/piano_roll/note_audition_commands.h"
@@ -25,7 +26,6 @@ namespace {
 
 using testing::JackTestClient;
 
-constexpr std::size_t kServerRate = 48000;
 constexpr std::size_t kBlockFrames = 256;  // the test server's period
 // A key may take this long to be heard: a few blocks, with room for a busy
 // machine and the output's own latency.
@@ -35,10 +35,7 @@ constexpr std::size_t kJudgedFrames = 4800;
 // its level, 0.5.
 constexpr float kTestTonePeak = 0.2f;
 
-struct Heard {
-    double frequency = 0.0;
-    float peak = 0.0f;
-};
+using Heard = testing::HeardTone;
 
 struct Steps {
     std::vector<Heard> heard;
@@ -61,27 +58,12 @@ protected:
         app = std::make_unique<DawApp>();
         use_tracks(std::move(tracks));
         app->selected_track = selected;
-        auto listener = testing::open_test_client("velmora-test-listener", {.audio_inputs = 2});
-        if (!listener) return nullptr;
-        app->settings.output_device = listener->name();
-        set_song_playing(*app, song);
-        const Result<void> started = start_playback(*app, true);
-        EXPECT_TRUE(started.ok()) << started.error();
-        if (!started.ok()) return nullptr;
-        EXPECT_TRUE(listener->wait_for_captured_frames(kServerRate / 4));
-        return listener;
+        return testing::listen_to_playback(*app, song);
     }
 
     // The sound from a few blocks after now on.
     static Heard hear(JackTestClient& listener, std::size_t& xruns) {
-        const std::size_t xruns_before = listener.xruns();
-        listener.restart_capture();
-        EXPECT_TRUE(listener.wait_for_captured_frames(kAllowedFrames + kJudgedFrames));
-        const std::vector<float> left = listener.captured()[0];
-        xruns += listener.xruns() - xruns_before;
-        if (left.size() < kAllowedFrames + kJudgedFrames) return {};
-        const std::span<const float> judged = std::span(left).subspan(kAllowedFrames, kJudgedFrames);
-        return {testing::tone_frequency(judged, kServerRate), testing::peak_level(judged)};
+        return testing::hear_tone_after(listener, xruns, kAllowedFrames, kJudgedFrames);
     }
 };
 
