@@ -10,6 +10,7 @@
 #include "app/piano_roll/piano_roll_view.h"
 #include "app/piano_roll/piano_tools_commands.h"
 #include "app/piano_roll/piano_tools_panel_view.h"
+#include "app/shell/edge_splitter_view.h"
 
 namespace velmora {
 
@@ -18,38 +19,23 @@ namespace {
 constexpr float kToolsPanelDefaultWidth = 220.0f;
 constexpr float kToolsPanelMinWidth = 120.0f;
 constexpr float kCentralMinWidth = 160.0f;
-constexpr float kSplitterWidth = 6.0f;
 // Scrolling over the roll zooms and pans it, never its window.
 constexpr ImGuiWindowFlags kCentralFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
-
-// The grip between the tools panel and the roll; dragging it moves the edge.
-void splitter(float& width, float height) {
-    ImGui::InvisibleButton("##piano_tools_splitter", ImVec2(kSplitterWidth, std::max(height, 1.0f)));
-    const bool active = ImGui::IsItemActive();
-    if (active || ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
-    if (active) width += ImGui::GetIO().MouseDelta.x;
-    const ImU32 colour = ImGui::GetColorU32(active                   ? ImGuiCol_SeparatorActive
-                                            : ImGui::IsItemHovered() ? ImGuiCol_SeparatorHovered
-                                                                     : ImGuiCol_Separator);
-    const ImVec2 min = ImGui::GetItemRectMin();
-    const ImVec2 max = ImGui::GetItemRectMax();
-    const float x = (min.x + max.x) * 0.5f;
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(x, min.y), ImVec2(x, max.y), colour);
-}
 
 void draw_piano_roll_mode(DawApp& app, std::optional<ClipLocation> location, bool audio) {
     const ImVec2 available = ImGui::GetContentRegionAvail();
     // The toolkit keeps the panel's width under the panel's id for the run.
-    float& width = *ImGui::GetStateStorage()->GetFloatRef(ImGui::GetID("piano_tools"), kToolsPanelDefaultWidth);
-    width = std::clamp(width, kToolsPanelMinWidth,
-                       std::max(kToolsPanelMinWidth, available.x - kSplitterWidth - kCentralMinWidth));
+    ImGuiStorage& storage = *ImGui::GetStateStorage();
+    const ImGuiID width_id = ImGui::GetID("piano_tools");
+    float width = std::clamp(storage.GetFloat(width_id, kToolsPanelDefaultWidth), kToolsPanelMinWidth,
+                             std::max(kToolsPanelMinWidth, available.x - kCentralMinWidth));
 
     PianoToolsRequests requests;
     ImGui::BeginChild("piano_tools", ImVec2(width, available.y), false);
+    const ImVec2 panel = ImGui::GetWindowPos();
+    edge_splitter(CanvasRect{panel.x, panel.y, panel.x + width, panel.y + available.y}, true, width);
     requests = draw_piano_tools_panel(app, location);
     ImGui::EndChild();
-    ImGui::SameLine(0.0f, 0.0f);
-    splitter(width, available.y);
     ImGui::SameLine(0.0f, 0.0f);
     ImGui::BeginChild("piano_central", ImVec2(0.0f, available.y), false, kCentralFlags);
     if (audio) {
@@ -58,6 +44,7 @@ void draw_piano_roll_mode(DawApp& app, std::optional<ClipLocation> location, boo
         draw_piano_roll(app, location);
     }
     ImGui::EndChild();
+    storage.SetFloat(width_id, width);
     carry_out_piano_tools_requests(app, requests);
 }
 

@@ -54,6 +54,19 @@ TEST_F(AudioClipView, PublishesItsAreaAndWhetherThePointerIsOverIt) {
     EXPECT_FALSE(app.piano_roll.piano_roll_hovered);
 }
 
+TEST_F(AudioClipView, DraggingTheToolsPanelsEdgeWidensItAndTheViewMovesOver) {
+    const CanvasRect before = *app.piano_roll.piano_roll_rect;
+    // The panel's grip lies along its right edge, just left of the view.
+    const ImVec2 grip(before.x0 - 3.0f, before.y0 + 200.0f);
+    pointer(grip, false);
+    pointer(grip, true);
+    for (int step = 1; step <= 4; ++step) pointer(ImVec2(grip.x + 10.0f * static_cast<float>(step), grip.y), true);
+    pointer(ImVec2(grip.x + 40.0f, grip.y), false);
+    frame();
+    EXPECT_NEAR(app.piano_roll.piano_roll_rect->x0, before.x0 + 40.0f, 1.0f);
+    EXPECT_NEAR(app.piano_roll.piano_roll_rect->x1, before.x1, 1.0f);
+}
+
 TEST_F(AudioClipView, StopSetsItsStatusWithOrWithoutAPreview) {
     click(button(1));
     EXPECT_EQ(app.status_text, "Audio preview: stop");
