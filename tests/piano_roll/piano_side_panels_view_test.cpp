@@ -133,7 +133,7 @@ TEST_F(PianoSidePanels, EitherViewRecordsItsHeightAndClearsTheRollsHoverFirst) {
         frame();
         EXPECT_GT(app.piano_roll.piano_view_height, 700.0f) << parameters;
         EXPECT_LE(app.piano_roll.piano_view_height, 800.0f) << parameters;
-        // The roll on main draws nothing yet, so nothing sets it again.
+        // The pointer is nowhere, so nothing sets it again.
         EXPECT_FALSE(app.piano_roll.piano_roll_hovered) << parameters;
     }
 }
