@@ -34,9 +34,11 @@ bool preview_button(DawApp& app, const CanvasRect& area, int index, const char* 
     ImGui::SetCursorScreenPos(min);
     const bool clicked = ImGui::Button(id, ImVec2(kButtonWidth, kButtonHeight));
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover_text);
-    const int pixels = std::max(1, static_cast<int>(std::ceil(kButtonIconSize * ImGui::GetIO().DisplayFramebufferScale.x)));
+    const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+    const int pixels = std::max(1, static_cast<int>(std::ceil(kButtonIconSize * scale)));
     if (const std::optional<TextureId> texture = icon_texture(app, icon, pixels)) {
-        const ImVec2 at(min.x + (kButtonWidth - kButtonIconSize) * 0.5f, min.y + (kButtonHeight - kButtonIconSize) * 0.5f);
+        const ImVec2 at(min.x + (kButtonWidth - kButtonIconSize) * 0.5f,
+                        min.y + (kButtonHeight - kButtonIconSize) * 0.5f);
         ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(*texture), at,
                                              ImVec2(at.x + kButtonIconSize, at.y + kButtonIconSize), ImVec2(0, 0),
                                              ImVec2(1, 1), ImGui::GetColorU32(ImGuiCol_Text));

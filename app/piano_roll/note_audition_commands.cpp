@@ -16,12 +16,16 @@ TrackEngineState* selected_track_input(DawApp& app) {
 
 void audition_note_on(DawApp& app, std::uint8_t note, std::uint8_t velocity) {
     sound_test_tone(*app.engine, note);
-    if (TrackEngineState* input = selected_track_input(app)) queue_live_midi_event(*input, midi_note_on(0, note, velocity));
+    if (TrackEngineState* input = selected_track_input(app)) {
+        queue_live_midi_event(*input, midi_note_on(0, note, velocity));
+    }
 }
 
 void audition_note_off(DawApp& app, std::uint8_t note) {
     silence_test_tone(*app.engine);
-    if (TrackEngineState* input = selected_track_input(app)) queue_live_midi_event(*input, midi_note_off(0, note, 0));
+    if (TrackEngineState* input = selected_track_input(app)) {
+        queue_live_midi_event(*input, midi_note_off(0, note, 0));
+    }
 }
 
 }  // namespace velmora
