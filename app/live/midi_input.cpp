@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/live/sample_position.h"
+#include "app/mix/live_key_input.h"
 
 namespace velmora {
 
@@ -14,14 +15,6 @@ constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kControlChange = 0xB0;
 constexpr std::uint8_t kStatusBit = 0x80;
 
-// Beyond its reserved room a queue would grow, and with it the lists the
-// output callback copies it into; a full queue means no stream takes it,
-// and starting playback empties it anyway.
-void queue_live_event(TrackEngineState& track, const MidiEvent& event) {
-    auto queue = track.live_midi.lock();
-    if (queue->size() < kLiveMidiRoom) queue->push_back(event);
-}
-
 float current_beat(const MidiInputContext& context) {
     const EngineHandles& engine = *context.engine;
     return playhead_samples_to_beats(engine.playhead_samples.load(std::memory_order_relaxed), context.sample_rate,
@@ -31,10 +24,8 @@ float current_beat(const MidiInputContext& context) {
 void key_down(const MidiInputContext& context, TrackEngineState* target, std::uint8_t channel, std::uint8_t key,
               std::uint8_t velocity) {
     EngineHandles& engine = *context.engine;
-    engine.test_tone_freq.store(440.0f * std::exp2((static_cast<float>(key) - 69.0f) / 12.0f),
-                                std::memory_order_relaxed);
-    engine.test_tone_on.store(true, std::memory_order_relaxed);
-    if (target) queue_live_event(*target, midi_note_on(channel, key, velocity));
+    sound_test_tone(engine, key);
+    if (target) queue_live_midi_event(*target, midi_note_on(channel, key, velocity));
     auto recording = engine.recording_state.lock();
     if (recording->active && recording->record_midi) {
         recording->note_starts[key] = HeldKeyStart{current_beat(context), velocity};
@@ -44,8 +35,8 @@ void key_down(const MidiInputContext& context, TrackEngineState* target, std::ui
 void key_up(const MidiInputContext& context, TrackEngineState* target, std::uint8_t channel, std::uint8_t key,
             std::uint8_t velocity) {
     EngineHandles& engine = *context.engine;
-    engine.test_tone_on.store(false, std::memory_order_relaxed);
-    if (target) queue_live_event(*target, midi_note_off(channel, key, velocity));
+    silence_test_tone(engine);
+    if (target) queue_live_midi_event(*target, midi_note_off(channel, key, velocity));
     auto recording = engine.recording_state.lock();
     if (!recording->active || !recording->record_midi) return;
     const auto held = recording->note_starts.find(key);
@@ -71,7 +62,7 @@ void controller_moved(const MidiInputContext& context, std::size_t target_index,
                       std::uint8_t channel, std::uint8_t controller, std::uint8_t value) {
     if (complete_learn_request(context, target, target_index, channel, controller)) return;
     if (!target) return;
-    queue_live_event(*target, midi_control_change(channel, controller, value));
+    queue_live_midi_event(*target, midi_control_change(channel, controller, value));
     auto learned = target->cc_param_map.lock();
     const auto mapped = learned->find({channel, controller});
     if (mapped == learned->end()) return;

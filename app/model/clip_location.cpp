@@ -12,4 +12,10 @@ std::optional<ClipLocation> find_clip_location(const std::vector<Track>& tracks,
     return std::nullopt;
 }
 
+const Clip* clip_at_location(const std::vector<Track>& tracks, std::optional<ClipLocation> location) {
+    if (!location || location->track >= tracks.size()) return nullptr;
+    const std::vector<Clip>& clips = tracks[location->track].clips;
+    return location->clip < clips.size() ? &clips[location->clip] : nullptr;
+}
+
 }  // namespace velmora

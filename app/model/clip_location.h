@@ -22,4 +22,8 @@ struct ClipLocation {
 // clips in order; none when no clip has it.
 std::optional<ClipLocation> find_clip_location(const std::vector<Track>& tracks, std::uint64_t clip_id);
 
+// The clip at the place; null without a place or when the place no longer
+// lies within the lists.
+const Clip* clip_at_location(const std::vector<Track>& tracks, std::optional<ClipLocation> location);
+
 }  // namespace velmora

@@ -90,6 +90,9 @@ struct PianoRollState {
     std::optional<ZoomHandleDrag> zoom_handle_drag;
     // The key of the keyboard column that is sounding.
     std::optional<std::uint8_t> key_audition_note;
+    // The clip whose name the tools panel's field is editing, once that
+    // gesture took its undo entry; cleared when the field lets go.
+    std::optional<std::uint64_t> clip_name_gesture;
     // The pointer is over the roll; gives it the keyboard's note shortcuts.
     bool piano_roll_hovered = false;
     // Where the roll (ruler, keys, grid and lanes) was drawn in the last

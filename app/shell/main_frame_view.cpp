@@ -13,7 +13,9 @@
 
 #include "app/arranger/arranger_view.h"
 #include "app/core/logging.h"
+#include "app/piano_roll/piano_side_panels_view.h"
 #include "app/shell/daw_app.h"
+#include "app/shell/edge_splitter_view.h"
 #include "app/export/export_dialog_view.h"
 #include "app/shell/menu_bar_view.h"
 #include "app/shell/modal_windows_view.h"
@@ -43,7 +45,6 @@ namespace {
 // and clicking one must not raise it over a neighbour's popups.
 constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
-constexpr float kSplitterWidth = 6.0f;
 
 // Begin of a borderless, square panel window; End is the caller's.
 void begin_panel(const char* name, ImGuiWindowFlags extra_flags = 0) {
@@ -65,27 +66,6 @@ float top_panel(const char* name, float top, Draw&& draw) {
     const float height = ImGui::GetWindowHeight();
     ImGui::End();
     return height;
-}
-
-// The grip along one vertical edge of the current panel; dragging it moves
-// that edge. Submitted before the panel's content, since overlapping items
-// go to the first one.
-void edge_splitter(const CanvasRect& panel, bool right_edge, float& width) {
-    const ImVec2 content_start = ImGui::GetCursorScreenPos();
-    const float x = right_edge ? panel.x1 - kSplitterWidth : panel.x0;
-    ImGui::PushClipRect(ImVec2(panel.x0, panel.y0), ImVec2(panel.x1, panel.y1), false);
-    ImGui::SetCursorScreenPos(ImVec2(x, panel.y0));
-    ImGui::InvisibleButton("##splitter", ImVec2(kSplitterWidth, panel.height()));
-    const bool active = ImGui::IsItemActive();
-    if (active || ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
-    if (active) width += right_edge ? ImGui::GetIO().MouseDelta.x : -ImGui::GetIO().MouseDelta.x;
-    const ImU32 colour = ImGui::GetColorU32(active                   ? ImGuiCol_SeparatorActive
-                                            : ImGui::IsItemHovered() ? ImGuiCol_SeparatorHovered
-                                                                     : ImGuiCol_Separator);
-    const float line_x = right_edge ? panel.x1 - 1.0f : panel.x0;
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(line_x, panel.y0), ImVec2(line_x, panel.y1), colour);
-    ImGui::PopClipRect();
-    ImGui::SetCursorScreenPos(content_start);
 }
 
 // A side panel over `rect` with its splitter on the inner edge.
@@ -127,9 +107,12 @@ void draw_central_view(DawApp& app) {
             return;
         }
         case CentralView::Parameters:
+            clear_arranger_time(app);
+            draw_piano_side_panels(app, true, false);
+            return;
         case CentralView::PianoRoll:
             clear_arranger_time(app);
-            // later issue: draw_piano_side_panels in parameters or piano-roll mode
+            draw_piano_side_panels(app, false, true);
             return;
         case CentralView::NodeEditor:
             clear_arranger_time(app);

@@ -38,4 +38,10 @@ void stop_clip_preview(DawApp& app) {
     app.live.preview_clip_id.reset();
 }
 
+bool clip_preview_playing(const DawApp& app) {
+    if (!app.live.preview_player) return false;
+    const auto* player = dynamic_cast<const SoundPlayer*>(app.live.preview_player.get());
+    return player == nullptr || !player->finished();
+}
+
 }  // namespace velmora

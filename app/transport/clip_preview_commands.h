@@ -14,4 +14,7 @@ Result<void> start_clip_preview(DawApp& app, const Clip& clip);
 
 void stop_clip_preview(DawApp& app);
 
+// A preview is sounding: started, not stopped, and not played to its end.
+bool clip_preview_playing(const DawApp& app);
+
 }  // namespace velmora

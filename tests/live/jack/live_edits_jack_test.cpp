@@ -18,6 +18,7 @@
 #include "live/instrument_fixture.h"
 #include "support/clip_fixtures.h"
 #include "support/jack_test_client.h"
+#include "support/playback_listener.h"
 #include "support/project_fixture.h"
 #include "support/signal_measure.h"
 #include "app/arranger/track_list_commands.h"
@@ -46,10 +47,7 @@ constexpr std::uint32_t kGainParam = 0;
 constexpr double kMinusSixDb = 0.75;
 const float kHalf = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
 
-struct Heard {
-    double frequency = 0.0;
-    float peak = 0.0f;
-};
+using Heard = testing::HeardTone;
 
 // What each step of a run sounded like, and the overruns the listener saw.
 struct Steps {
@@ -86,28 +84,13 @@ protected:
 
     // Opens a listener, plays from the start and waits until it hears sound.
     std::unique_ptr<JackTestClient> start_listening() {
-        auto listener = testing::open_test_client("velmora-test-listener", {.audio_inputs = 2});
-        if (!listener) return nullptr;
-        app->settings.output_device = listener->name();
         app->project.tempo_bpm = 120.0f;
-        set_song_playing(*app, true);
-        const Result<void> started = start_playback(*app, true);
-        EXPECT_TRUE(started.ok()) << started.error();
-        if (!started.ok()) return nullptr;
-        EXPECT_TRUE(listener->wait_for_captured_frames(kServerRate / 4));
-        return listener;
+        return testing::listen_to_playback(*app, true);
     }
 
     // The sound from a few blocks after now on, and its overruns.
     static Heard hear_after_edit(JackTestClient& listener, std::size_t& xruns) {
-        const std::size_t xruns_before = listener.xruns();
-        listener.restart_capture();
-        EXPECT_TRUE(listener.wait_for_captured_frames(kAllowedFrames + kJudgedFrames));
-        const std::vector<float> left = listener.captured()[0];
-        xruns += listener.xruns() - xruns_before;
-        if (left.size() < kAllowedFrames + kJudgedFrames) return {};
-        const std::span<const float> judged = std::span(left).subspan(kAllowedFrames, kJudgedFrames);
-        return {testing::tone_frequency(judged, kServerRate), testing::peak_level(judged)};
+        return testing::hear_tone_after(listener, xruns, kAllowedFrames, kJudgedFrames);
     }
 
     std::string synth_path;
