@@ -66,13 +66,12 @@ void start_note_drag(DawApp& app, const PianoRollFrame& frame, CanvasPoint point
     const std::uint64_t clip_id = app.project.tracks[at->track].clips[at->clip].id;
     select_for_drag(roll.selected_notes, frame.hit->index);
 
-    bool snapshot_taken = roll.press_took_undo_entry;
+    bool snapshot_taken = false;
     if (frame.input.shift) {
         // The drag moves copies and leaves the originals; the copies are the
         // gesture's first change, so they carry its undo entry.
         std::vector<std::size_t> selection = roll.selected_notes;
-        const UndoStep undo = snapshot_taken ? UndoStep::NoSnapshot : UndoStep::Snapshot;
-        const bool copied = edit_clip_notes(app, undo, NotesReach::Clip, clip_id,
+        const bool copied = edit_clip_notes(app, UndoStep::Snapshot, NotesReach::Clip, clip_id,
                                             [&](std::vector<PianoRollNote>& notes) {
                                                 return duplicate_selected_notes(notes, selection);
                                             });

@@ -54,9 +54,7 @@ void draw_note_at(DawApp& app, const PianoRollFrame& frame, ClipLocation at, Can
                                                      frame.input.shift);
                                            return true;
                                        });
-    if (!drawn) return;
-    roll.selected_notes = std::move(selection);
-    roll.press_took_undo_entry = true;
+    if (drawn) roll.selected_notes = std::move(selection);
 }
 
 void delete_hit_note(DawApp& app, ClipLocation at, std::size_t index) {
@@ -98,7 +96,6 @@ void apply_note_editing(DawApp& app, const PianoRollFrame& frame) {
     const PianoRollInput& in = frame.input;
     const std::optional<CanvasPoint> pointer = in.roll.interaction ? in.roll.interaction : in.pointer;
 
-    if (in.roll.clicked_primary) app.piano_roll.press_took_undo_entry = false;
     const ScaleHandleState handle = track_scale_handle(app, frame);
     run_box_selection(app, frame, pointer);
     run_clicks(app, frame, pointer, handle);

@@ -114,9 +114,6 @@ struct PianoRollState {
     // The point of the MIDI CC lane being dragged.
     std::optional<std::size_t> cc_point_drag;
     std::optional<LaneStroke> lane_stroke;
-    // The held primary press already took an undo entry (it drew a note): a
-    // drag carried on from it is the same gesture and takes no other.
-    bool press_took_undo_entry = false;
 };
 
 }  // namespace velmora

@@ -103,17 +103,6 @@ TEST_F(NoteEditing, AMoveDragOverManyFramesIsOneUndoEntryAndTheEngineLearnsItAtT
     EXPECT_EQ(notes(), original);
 }
 
-TEST_F(NoteEditing, ANoteDrawnAndDraggedInOnePressIsOneUndoEntry) {
-    // The press draws a note at 8; the same press drags it on to 10.
-    drag(at(8.1f, 70), {at(9.0f, 70), at(10.1f, 70)});
-    ASSERT_EQ(notes().size(), 4u);
-    EXPECT_EQ(notes()[3].start_beats, 10.0f);
-    EXPECT_EQ(undo_entries(), 1u);
-
-    undo(app);
-    EXPECT_EQ(notes(), original);
-}
-
 TEST_F(NoteEditing, ReleasingTheButtonEndsTheDragWithoutADragStop) {
     press_and_start_drag(at(0.5f, 60));
     drag_to(at(8.5f, 60));
