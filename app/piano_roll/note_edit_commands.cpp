@@ -28,7 +28,7 @@ void run_box_selection(DawApp& app, const PianoRollFrame& frame, std::optional<C
     PianoRollState& roll = app.piano_roll;
     const PianoRollInput& in = frame.input;
     if ((in.ctrl || in.b_key) && in.roll.drag_started && pointer && pointer->x >= frame.grid.grid.x0) {
-        roll.box_select_start = *pointer;
+        roll.box_select_start = in.press_origin.value_or(*pointer);
         roll.box_select_additive = in.shift;
     }
     // A release ends the box even when the toolkit saw no drag stop.
@@ -106,7 +106,9 @@ void apply_note_editing(DawApp& app, const PianoRollFrame& frame) {
     // held draws a selection box and leaves the notes where they are.
     if (drag_begins && !in.ctrl && !in.b_key && !handle.active && !handle.hovered && !app.piano_roll.note_drag &&
         frame.hit && pointer && pointer->x >= frame.grid.grid.x0) {
-        start_note_drag(app, frame, *pointer);
+        // Grabbed where the button went down, so the first pixels of the
+        // move are not lost.
+        start_note_drag(app, frame, in.roll.drag_started && in.press_origin ? *in.press_origin : *pointer);
     }
     if ((in.roll.dragged || handle.active || (app.piano_roll.note_drag && in.primary_down)) && !in.ctrl) {
         update_note_drags(app, frame);

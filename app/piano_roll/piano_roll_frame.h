@@ -109,6 +109,9 @@ struct RegionInput {
 struct PianoRollInput {
     // Hover position; none when the pointer is outside the window.
     std::optional<CanvasPoint> pointer;
+    // Where the held press began. A drag starts only once the pointer has
+    // moved some pixels away: what it grabs is what was under the press.
+    std::optional<CanvasPoint> press_origin;
     CanvasPoint pointer_delta;
     // Scroll delta (smoothed where the toolkit smooths it) and pinch zoom.
     float wheel_x = 0.0f;

@@ -81,6 +81,7 @@ void draw_piano_roll(DawApp& app, std::optional<ClipLocation> location) {
 
     RegionLayer& regions = state.piano_regions;
     regions.begin_frame(pointer);
+    input.press_origin = regions.press_origin();
     input.roll = region_input(regions.add(region_id("piano_roll_region"), layout.roll, RegionSense::ClickAndDrag));
     if (layout.lanes.height() > 0.0f) {
         input.lanes =
@@ -108,7 +109,9 @@ void draw_piano_roll(DawApp& app, std::optional<ClipLocation> location) {
             input.scale_handle = region_input(
                 regions.add(region_id("piano_scale_handle"), frame.scale_box->handle, RegionSense::ClickAndDrag));
         }
-        if (input.pointer) frame.hit = hit_test_notes(clip->midi_notes, frame.grid, *input.pointer);
+        const std::optional<CanvasPoint> hit_at =
+            input.roll.drag_started && input.press_origin ? input.press_origin : input.pointer;
+        if (hit_at) frame.hit = hit_test_notes(clip->midi_notes, frame.grid, *hit_at);
     }
     frame.key = key_under_pointer(frame.grid, layout.keys, input.pointer);
     frame.input = input;

@@ -26,6 +26,7 @@
 #include "app/shell/main_window_view.h"
 #include "shell/xvfb/gl_driver.h"
 #include "shell/xvfb/main_window_fixture.h"
+#include "arranger/xvfb/arranger_places.h"
 #include "shell/xvfb/window_script.h"
 #include "support/sound_writer.h"
 #include "support/temp_folder.h"
@@ -40,41 +41,6 @@ using namespace testing;
 namespace fs = std::filesystem;
 
 // ---- where things are ----
-
-ArrangerRows rows_of(const DawApp& app) { return build_arranger_rows(app.project.tracks, app.expanded_tracks); }
-
-// The frame the arranger laid out last, from its recorded canvas and view.
-ArrangerFrame frame_of(const DawApp& app) {
-    ArrangerViewState view = app.arranger_view;
-    ArrangerLimitsInput limits;
-    limits.canvas = app.arranger_input.arranger_canvas;
-    limits.row_count = rows_of(app).rows.size();
-    limits.content_end = arranger_content_end(app.project.tracks, app.cursor_beat);
-    limits.cursor_beat = app.cursor_beat;
-    return layout_arranger_frame(view, limits);
-}
-
-float row_top(const DawApp& app, std::size_t track) { return frame_of(app).row_top(rows_of(app).row_of_track(track)); }
-
-// The middle of a track's row at a beat.
-Where lane(float beat, std::size_t track) {
-    return [=](DawApp& app) { return ImVec2(frame_of(app).beat_x(beat), row_top(app, track) + kRowHeight * 0.5f); };
-}
-
-Where ruler(float beat) {
-    return [=](DawApp& app) {
-        const ArrangerFrame f = frame_of(app);
-        return ImVec2(f.beat_x(beat), (f.ruler.y0 + f.ruler.y1) * 0.5f);
-    };
-}
-
-// The middle of a track's header (its name area).
-Where header(std::size_t track) {
-    return [=](DawApp& app) {
-        const CanvasRect cell = track_header_cell(frame_of(app), row_top(app, track));
-        return ImVec2((cell.x0 + cell.x1) * 0.5f, (cell.y0 + cell.y1) * 0.5f);
-    };
-}
 
 const ImGuiWindow* central_panel() {
     const ImGuiWindow* window = ImGui::FindWindowByName(kCentralPanel);

@@ -1,6 +1,7 @@
 // The Piano Roll view in the real main window on a real X server: opened on
-// a MIDI clip from the arranger it shows its tools panel, and on an audio
-// clip the audio clip view, whose buttons work.
+// a MIDI clip from the arranger it shows its tools panel and edits notes the
+// way a user does (draw, move, paint a velocity, undo, save), and on an audio
+// clip it shows the audio clip view, whose buttons work.
 
 #include <gtest/gtest.h>
 
@@ -8,122 +9,155 @@
 #include <imgui.h>
 
 #include <cfloat>
-#include <functional>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/arranger/arranger_frame.h"
-#include "app/shell/daw_app.h"
-#include "app/shell/main_window_view.h"
-#include "shell/xvfb/gl_driver.h"
-#include "shell/xvfb/main_window_fixture.h"
+#include "app/model/clip_location.h"
+#include "app/piano_roll/piano_roll_frame.h"
+#include "app/project/project_folder_read.h"
+#include "arranger/xvfb/arranger_places.h"
+#include "shell/xvfb/window_script.h"
 #include "support/drawn_labels.h"
 
 namespace velmora {
 namespace {
 
-// The pointer of one frame; none: outside the window.
-struct FrameInput {
-    std::optional<ImVec2> pointer;
-    bool left = false;
-};
-
-// One frame of the script: its input, and a check after it is shown that
-// must hold before the script goes on (the frame repeats until it does).
-struct Step {
-    std::function<FrameInput(DawApp&)> input;
-    std::function<bool(DawApp&)> until;
-};
-using Where = std::function<ImVec2(DawApp&)>;
-
-Step at(Where where, bool left = false) {
-    return {[=](DawApp& app) { return FrameInput{where(app), left}; }, {}};
-}
-
-void append_click(std::vector<Step>& script, const Where& where) {
-    for (const bool left : {false, true, false}) script.push_back(at(where, left));
-}
-
-Step wait_until(std::function<bool(DawApp&)> condition) { return {{}, std::move(condition)}; }
-
-// The middle of a track's row at a beat of the arranger, as it was last laid out.
-Where lane(float beat, std::size_t track) {
-    return [=](DawApp& app) {
-        ArrangerLimitsInput limits;
-        limits.canvas = app.arranger_input.arranger_canvas;
-        const ArrangerRows rows = build_arranger_rows(app.project.tracks, app.expanded_tracks);
-        limits.row_count = rows.rows.size();
-        limits.content_end = arranger_content_end(app.project.tracks, app.cursor_beat);
-        limits.cursor_beat = app.cursor_beat;
-        ArrangerViewState view = app.arranger_view;
-        const ArrangerFrame frame = layout_arranger_frame(view, limits);
-        return ImVec2(frame.beat_x(beat), frame.row_top(rows.row_of_track(track)) + kRowHeight * 0.5f);
-    };
-}
+using namespace testing;
+namespace fs = std::filesystem;
 
 // Where the last frame drew the text; off the window when it drew none.
 Where label(const std::string& text) {
     return [=](DawApp&) {
-        const std::optional<testing::DrawnText> found = testing::find_drawn_label(text);
+        const std::optional<DrawnText> found = find_drawn_label(text);
         return found ? found->centre() : ImVec2(-FLT_MAX, -FLT_MAX);
     };
 }
 
-bool shows(const std::string& text) { return testing::label_drawn(text); }
+bool shows(const std::string& text) { return label_drawn(text); }
 
-class PianoRollWindowTest : public testing::MainWindowFixture {
+const Clip* selected_clip(const DawApp& app) {
+    const std::optional<ClipLocation> at =
+        app.selected_clip ? find_clip_location(app.project.tracks, *app.selected_clip) : std::nullopt;
+    return at ? &app.project.tracks[at->track].clips[at->clip] : nullptr;
+}
+
+// The roll as the last frame laid it out, from the area it published.
+PianoRollLayout roll_layout(const DawApp& app) {
+    const CanvasRect area = app.piano_roll.piano_roll_rect.value_or(CanvasRect{});
+    return piano_roll_layout({area.x0, area.y0}, area.width(), area.height());
+}
+
+PianoGrid roll_grid(const DawApp& app) {
+    const Clip* clip = selected_clip(app);
+    return piano_grid_for(app.piano_roll, roll_layout(app).grid, clip ? clip->start_beats : 0.0f);
+}
+
+// The middle of a pitch's row at a beat of the selected clip.
+Where note_place(float clip_beat, int pitch) {
+    return [=](DawApp& app) {
+        const PianoGrid grid = roll_grid(app);
+        return ImVec2(grid.x_of_beat(grid.clip_start + clip_beat), grid.row_bottom(pitch) - grid.rh * 0.5f);
+    };
+}
+
+// A height of the lane strip, as a share of it from its bottom, at a beat.
+Where lane_place(float clip_beat, float share) {
+    return [=](DawApp& app) {
+        const PianoRollLayout layout = roll_layout(app);
+        const PianoGrid grid = roll_grid(app);
+        return ImVec2(grid.x_of_beat(grid.clip_start + clip_beat),
+                      layout.lanes.y1 - share * layout.lanes.height());
+    };
+}
+
+std::vector<PianoRollNote> shown_notes(const DawApp& app) {
+    const Clip* clip = selected_clip(app);
+    return clip ? clip->midi_notes : std::vector<PianoRollNote>{};
+}
+
+class PianoRollWindowTest : public WindowScriptTest {
 protected:
-    // Runs the script one step per frame once the window settled; fails when
-    // the window cannot open or the script stalls.
-    void run(const std::vector<Step>& script) {
-        constexpr int kSettleFrames = 3;
-        constexpr int kMostFrames = 600;
-        std::size_t index = 0;
-        int frames = 0;
-        MainWindowOptions options;
-        options.before_frame = [&](GLFWwindow*, DawApp& app) {
-            if (index == script.size()) app.unsaved_prompt.exit_confirmed = true;
-            FrameInput in;
-            if (frames >= kSettleFrames && index < script.size() && script[index].input) in = script[index].input(app);
-            ImGuiIO& io = ImGui::GetIO();
-            // A slow frame under a busy X server must not split a double click.
-            io.MouseDoubleClickTime = 5.0f;
-            io.MousePos = in.pointer.value_or(ImVec2(-FLT_MAX, -FLT_MAX));
-            io.MouseDown[ImGuiMouseButton_Left] = in.left;
-        };
-        options.after_frame = [&](GLFWwindow*, DawApp& app) {
-            if (++frames == 1) testing::keep_gl_driver_loaded();
-            if (frames > kSettleFrames && index < script.size() && (!script[index].until || script[index].until(app))) {
-                ++index;
-            }
-            return index == script.size() || frames > kMostFrames;
-        };
-        const Result<void> ran = run_main_window(options);
-        ASSERT_TRUE(ran.ok()) << ran.error();
-        EXPECT_EQ(index, script.size()) << "the script stalled at step " << index;
-    }
+    PianoRollWindowTest() { slow_double_clicks = true; }
 };
 
-// The demo's track 1 holds a MIDI clip over beats 0 to 8.
+// The demo's track 1 holds an empty MIDI clip over beats 0 to 8.
+Script open_track_one_clip() {
+    Script script = click(lane(4.0f, 1));
+    append(script, click(lane(4.0f, 1)));
+    script.push_back(wait_until([](DawApp& app) {
+        return app.window.central_view == CentralView::PianoRoll && app.piano_roll.piano_roll_rect.has_value() &&
+               selected_clip(app) != nullptr && shows("Tools:");
+    }));
+    return script;
+}
+
 TEST_F(PianoRollWindowTest, ADoubleClickOnAMidiClipOpensThePianoRollWithItsToolsPanel) {
-    std::uint64_t id = 0;
-    std::vector<Step> script;
-    append_click(script, lane(4.0f, 1));
-    append_click(script, lane(4.0f, 1));
-    script.push_back(wait_until([&](DawApp& app) {
-        id = app.project.tracks[1].clips[0].id;
-        return app.window.central_view == CentralView::PianoRoll && shows("Piano Roll") &&
-               shows("Clip " + std::to_string(id)) && shows("Tools:");
+    Script script = open_track_one_clip();
+    script.push_back(check([](DawApp& app) {
+        const std::uint64_t id = app.project.tracks[1].clips[0].id;
+        EXPECT_EQ(app.selected_clip, id);
+        EXPECT_TRUE(shows("Piano Roll"));
+        EXPECT_TRUE(shows("Clip " + std::to_string(id)));
     }));
     run(script);
-    EXPECT_NE(id, 0u);
+}
+
+TEST_F(PianoRollWindowTest, NotesAreDrawnMovedPaintedUndoneAndSaved) {
+    const fs::path folder = temp / "song";
+    std::size_t undo_before = 0;
+    Script script = open_track_one_clip();
+    script.push_back(check([&](DawApp& app) {
+        ASSERT_TRUE(shown_notes(app).empty());
+        undo_before = app.history.undo_stack.size();
+    }));
+    // Drawn at beat 1.1: its start snaps to the quarter grid.
+    append(script, click(note_place(1.1f, 60)));
+    script.push_back(check([&](DawApp& app) {
+        ASSERT_EQ(shown_notes(app).size(), 1u);
+        EXPECT_EQ(shown_notes(app)[0], new_piano_roll_note(1.0f, 1.0f, 60, 100));
+        EXPECT_EQ(app.history.undo_stack.size(), undo_before + 1);
+        EXPECT_TRUE(app.dirty);
+    }));
+    // Grabbed in its middle and moved two beats on and two semitones up.
+    append(script, drag(note_place(1.5f, 60), note_place(3.5f, 62)));
+    script.push_back(check([&](DawApp& app) {
+        ASSERT_EQ(shown_notes(app).size(), 1u);
+        EXPECT_EQ(shown_notes(app)[0].start_beats, 3.0f);
+        EXPECT_EQ(shown_notes(app)[0].midi_note, 62);
+        EXPECT_EQ(app.history.undo_stack.size(), undo_before + 2);
+    }));
+    // A quarter of the way up the velocity lane.
+    append(script, click(lane_place(3.5f, 0.25f)));
+    script.push_back(check([&](DawApp& app) {
+        ASSERT_EQ(shown_notes(app).size(), 1u);
+        EXPECT_NEAR(shown_notes(app)[0].velocity, 32, 1);
+        EXPECT_EQ(app.history.undo_stack.size(), undo_before + 3);
+    }));
+    append(script, press_key(GLFW_KEY_Z, {.ctrl = true}));
+    script.push_back(wait_until([](DawApp& app) { return app.status_text == "Undo"; }));
+    script.push_back(check([](DawApp& app) {
+        ASSERT_EQ(shown_notes(app).size(), 1u);
+        EXPECT_EQ(shown_notes(app)[0], new_piano_roll_note(3.0f, 1.0f, 62, 100));
+    }));
+    script.push_back(action([&](DawApp& app) { app.project_path = folder.string(); }));
+    append(script, press_key(GLFW_KEY_S, {.ctrl = true}));
+    script.push_back(wait_until([&](DawApp&) { return fs::exists(folder / "project.json"); }));
+    run(script);
+
+    const Result<LoadedProject> saved = read_project_folder(folder);
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    ASSERT_GE(saved.value().project.tracks.size(), 2u);
+    ASSERT_EQ(saved.value().project.tracks[1].clips.size(), 1u);
+    EXPECT_EQ(saved.value().project.tracks[1].clips[0].midi_notes,
+              (std::vector<PianoRollNote>{new_piano_roll_note(3.0f, 1.0f, 62, 100)}));
 }
 
 TEST_F(PianoRollWindowTest, AnAudioClipShowsTheAudioClipViewWhoseStopButtonWorks) {
-    std::vector<Step> script;
+    Script script;
     // An audio clip on track 2 after its MIDI clip, chosen with a click.
-    script.push_back(wait_until([](DawApp& app) {
+    script.push_back(action([](DawApp& app) {
         Clip clip;
         clip.id = 900;
         clip.track = 2;
@@ -131,19 +165,19 @@ TEST_F(PianoRollWindowTest, AnAudioClipShowsTheAudioClipViewWhoseStopButtonWorks
         clip.length_beats = 4.0f;
         clip.name = "Take";
         app.project.tracks[2].clips.push_back(clip);
-        return true;
     }));
-    append_click(script, lane(14.0f, 2));
+    append(script, click(lane(14.0f, 2)));
     script.push_back(wait_until([](DawApp& app) { return app.selected_clip == 900u; }));
-    append_click(script, label("Piano Roll"));
+    append(script, click(label("Piano Roll")));
     script.push_back(wait_until([](DawApp& app) {
         return app.window.central_view == CentralView::PianoRoll && shows("Audio Clip") && shows("Clip 900") &&
                !shows("Tools:") && app.piano_roll.piano_roll_rect.has_value();
     }));
-    append_click(script, [](DawApp& app) {
+    // The Stop button, the second of the row along the view's bottom.
+    append(script, click([](DawApp& app) {
         const CanvasRect area = *app.piano_roll.piano_roll_rect;
         return ImVec2(area.x0 + 12.0f + 72.0f + 32.0f, area.y1 - 15.0f);
-    });
+    }));
     script.push_back(wait_until([](DawApp& app) { return app.status_text == "Audio preview: stop"; }));
     run(script);
 }

@@ -111,6 +111,13 @@ inline Step check(std::function<void(DawApp&)> what) {
     return step;
 }
 
+// A frame that repeats, with no input, until `condition` holds after it.
+inline Step wait_until(std::function<bool(DawApp&)> condition) {
+    Step step;
+    step.until = std::move(condition);
+    return step;
+}
+
 inline Step action(std::function<void(DawApp&)> what) {
     Step step;
     step.action = std::move(what);
@@ -206,6 +213,10 @@ inline Script click_menu_item(std::vector<std::string> path) {
 
 class WindowScriptTest : public MainWindowFixture {
 protected:
+    // A slow frame under a busy X server must not split a double click; tests
+    // that click one place twice on purpose leave this off.
+    bool slow_double_clicks = false;
+
     // Runs the script in the main window after it settles, one step per
     // frame; fails when the window cannot open or the script stalls.
     void run(const Script& script) {
@@ -224,6 +235,7 @@ protected:
                 if (step.input) in = step.input(app);
             }
             ImGuiIO& io = ImGui::GetIO();
+            if (slow_double_clicks) io.MouseDoubleClickTime = 5.0f;
             io.MousePos = in.pointer.value_or(ImVec2(-FLT_MAX, -FLT_MAX));
             io.MouseDown[ImGuiMouseButton_Left] = in.left;
             io.MouseDown[ImGuiMouseButton_Right] = in.right;
