@@ -23,9 +23,11 @@ void reset_selected_track_input(DawApp& app) {
     const std::size_t track_index = *app.selected_track;
     if (track_index < app.track_runtimes.size()) {
         // Keys still held from before must not hang on the newly played track.
-        auto queue = app.track_runtimes[track_index].state->live_midi.lock();
+        TrackEngineState& state = *app.track_runtimes[track_index].state;
+        auto queue = state.live_midi.lock();
         queue->clear();
         append_note_offs_for_every_key(*queue);
+        state.held_live_keys.release_all();
     }
     sync_track_notes(app, track_index);
 }

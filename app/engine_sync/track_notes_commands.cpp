@@ -49,8 +49,10 @@ void shift_clip_notes(DawApp& app, std::uint64_t clip_id, float delta) {
 void silence_track_notes(DawApp& app, std::size_t track_index) {
     if (track_index >= app.track_runtimes.size()) return;
     // The instrument receives the queue with the next block.
-    auto queue = app.track_runtimes[track_index].state->live_midi.lock();
+    TrackEngineState& state = *app.track_runtimes[track_index].state;
+    auto queue = state.live_midi.lock();
     queue_note_offs_for_every_key(*queue);
+    state.held_live_keys.release_all();
 }
 
 }  // namespace velmora

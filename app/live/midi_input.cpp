@@ -109,7 +109,11 @@ void on_midi_input(double /*timestamp*/, std::span<const std::uint8_t> message, 
 }
 
 void clear_live_midi_queues(const std::vector<TrackRuntime>& runtimes) {
-    for (const TrackRuntime& runtime : runtimes) runtime.state->live_midi.lock()->clear();
+    for (const TrackRuntime& runtime : runtimes) {
+        auto queue = runtime.state->live_midi.lock();
+        queue->clear();
+        runtime.state->held_live_keys.release_all();
+    }
 }
 
 }  // namespace velmora

@@ -17,7 +17,9 @@ void silence_test_tone(EngineHandles& engine) { engine.test_tone_on.store(false,
 
 void queue_live_midi_event(TrackEngineState& track, const MidiEvent& event) {
     auto queue = track.live_midi.lock();
-    if (queue->size() < kLiveMidiRoom) queue->push_back(event);
+    if (queue->size() >= kLiveMidiRoom) return;
+    queue->push_back(event);
+    track.held_live_keys.note(event);
 }
 
 }  // namespace velmora

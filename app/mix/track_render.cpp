@@ -26,7 +26,7 @@ bool track_idle(const TrackBlockSlice& slice, const NoteList& notes, const LaneL
     const bool has_launched_midi = slice.slot && slice.slot->clip.is_midi;
     const bool has_launched_audio = slice.slot && !slice.slot->clip.is_midi;
     return (!notes || notes->empty()) && !has_launched_midi && !slice.has_clips && !has_launched_audio &&
-           live_count == 0 && (!lanes || lanes->empty());
+           live_count == 0 && !state.held_live_keys.any() && (!lanes || lanes->empty());
 }
 
 // Counts the idle blocks; true once the track is to be skipped.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/mix/held_live_keys.h"
 #include "app/mix/scheduled_audio_clip.h"
 #include "app/core/locked.h"
 #include "app/core/retired_handles.h"
@@ -72,6 +73,8 @@ private:
 struct TrackEngineState {
     Locked<std::vector<bool>> effect_bypass;
     Locked<std::vector<MidiEvent>> live_midi;
+    // Kept under live_midi's lock by whoever queues live events.
+    HeldLiveKeys held_live_keys;
     Locked<NoteList> notes;
     Locked<CcParamMap> cc_param_map;
     AtomicLevel peak;

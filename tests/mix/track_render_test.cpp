@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+#include "app/mix/live_key_input.h"
 #include "support/mix_fixture.h"
 #include "support/effect_slots.h"
 
@@ -345,6 +346,43 @@ TEST(TrackRender, SmartSuspendSkipsFromTheFourthIdleBlock) {
     mix.smart_suspend = false;
     for (int block = 0; block < 6; ++block) mix.run(8);
     EXPECT_EQ(runtime.state->idle_blocks.load(), 0u);
+}
+
+TEST(TrackRender, AKeyHeldOnTheLiveInputKeepsTheTrackAwake) {
+    MixFixture mix;
+    mix.smart_suspend = true;
+    auto [instrument, plugin] = make_shared_test_plugin<TestInstrument>();
+    TrackRuntime& runtime = mix.add_track(plain_track());
+    runtime.instrument = instrument;
+    queue_live_midi_event(*runtime.state, midi_note_on(0, 60, 100));
+    // Long after the queue was drained, the held note still plays.
+    for (int block = 1; block <= 8; ++block) EXPECT_TRUE(mix.run(8)) << block;
+    EXPECT_EQ(runtime.state->idle_blocks.load(), 0u);
+
+    // A note-on of velocity 0 lets the key go like a note-off; the release
+    // is heard for three blocks, then the track sleeps.
+    queue_live_midi_event(*runtime.state, midi_note_on(0, 60, 0));
+    for (int block = 1; block <= 4; ++block) mix.run(8);
+    EXPECT_FALSE(mix.run(8));
+
+    struct Case {
+        const char* what;
+        std::vector<MidiEvent> events;
+        bool held;
+    };
+    const Case cases[] = {
+        {"two keys, one let go", {midi_note_on(0, 60, 90), midi_note_on(0, 64, 90), midi_note_off(0, 60, 0)}, true},
+        {"the same key pressed twice, let go once", {midi_note_on(0, 60, 90), midi_note_on(0, 60, 90),
+                                                     midi_note_off(0, 60, 0)}, false},
+        {"a key let go that was never pressed", {midi_note_off(1, 61, 0)}, false},
+        {"the same key on another channel", {midi_note_on(0, 60, 90), midi_note_off(1, 60, 0)}, true},
+        {"all notes off", {midi_note_on(0, 60, 90), midi_control_change(0, 123, 0)}, false},
+    };
+    for (const Case& c : cases) {
+        HeldLiveKeys keys;
+        for (const MidiEvent& event : c.events) keys.note(event);
+        EXPECT_EQ(keys.any(), c.held) << c.what;
+    }
 }
 
 TEST(TrackRender, BusyOutputKeepsThePreviousBlock) {

@@ -94,10 +94,7 @@ TEST_F(NoteAuditionOnJack, WhilePlayingTheKeySoundsOnTheSelectedTracksInstrument
         Steps run;
         Track lead = instrument_track(synth);
         lead.level = 1.0f;
-        // A note of its own long after the test: a track with nothing to
-        // play is suspended after a few blocks, held live keys and all.
-        lead.clips.push_back(
-            testing::ProjectFixture::midi_clip(1, 0.0f, 128.0f, {new_piano_roll_note(120.0f, 1.0f, 60, 100)}));
+        // No notes of its own: the held key alone keeps the track playing.
         auto listener = start_listening({instrument_track(std::nullopt), lead}, 1, true);
         if (!listener) return run;
         audition_note_on(*app, 81, 127);
