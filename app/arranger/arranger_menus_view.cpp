@@ -50,7 +50,7 @@ bool draw_icon_text_button(DawApp& app, std::string_view id, std::string_view ic
                            float icon_size, float min_width, float min_height, std::optional<std::uint32_t> fill) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const char* caption_end = caption.data() + caption.size();
-    const ImVec2 text = ImGui::CalcTextSize(caption.data(), caption_end);
+    const ImVec2 text = caption.empty() ? ImVec2(0.0f, ImGui::GetFontSize()) : ImGui::CalcTextSize(caption.data(), caption_end);
     const ImVec2 size(
         std::max(min_width, style.FramePadding.x * 2.0f + icon_size + style.ItemInnerSpacing.x + text.x),
         std::max(min_height, style.FramePadding.y * 2.0f + std::max(icon_size, text.y)));
@@ -67,9 +67,12 @@ bool draw_icon_text_button(DawApp& app, std::string_view id, std::string_view ic
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const ImVec2 icon_at(min.x + style.FramePadding.x, centre_y - icon_size * 0.5f);
     draw_icon(app, painter, icon, icon_at, icon_size, tint);
-    // The caption is drawn as text, never as a format.
-    painter->AddText(ImVec2(icon_at.x + icon_size + style.ItemInnerSpacing.x, centre_y - text.y * 0.5f), tint,
-                     caption.data(), caption_end);
+    // The caption is drawn as text, never as a format. An empty view may
+    // have no characters at all, which the toolkit would measure with strlen.
+    if (!caption.empty()) {
+        painter->AddText(ImVec2(icon_at.x + icon_size + style.ItemInnerSpacing.x, centre_y - text.y * 0.5f), tint,
+                         caption.data(), caption_end);
+    }
     return clicked;
 }
 

@@ -75,6 +75,18 @@ TEST_F(ToolbarView, ToolButtonMakesItsToolTheArrangersTool) {
     EXPECT_EQ(app.arranger_view.arranger_tool, ArrangerTool::SelectBox);
 }
 
+TEST_F(ToolbarView, AnIconButtonWithoutCaptionDrawsAndClicks) {
+    bool clicked = false;
+    const std::function<void()> button = [&] {
+        clicked = draw_icon_text_button(app, "bare", "play.svg", std::string_view(), 0xFFFFFFFFu, 12.0f, 24.0f, 18.0f,
+                                        std::nullopt) ||
+                  clicked;
+    };
+    const ImVec4 rect = click(button);
+    EXPECT_GE(rect.z - rect.x, 24.0f);
+    EXPECT_TRUE(clicked);
+}
+
 TEST_F(ToolbarView, ClipLabelBoxShowsAndStoresTheInverse) {
     ASSERT_TRUE(app.settings.show_clip_labels);
     const ImVec4 rect = click([&] { draw_clip_label_toggle(app); });
