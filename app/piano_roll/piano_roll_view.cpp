@@ -134,6 +134,12 @@ void draw_piano_roll(DawApp& app, std::optional<ClipLocation> location) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
     } else if (input.zoom_handle.hovered || input.zoom_handle.dragged) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+    } else if (input.scale_handle.hovered || input.scale_handle.dragged) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    } else if (frame.hit) {
+        // Near the right edge a drag resizes; elsewhere it moves (the toolkit
+        // has no grab cursor: the hand stands for it).
+        ImGui::SetMouseCursor(frame.hit->edge ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_Hand);
     }
 
     run_window_command(app, "Piano roll", [&] {

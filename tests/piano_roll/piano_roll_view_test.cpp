@@ -159,6 +159,26 @@ TEST_F(PianoRollFrames, DebugHitboxesOutlineNotesAndTheirEdgeZones) {
     EXPECT_NEAR(painted(body).x0, 80.0f, 1.5f);
 }
 
+TEST_F(PianoRollFrames, ThePointerShowsWhatADragOnTheNoteWouldDo) {
+    // The note spans x 80..104 over the row 290..300.
+    show({midi(1, 0, 4, {note(1.0f, 1.0f, 60)})});
+    struct Case {
+        const char* what;
+        ImVec2 at;
+        ImGuiMouseCursor cursor;
+    };
+    const Case cases[] = {
+        {"on its body", ImVec2(85.0f, 295.0f), ImGuiMouseCursor_Hand},
+        {"near its right edge", ImVec2(100.0f, 295.0f), ImGuiMouseCursor_ResizeEW},
+        {"past its edge zone", ImVec2(120.0f, 295.0f), ImGuiMouseCursor_Arrow},
+    };
+    for (const Case& c : cases) {
+        pointer(c.at, false);
+        pointer(c.at, false);
+        EXPECT_EQ(ImGui::GetMouseCursor(), c.cursor) << c.what;
+    }
+}
+
 TEST_F(PianoRollFrames, CursorLineFollowsThePlayCursorInsideTheGrid) {
     show({midi(1, 8, 4)});
     const Rgba8 cursor = opaque(255, 86, 70);
