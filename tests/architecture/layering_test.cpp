@@ -65,6 +65,7 @@ const std::map<std::string, std::string> kFolderLayer = {
     {"clip_audio", "application"},        // clips' files: paths, lengths, durations
     {"export", "application"},            // the Export Audio window and its renders
     {"arranger", "application"},
+    {"parameters", "application"},        // the Parameters view: instrument, effects, clip properties
     {"piano_roll", "application"},        // the piano roll, its lanes and tools
     {"panels", "application"},
     {"performance", "application"},
