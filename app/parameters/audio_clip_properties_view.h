@@ -37,9 +37,26 @@ struct AudioClipPropertiesResult {
     // The clip with this frame's edits, when the user changed anything.
     std::optional<Clip> edited;
     std::optional<ClipAnalysisRequest> analysis;
+    // What a command of the block reports ("Normalize failed: ...").
+    std::optional<std::string> status;
+    // A slider or drag field of the block is held: its edits in this and
+    // the following frames are one gesture.
+    bool gesture_held = false;
 };
 
-AudioClipPropertiesResult draw_audio_clip_properties(const DawApp& app, const AudioClipPropertiesInputs& inputs,
+// Draws the block for the clip at (inputs.track, inputs.clip); nothing
+// without one. The project is only read: edits go to a copy of the clip
+// (the app is taken mutable for the icon textures the buttons rasterise).
+AudioClipPropertiesResult draw_audio_clip_properties(DawApp& app, const AudioClipPropertiesInputs& inputs,
                                                      ParametersRequests& requests);
+
+// The analysis rows of the block: key, tempo, fine pitch and the analyze
+// button, editing `clip`.
+struct AnalysisSectionResult {
+    bool analyze_requested = false;
+    bool changed = false;
+    bool held = false;
+};
+AnalysisSectionResult draw_analysis_section(Clip& clip, const AudioClipPropertiesInputs& inputs);
 
 }  // namespace velmora

@@ -29,6 +29,7 @@
 #include "app/arranger/arranger_view_state.h"
 #include "app/clip_audio/clip_audio_caches.h"
 #include "app/piano_roll/piano_roll_state.h"
+#include "app/parameters/audio_clip_properties_state.h"
 #include "app/export/export_dialog_state.h"
 #include "app/panels/browser_state.h"
 #include "app/performance/performance_view_state.h"
@@ -96,6 +97,7 @@ struct DawApp {
     ArrangerViewState arranger_view;    // the arranger's zoom, scroll, tools, drags
     ArrangerInputState arranger_input;  // its pointer regions, menus and file drops
     PianoRollState piano_roll;
+    AudioClipPropertiesState clip_properties;  // the held gesture of the clip properties block
     PerformanceViewState performance_view;
     BrowserState browser;               // the file sidebar
     LiveSession live;                   // playback, recording, streams, MIDI inputs
