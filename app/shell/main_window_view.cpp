@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/shell/custom_font_view.h"
+#include "app/shell/japanese_glyphs_view.h"
 #include "app/shell/daw_app.h"
 #include "app/shell/descriptor_wake.h"
 #include "app/shell/theme_view.h"
@@ -208,6 +209,7 @@ void run_frames(GLFWwindow* window, DawApp& app, const MainWindowOptions& option
 
 std::unique_ptr<DawApp> create_app(ImGuiIO& io) {
     load_custom_font(io);
+    merge_japanese_glyphs(io);
     premultiply_font_atlas(io);
     auto app = std::make_unique<DawApp>(DawAppOptions{.with_window = true});
     app->textures.texture_store = make_gl_texture_store();

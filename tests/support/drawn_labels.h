@@ -28,6 +28,27 @@ struct DrawnText {
     ImVec2 centre() const { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
 };
 
+// The character as UTF-8.
+inline std::string utf8_of(char32_t code) {
+    std::string out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
 // Every run of text in the last rendered frame, in draw order. Glyphs that
 // follow one another on the pen line form one run; a gap of whole spaces
 // becomes that many spaces.
@@ -78,12 +99,7 @@ inline std::vector<DrawnText> drawn_texts(const ImDrawData* data = ImGui::GetDra
                 const float pen_x = top_left.pos.x - glyph.X0;
                 const float pen_y = top_left.pos.y - glyph.Y0;
                 const char32_t code = glyph.Codepoint;
-                std::string glyph_text;
-                if (code < 0x80) {
-                    glyph_text = std::string(1, static_cast<char>(code));
-                } else {
-                    glyph_text = "?";
-                }
+                const std::string glyph_text = utf8_of(code);
                 bool continues = false;
                 int spaces = 0;
                 if (run && std::fabs(pen_y - line_y) < 0.5f && space_advance > 0.0f) {
