@@ -57,10 +57,10 @@ TEST_F(ClipPropertiesCommands, EachClickIsItsOwnEntry) {
 }
 
 TEST_F(ClipPropertiesCommands, TypingIntoAFieldIsOneEntry) {
-    click(at_label("1.00"), true);
+    ctrl_click(at_label("1.00"));
     type("2.5");
     EXPECT_FLOAT_EQ(shown().audio_time_mul, 2.5f);
-    click(ImVec2(850.0f, 850.0f));  // elsewhere: the field lets go
+    click(ImVec2(1100.0f, 750.0f));  // elsewhere: the field lets go
     EXPECT_EQ(app.history.undo_stack.size(), 1u);
 }
 

@@ -215,10 +215,10 @@ TEST_F(ClipPropertiesView, TypedTimeFactorsAreHeldToTheWiderRange) {
     for (const Case c : {Case{"0", 0.01f}, Case{"20", 8.0f}, Case{"0.1", 0.1f}, Case{"6", 6.0f}}) {
         SCOPED_TRACE(c.typed);
         show({with([](Clip&) {})});
-        click(at_label("1.00"), true);
+        ctrl_click(at_label("1.00"));
         type(c.typed);
         EXPECT_FLOAT_EQ(shown().audio_time_mul, c.stored);
-        click(ImVec2(850.0f, 850.0f));  // elsewhere: the field lets go
+        click(ImVec2(1100.0f, 750.0f));  // elsewhere: the field lets go
     }
 }
 

@@ -1,25 +1,22 @@
 #pragma once
 // The audio clip properties block drawn in headless frames (no window, no
-// GL) and applied after each frame as its host applies it, with the pointer
+// GL) and applied right after it as its host applies it, with the pointer
 // and keys a test sets.
 
 #include <imgui.h>
 
-#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/parameters/audio_clip_properties_commands.h"
 #include "app/parameters/audio_clip_properties_view.h"
-#include "arranger/clip_commands_fixture.h"
-#include "support/drawn_labels.h"
-#include "support/headless_imgui.h"
+#include "piano_roll/piano_frames.h"
 
 namespace velmora::testing {
 
-class ClipPropertiesFrames : public ClipCommandsTest {
+class ClipPropertiesFrames : public PianoFrames {
 protected:
-    HeadlessImGui imgui{ImVec2(900.0f, 900.0f)};
     AudioClipPropertiesInputs inputs;
     // The block's output of the last frame.
     AudioClipPropertiesResult last;
@@ -28,9 +25,17 @@ protected:
     // Whether the host applies each frame's output.
     bool apply = true;
 
-    // Presses in quick succession are single clicks, never a double click
-    // (which would start typing into a drag field).
-    ClipPropertiesFrames() { ImGui::GetIO().MouseDoubleClickTime = 0.0f; }
+    ClipPropertiesFrames() {
+        // Presses in quick succession are single clicks, never a double
+        // click (which would start typing into a drag field).
+        ImGui::GetIO().MouseDoubleClickTime = 0.0f;
+        draw = [this] {
+            ParametersRequests requests;
+            last = draw_audio_clip_properties(app, inputs, requests);
+            if (last.analysis) requested = last.analysis;
+            if (apply) apply_audio_clip_properties(app, inputs, last);
+        };
+    }
 
     // Shows the clip at (track 0, index `clip`) of the given clips.
     void show(std::vector<Clip> clips, std::size_t clip = 0) {
@@ -43,33 +48,22 @@ protected:
 
     const Clip& shown() const { return app.project.tracks.at(inputs.track).clips.at(inputs.clip); }
 
-    void frame(const std::function<void(ImGuiIO&)>& input = {}) {
-        ImGuiIO& io = ImGui::GetIO();
-        if (input) input(io);
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-        ImGui::SetNextWindowSize(io.DisplaySize);
-        ImGui::Begin("parameters", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-        ParametersRequests requests;
-        last = draw_audio_clip_properties(app, inputs, requests);
-        ImGui::End();
-        ImGui::Render();
-        if (last.analysis) requested = last.analysis;
-        if (apply) apply_audio_clip_properties(app, inputs, last);
+    // The block applies its output in the frame that drew it, so a frame
+    // after each gesture shows the result (and where the rows now lie).
+    void click(ImVec2 position) {
+        PianoFrames::click(position);
+        frame();
     }
 
-    void pointer(ImVec2 position, bool down, bool ctrl = false) {
-        frame([&](ImGuiIO& io) {
-            io.MousePos = position;
-            io.MouseDown[0] = down;
-            io.KeyCtrl = ctrl;
-        });
-    }
-
-    void click(ImVec2 position, bool ctrl = false) {
-        pointer(position, false, ctrl);
-        pointer(position, true, ctrl);
-        pointer(position, false, ctrl);
+    // A click with Ctrl held: a drag field then takes typed text.
+    void ctrl_click(ImVec2 position) {
+        for (const bool down : {false, true, false}) {
+            frame([&](ImGuiIO& io) {
+                io.MousePos = position;
+                io.MouseDown[0] = down;
+                io.KeyCtrl = true;
+            });
+        }
         frame([](ImGuiIO& io) { io.KeyCtrl = false; });
     }
 
@@ -83,6 +77,7 @@ protected:
             pointer(at, true);
         }
         pointer(at, false);
+        frame();
     }
 
     void type(const std::string& keys) {
