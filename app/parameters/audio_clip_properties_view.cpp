@@ -38,19 +38,20 @@ void hover_text(const char* text) {
 // What the controls of one frame did to the clip copy.
 struct Edits {
     bool changed = false;
+    // A slider or drag field is held down.
     bool held = false;
-
-    // Notes the last item: whether it is held, and whether it changed.
-    void item(bool item_changed) {
-        held = held || ImGui::IsItemActive();
-        changed = changed || item_changed;
-    }
 };
 
 // A value slider without a number or a label of its own (the row's label
-// stands in front of it).
+// stands in front of it); true when the user moved it.
+bool slider(Edits& edits, const char* id, float& value, float min, float max) {
+    const bool changed = ImGui::SliderFloat(id, &value, min, max, "");
+    edits.held = edits.held || ImGui::IsItemActive();
+    return changed;
+}
+
 void value_slider(Edits& edits, const char* id, float& value, float min, float max) {
-    edits.item(ImGui::SliderFloat(id, &value, min, max, ""));
+    edits.changed = slider(edits, id, value, min, max) || edits.changed;
 }
 
 // A drag field over a working copy: the clip takes the typed or dragged value
@@ -111,8 +112,7 @@ void formant_rows(Edits& edits, Clip& clip) {
 void time_rows(Edits& edits, Clip& clip) {
     label("Time Mul");
     float time_mul = clip.audio_time_mul;
-    bool time_changed = ImGui::SliderFloat("##time_mul_slider", &time_mul, 0.25f, 4.0f, "");
-    edits.held = edits.held || ImGui::IsItemActive();
+    bool time_changed = slider(edits, "##time_mul_slider", time_mul, 0.25f, 4.0f);
     ImGui::SameLine();
     time_changed = drag_field(edits, "##time_mul", time_mul, 0.01f, 0.0f, 0.0f, "%.2f") || time_changed;
     if (time_changed) {
@@ -146,7 +146,7 @@ AnalysisSectionResult draw_analysis_section(Clip& clip, const AudioClipPropertie
         edits.changed = true;
     }
     ImGui::SameLine();
-    edits.item(ImGui::Checkbox("Minor", &clip.audio_key_minor));
+    edits.changed = ImGui::Checkbox("Minor", &clip.audio_key_minor) || edits.changed;
 
     // Without a tempo of its own the field shows the project's; showing it
     // stores nothing, only the user's change does.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -219,6 +221,34 @@ TEST_F(ClipPropertiesView, TypedTimeFactorsAreHeldToTheWiderRange) {
         type(c.typed);
         EXPECT_FLOAT_EQ(shown().audio_time_mul, c.stored);
         click(ImVec2(1100.0f, 750.0f));  // elsewhere: the field lets go
+    }
+}
+
+TEST_F(ClipPropertiesView, ANumberTooLargeForTheClipIsNotStored) {
+    show({with([](Clip&) {})});
+    ctrl_click(at_label("0.00"));
+    type("1e99");
+    EXPECT_TRUE(std::isfinite(shown().audio_offset_beats));
+}
+
+TEST_F(ClipPropertiesView, ButtonsNameTheirActionWhenHovered) {
+    struct Case {
+        const char* what;
+        std::function<ImVec2()> where;
+        const char* hover;
+    };
+    show({with([](Clip&) {})});
+    const std::vector<Case> cases = {
+        {"normalize", [&] { return at_label("Normalize"); }, "Normalize clip gain to -1 dB peak"},
+        {"fit", [&] { return at_icon("refresh-cw.svg"); }, "Fit to project tempo"},
+        {"reset", [&] { return at_icon("rotate-ccw.svg"); }, "Reset Audio Props"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImVec2 at = c.where();
+        pointer(at, false);
+        pointer(at, false);
+        EXPECT_TRUE(label_drawn(c.hover));
     }
 }
 
