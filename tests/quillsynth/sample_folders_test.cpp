@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,14 +81,18 @@ TEST(ScanQuillSynthSamples, ASampleHasNeutralSettingsAndTheColourOfItsName) {
     EXPECT_EQ(scanned_sample("/k/\xff\xfe.wav").path, "/k/\xff\xfe.wav");
 }
 
-TEST(ScanQuillSynthSamples, EmptyMissingAndUnreadableFoldersGiveNoSamples) {
+TEST(ScanQuillSynthSamples, EmptyMissingAndNonFolderPathsGiveNoSamples) {
     TempFolder temp;
     fs::create_directories(temp / "empty");
     EXPECT_TRUE(scan_quillsynth_samples(temp / "empty").samples.empty());
     EXPECT_TRUE(scan_quillsynth_samples(temp / "missing").samples.empty());
     write_text(temp / "a.wav", "x");
     EXPECT_TRUE(scan_quillsynth_samples(temp / "a.wav").samples.empty());  // a file, not a folder
+}
 
+TEST(ScanQuillSynthSamples, AnUnreadableSubfolderIsSkippedSilently) {
+    TempFolder temp;
+    write_text(temp / "a.wav", "x");
     write_text(temp / "locked" / "hidden.wav", "x");
     write_text(temp / "open" / "seen.wav", "x");
     fs::permissions(temp / "locked", fs::perms::none);
@@ -98,6 +103,7 @@ TEST(ScanQuillSynthSamples, EmptyMissingAndUnreadableFoldersGiveNoSamples) {
     std::vector<std::string> files;
     EXPECT_FALSE(collect_sample_files(temp.path(), files, kSampleExtensions));
     fs::permissions(temp / "locked", fs::perms::owner_all);
+    std::sort(files.begin(), files.end());  // listed in the file system's order
     EXPECT_EQ(files, (std::vector<std::string>{(temp / "a.wav").string(), (temp / "open" / "seen.wav").string()}));
 }
 
