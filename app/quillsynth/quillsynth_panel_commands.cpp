@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/media/quillsynth_preload.h"
 #include "app/model/path_texts.h"
@@ -13,11 +14,19 @@ namespace velmora {
 
 namespace {
 
-void rescan_folder(DawApp& app, QuillSynthState& state) {
+// Gives the status of a scan limit reached, if any.
+std::optional<std::string> rescan_folder(DawApp& app, QuillSynthState& state) {
     SampleScan scan = scan_quillsynth_samples(*state.folder);
     state.samples = std::move(scan.samples);
     preload_quillsynth_samples(state.samples, app.engine->audio_cache);
-    if (scan.status) app.status_text = std::move(*scan.status);
+    return std::move(scan.status);
+}
+
+void report(DawApp& app, const std::vector<std::string>& notes) {
+    if (notes.empty()) return;
+    std::string text = notes.front();
+    for (std::size_t i = 1; i < notes.size(); ++i) text += "; " + notes[i];
+    app.status_text = std::move(text);
 }
 
 // A chosen folder is copied into the project when there is one; when it
@@ -28,16 +37,18 @@ void choose_folder(DawApp& app, const QuillSynthFolderRequest& request, QuillSyn
     if (!picked) return;
     const std::string chosen = strip_verbatim_prefix(*picked);
     std::string folder = chosen;
+    std::vector<std::string> notes;
     if (request.project_folder) {
         Result<std::filesystem::path> imported = import_quillsynth_source_folder(chosen, *request.project_folder);
         if (imported) {
             folder = imported->string();
         } else {
-            app.status_text = "Sample folder not copied into the project: " + imported.error();
+            notes.push_back("Sample folder not copied into the project: " + imported.error());
         }
     }
     state.folder = std::move(folder);
-    rescan_folder(app, state);
+    if (std::optional<std::string> limit = rescan_folder(app, state)) notes.push_back(std::move(*limit));
+    report(app, notes);
 }
 
 void carry_out(DawApp& app, const QuillSynthFolderRequest& request, QuillSynthState& state) {
@@ -46,7 +57,8 @@ void carry_out(DawApp& app, const QuillSynthFolderRequest& request, QuillSynthSt
         choose_folder(app, request, state);
         return;
     case QuillSynthFolderAction::Reload:
-        if (state.folder) rescan_folder(app, state);
+        if (!state.folder) return;
+        if (std::optional<std::string> limit = rescan_folder(app, state)) report(app, {std::move(*limit)});
         return;
     }
 }

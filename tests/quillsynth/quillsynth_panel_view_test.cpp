@@ -308,6 +308,21 @@ TEST_F(QuillSynthPanelFolders, AFolderTooLargeToCopyIsUsedWhereItIsWithAStatus) 
     EXPECT_FALSE(fs::exists(copy));
 }
 
+TEST_F(QuillSynthPanelFolders, ATooDeepFolderIsNeitherCopiedNorWalkedWholeAndBothAreSaid) {
+    fs::path deep = kit;
+    for (std::size_t i = 0; i <= kMaxSampleFolderDepth; ++i) deep /= "d";
+    write_sample(deep / "lost.wav");
+    project_folder = song.string();
+    picker->queue(kit.string());
+    ASSERT_TRUE(click_label("Choose"));
+
+    EXPECT_EQ(app.status_text,
+              "Sample folder not copied into the project: the folder is nested deeper than 16 levels; "
+              "Sample folders nested deeper than 16 levels were skipped");
+    EXPECT_EQ(state().folder, kit.string());
+    EXPECT_EQ(state().samples.size(), 2u);
+}
+
 TEST_F(QuillSynthPanelFolders, ReloadRescansAndClearKeepsTheDecodedAudio) {
     picker->queue(kit.string());
     ASSERT_TRUE(click_label("Choose"));
