@@ -25,12 +25,20 @@ struct EngineChange {
     // The notes, and the lanes, of these tracks.
     std::vector<std::size_t> note_tracks;
     std::vector<std::size_t> automation_tracks;
+    // The built-in sampler's settings of these tracks: the engine plays them
+    // from the next block, and the notes sounding with the old ones end.
+    std::vector<std::size_t> sampler_tracks;
 
     static EngineChange none() { return {}; }
     static EngineChange track_notes(std::size_t t) { return none().with_notes(t); }
     static EngineChange track_automation(std::size_t t) {
         EngineChange change;
         change.automation_tracks.push_back(t);
+        return change;
+    }
+    static EngineChange track_sampler(std::size_t t) {
+        EngineChange change;
+        change.sampler_tracks.push_back(t);
         return change;
     }
     static EngineChange track_list() { return with(&EngineChange::tracks); }

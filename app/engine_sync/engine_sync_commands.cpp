@@ -131,6 +131,14 @@ void publish_engine_change(DawApp& app, const EngineChange& change) {
         if (change.mix_settings) publish_track_mix_settings(app);
         if (change.instances) publish_track_list(app);
     }
+    for (const std::size_t track : change.sampler_tracks) {
+        if (track < app.project.tracks.size() && track < app.track_runtimes.size()) {
+            TrackRuntime& runtime = app.track_runtimes[track];
+            apply_quillsynth_state(runtime, app.project.tracks[track], plays_quillsynth(app.project.tracks[track]),
+                                   app.engine->audio_cache);
+            silence_sampler_voices(runtime);
+        }
+    }
     if (change.new_audio_files) {
         play_new_audio_clips(app);
     } else if (change.audio_clips) {

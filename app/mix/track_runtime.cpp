@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/media/audio_cache_fill.h"
+#include "app/media/quillsynth_preload.h"
 #include "app/mix/track_room.h"
 
 namespace velmora {
@@ -127,23 +127,16 @@ void apply_quillsynth_state(TrackRuntime& runtime, const Track& track, bool enab
         SamplerStateHandle settings = sampler_state_of(track);
         make_room(state, {0, settings->samples.size()});
         publish_handle(state.sampler_state, std::move(settings), state.retired);
-        std::vector<AudioToCache> missing;
-        {
-            auto locked_cache = cache.lock();
-            for (const QuillSynthSample& sample : track.quillsynth->samples) {
-                const bool listed = std::any_of(missing.begin(), missing.end(),
-                                                [&](const AudioToCache& file) { return file.key == sample.path; });
-                if (!listed && !locked_cache->get(sample.path)) missing.push_back({sample.path, sample.path});
-            }
-        }
-        decode_into_cache(missing, cache);
+        preload_quillsynth_samples(track.quillsynth->samples, cache);
     }
     state.sampler_enabled.store(enabled, std::memory_order_relaxed);
-    if (!enabled) {
-        auto voices = state.sampler_voices.lock();
-        voices->voices.clear();
-        voices->sequence_counter = 0;
-    }
+    if (!enabled) silence_sampler_voices(runtime);
+}
+
+void silence_sampler_voices(TrackRuntime& runtime) {
+    auto voices = runtime.state->sampler_voices.lock();
+    voices->voices.clear();
+    voices->sequence_counter = 0;
 }
 
 MixState new_mix_state(std::size_t tracks, std::size_t frames) {

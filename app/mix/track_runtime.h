@@ -161,6 +161,9 @@ void set_runtime_effect_bypass(TrackRuntime& runtime, const Track& track);
 // Pushes the track's sampler settings into the engine and loads their sample
 // files into the cache; `enabled`: the instrument is the built-in sampler.
 void apply_quillsynth_state(TrackRuntime& runtime, const Track& track, bool enabled, Locked<AudioCache>& cache);
+// Ends every sounding sampler voice, so notes started with settings that
+// were just replaced do not go on with the old samples.
+void silence_sampler_voices(TrackRuntime& runtime);
 // Sizes the track's working lists and output for the stream's blocks, and
 // for such a block anywhere in its notes, from now on also in the notes
 // handed to it later. Called when playback is prepared, on the main thread.

@@ -76,9 +76,7 @@ Result<void> load_preset_file(DawApp& app, std::size_t track_index, const fs::pa
         if (runtime) {
             apply_quillsynth_state(*runtime, track, true, app.engine->audio_cache);
             // The old sound's voices would go on with the old samples.
-            auto voices = runtime->state->sampler_voices.lock();
-            voices->voices.clear();
-            voices->sequence_counter = 0;
+            silence_sampler_voices(*runtime);
         }
         preload_clip_audio(app, app.engine->audio_cache);
         return {};

@@ -8,8 +8,10 @@
 
 namespace velmora {
 
-// The edited state replaces the track's through the edit path (one undo
-// entry per gesture, marked changed), and the engine track plays it.
+// Carries out the panel's folder request on the edited state, which then
+// replaces the track's through the edit path (one undo entry per gesture: a
+// held slider's frames share one; marked changed), and the engine track
+// plays it from its next block, its sounding voices ended.
 void apply_quillsynth_panel_edit(DawApp& app, std::size_t track, const QuillSynthState& edited);
 
 }  // namespace velmora

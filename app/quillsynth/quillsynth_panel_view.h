@@ -12,7 +12,10 @@
 
 namespace velmora {
 
-// True when a control changed `state` in this frame.
+// True when a control changed `state` in this frame, or a folder button
+// filed its request (app.quillsynth_panel): choosing and reloading ask the
+// user, copy, scan and decode, which apply_quillsynth_panel_edit does after
+// drawing. A folder set that way shows from the next frame.
 bool draw_quillsynth_panel(DawApp& app, QuillSynthState& state, const std::optional<std::string>& project_folder);
 
 }  // namespace velmora

@@ -36,6 +36,7 @@
 #include "app/project_commands/edit_history.h"
 #include "app/project_commands/midi_file_dialogs_state.h"
 #include "app/project_commands/unsaved_prompt_state.h"
+#include "app/quillsynth/quillsynth_panel_state.h"
 #include "app/shell/info_windows_state.h"
 #include "app/shell/plugin_editors_state.h"
 #include "app/shell/plugin_picker_state.h"
@@ -112,6 +113,7 @@ struct DawApp {
     ExportDialogState export_dialog;  // the Export Audio window and its render
     ThemeTextures textures;           // wallpaper and icons
     ClipAudioCaches clip_caches;      // clip file durations, waveforms, analyses
+    QuillSynthPanelState quillsynth_panel;
     // The stock instruments' General MIDI presets were written this run.
     bool stock_gm_presets_generated = false;
 
