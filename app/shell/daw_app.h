@@ -31,6 +31,7 @@
 #include "app/piano_roll/piano_roll_state.h"
 #include "app/export/export_dialog_state.h"
 #include "app/panels/browser_state.h"
+#include "app/parameters/parameters_view_state.h"
 #include "app/performance/performance_view_state.h"
 #include "app/project_commands/edit_history.h"
 #include "app/project_commands/midi_file_dialogs_state.h"
@@ -96,6 +97,7 @@ struct DawApp {
     ArrangerViewState arranger_view;    // the arranger's zoom, scroll, tools, drags
     ArrangerInputState arranger_input;  // its pointer regions, menus and file drops
     PianoRollState piano_roll;
+    ParametersViewState parameters;  // the Parameters view
     PerformanceViewState performance_view;
     BrowserState browser;               // the file sidebar
     LiveSession live;                   // playback, recording, streams, MIDI inputs
