@@ -15,6 +15,7 @@
 #include "app/parameters/live_param_refresh_commands.h"
 #include "app/parameters/instrument_chooser_commands.h"
 #include "app/live_plugins/track_instrument_commands.h"
+#include "app/plugins/clap/clap_instance.h"
 #include "app/transport/playback_start_commands.h"
 #include "app/transport/transport_commands.h"
 #include "live/instrument_fixture.h"
@@ -151,6 +152,52 @@ TEST_P(LiveParamChange, ARestartWhileStoppedChangesNothing) {
     EXPECT_FALSE(app->live.playing);
     EXPECT_EQ(app->status_text, "Ready");
     EXPECT_TRUE(devices->streams.empty());
+}
+
+using ClapRescan = testing::InstrumentFixture;
+
+TEST_F(ClapRescan, AnAnnouncedRescanReplacesNamesAndIdsAndKeepsValuesByPositionForTheSameCount) {
+    use_tracks({instrument_track(install(VELMORA_TEST_SYNTH_CLAP))});
+    const std::optional<SharedPluginInstance> live = load_track_plugin(*app, 0, 2);
+    ASSERT_TRUE(live);
+    const std::vector<PluginParamInfo> listed = list_shared_plugin_params(*live);
+    const auto announce = [&] {
+        PluginInstanceLock lock(*live);
+        static_cast<ClapInstance&>(lock.instance()).host_requests().param_rescan_flags |= 1;
+    };
+    std::vector<StoredParam>& stored = app->project.tracks[0].instrument_params;
+
+    // Nothing announced: nothing read.
+    std::vector<StoredParam> old;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        old.push_back(StoredParam{.name = "Old " + std::to_string(i), .id = 900 + static_cast<std::uint32_t>(i),
+                                  .value = 0.1f * static_cast<float>(i + 1)});
+    }
+    stored = old;
+    refresh_clap(*app);
+    EXPECT_EQ(stored, old);
+
+    announce();
+    refresh_clap(*app);
+    ASSERT_EQ(stored.size(), listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(stored[i].name, listed[i].name);
+        EXPECT_EQ(stored[i].id, listed[i].id);
+        EXPECT_EQ(stored[i].value, old[i].value);
+    }
+
+    // Another count: values carried over by id, else the default.
+    stored = {StoredParam{.name = "x", .id = listed[1].id, .value = 0.75f}};
+    announce();
+    refresh_clap(*app);
+    ASSERT_EQ(stored.size(), listed.size());
+    EXPECT_EQ(stored[1].value, 0.75f);
+    EXPECT_EQ(stored[0].value, static_cast<float>(listed[0].default_value));
+
+    // The announcement was taken: the next frame reads nothing.
+    stored = old;
+    refresh_clap(*app);
+    EXPECT_EQ(stored, old);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, LiveParamChange,
