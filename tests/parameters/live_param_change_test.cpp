@@ -20,6 +20,7 @@
 #include "app/transport/transport_commands.h"
 #include "live/instrument_fixture.h"
 #include "support/fake_audio_devices.h"
+#include "support/fake_stream_output.h"
 #include "support/project_fixture.h"
 #include "support/signal_measure.h"
 #include "support/stored_param_lists.h"
@@ -29,7 +30,6 @@ namespace {
 
 using testing::fake_device;
 using testing::FakeAudioDevices;
-using testing::FakeStream;
 
 class LiveParamChange : public testing::InstrumentFixture, public ::testing::WithParamInterface<const char*> {
 protected:
@@ -49,25 +49,9 @@ protected:
         app->project.tempo_bpm = 120.0f;
     }
 
-    std::shared_ptr<FakeStream> output_stream() const {
-        for (const auto& stream : devices->streams) {
-            if (stream->output && !stream->closed) return stream;
-        }
-        return nullptr;
-    }
-
     // The peak of channel 0 over the last 2400 frames of `blocks` blocks.
     float level_after(std::size_t blocks) {
-        const std::shared_ptr<FakeStream> stream = output_stream();
-        if (!stream) return -1.0f;
-        std::vector<float> left;
-        const std::size_t channels = stream->request.channels;
-        for (std::size_t b = 0; b < blocks; ++b) {
-            const std::vector<std::uint8_t> bytes = stream->pull_block();
-            std::vector<float> samples(bytes.size() / sizeof(float));
-            std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-            for (std::size_t i = 0; i < samples.size(); i += channels) left.push_back(samples[i]);
-        }
+        const std::vector<float> left = testing::pull_left_channel(*devices, blocks);
         if (left.size() < 2400) return -1.0f;
         return testing::peak_level(std::span(left).subspan(left.size() - 2400, 2400));
     }

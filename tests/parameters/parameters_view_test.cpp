@@ -12,7 +12,6 @@
 
 #include "app/model/plugin_path_kinds.h"
 #include "app/project_commands/undo_commands.h"
-#include "arranger/clip_commands_fixture.h"
 #include "parameters/parameters_frames.h"
 #include "support/test_plugins.h"
 #include "support/stored_param_lists.h"
@@ -26,12 +25,8 @@ StoredParam param(const char* name, std::optional<std::uint32_t> id, std::option
     return StoredParam{.name = name, .id = id, .value = value};
 }
 
-class ParametersView : public testing::ClipCommandsTest {
+class ParametersView : public testing::ParametersFrames {
 protected:
-    testing::ParametersFrames frames;
-
-    void frame(const std::function<void(ImGuiIO&)>& input = {}) { frames.frame(app, input); }
-
     std::vector<std::string> shown(const std::vector<std::string>& texts) {
         std::vector<std::string> found;
         for (const std::string& text : texts) {
@@ -117,14 +112,14 @@ TEST_F(ParametersView, TheAutomationColumnListsTheLanesAndRecordsSelectAndDelete
     EXPECT_EQ(shown({"Cutoff", "Drive", "Mix"}), (std::vector<std::string>{"Cutoff", "Drive", "Mix"}));
 
     ImGuiWindow* column = testing::find_window("central", "automation_column");
-    frames.press(app, testing::item_id(column, {1, std::string_view("##lane")}));
+    press(testing::item_id(column, {1, std::string_view("##lane")}));
     EXPECT_EQ(app.selected_automation_lane, (std::pair<std::size_t, std::size_t>(0, 1)));
     // Deleting a lane before the selected one keeps the selection on its lane.
-    frames.press(app, testing::item_id(column, {0, std::string_view("##delete_lane")}));
+    press(testing::item_id(column, {0, std::string_view("##delete_lane")}));
     ASSERT_EQ(app.project.tracks[0].automation_lanes.size(), 2u);
     EXPECT_EQ(app.project.tracks[0].automation_lanes[0].name, "Drive");
     EXPECT_EQ(app.selected_automation_lane, (std::pair<std::size_t, std::size_t>(0, 0)));
-    frames.press(app, testing::item_id(column, {0, std::string_view("##delete_lane")}));
+    press(testing::item_id(column, {0, std::string_view("##delete_lane")}));
     EXPECT_EQ(app.selected_automation_lane, std::nullopt);
     EXPECT_EQ((*app.track_runtimes[0].state->automation_lanes.lock())->size(), 1u);
 }
@@ -134,7 +129,7 @@ TEST_F(ParametersView, WithoutATrackTheChooserIgnoresItsClicks) {
     app.selected_track.reset();
     frame();
     for (const char* button : {"##choose_instrument", "##open_instrument_ui", "##clear_instrument"}) {
-        frames.press_in_column(app, button);
+        press_in_column(button);
     }
     EXPECT_FALSE(app.plugin_picker.show_plugin_picker);
     EXPECT_FALSE(app.plugin_editors.plugin_ui_open);
@@ -146,13 +141,13 @@ TEST_F(ParametersView, ChooseOpensThePickerForTheInstrumentAndOpenUiAsksForItsEd
     use_tracks({plugin_track({}), plugin_track({})});
     app.selected_track = 1;
     frame();
-    frames.press_in_column(app, "##choose_instrument");
+    press_in_column("##choose_instrument");
     ASSERT_TRUE(app.plugin_picker.show_plugin_picker);
     ASSERT_TRUE(app.plugin_picker.picker_target);
     EXPECT_EQ(app.plugin_picker.picker_target->kind, PickerTarget::Kind::Instrument);
     EXPECT_EQ(app.plugin_picker.picker_target->track, 1u);
 
-    frames.press_in_column(app, "##open_instrument_ui");
+    press_in_column("##open_instrument_ui");
     EXPECT_TRUE(app.plugin_editors.plugin_ui_open);
     EXPECT_EQ(app.plugin_editors.plugin_editor_target, PluginEditorTarget::instrument(1));
 }
@@ -164,10 +159,10 @@ TEST_F(ParametersView, TheSamplerHasNoEditorAndClearRemovesItWithItsSettings) {
     use_tracks({sampler});
     app.selected_track = 0;
     frame();
-    frames.press_in_column(app, "##open_instrument_ui");
+    press_in_column("##open_instrument_ui");
     EXPECT_FALSE(app.plugin_editors.plugin_ui_open);
 
-    frames.press_in_column(app, "##clear_instrument");
+    press_in_column("##clear_instrument");
     EXPECT_FALSE(app.project.tracks[0].instrument_path);
     EXPECT_FALSE(app.project.tracks[0].quillsynth);
     EXPECT_TRUE(stored().empty());
@@ -184,7 +179,7 @@ TEST_F(ParametersView, ClearOnATrackWithoutAnInstrumentStillEmptiesItsLists) {
     use_tracks({bare});
     app.selected_track = 0;
     frame();
-    frames.press_in_column(app, "##clear_instrument");
+    press_in_column("##clear_instrument");
     EXPECT_TRUE(stored().empty());
 }
 
@@ -193,7 +188,7 @@ TEST_F(ParametersView, ClearRetiresTheLiveInstrumentInsteadOfUnloadingIt) {
     app.selected_track = 0;
     live_stand_in(0);
     frame();
-    frames.press_in_column(app, "##clear_instrument");
+    press_in_column("##clear_instrument");
     EXPECT_FALSE(app.track_runtimes[0].instrument);
     EXPECT_EQ(app.retired_plugins.size(), 1u);
 }
@@ -205,10 +200,10 @@ TEST_F(ParametersView, TheProgramComboShowsAndStoresTheFirstPresetParameter) {
     frame();
     EXPECT_TRUE(label_drawn("065 Soprano Sax"));
 
-    frames.choose_program(app, 0, "001 Acoustic Grand Piano");
+    choose_program(0, "001 Acoustic Grand Piano");
     EXPECT_EQ(stored()[1].value, 0.0f);
     EXPECT_EQ(instrument.params.at(2), 0.0);
-    frames.choose_program(app, 127, "128 Gunshot");
+    choose_program(127, "128 Gunshot");
     EXPECT_EQ(stored()[1].value, 1.0f);
     EXPECT_EQ(instrument.params.at(2), 1.0);
     EXPECT_EQ(stored()[2].value, 0.9f);
@@ -240,7 +235,7 @@ TEST_F(ParametersView, RandomizeSetsEveryValueAndSendsOnlyThoseWithIds) {
     frame();
     // While playing, changes wait in the track's queue for the next block.
     app.live.playing = true;
-    frames.press_in_list(app, {std::string_view("##randomize_params")});
+    press_in_list({std::string_view("##randomize_params")});
     app.live.playing = false;
 
     const std::vector<float> values = testing::param_values(stored());
@@ -271,7 +266,7 @@ TEST_F(ParametersView, ASliderDragIsOneUndoEntryAndReachesTheInstrumentAndTheRec
     frame();
     const std::optional<testing::DrawnText> label = testing::find_drawn_label("Level");
     ASSERT_TRUE(label);
-    ImGuiWindow* list = testing::ParametersFrames::param_list();
+    ImGuiWindow* list = param_list();
     ASSERT_NE(list, nullptr);
     const float y = label->centre().y;
     const float x = list->Pos.x + 130.0f;
