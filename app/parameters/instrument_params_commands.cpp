@@ -63,13 +63,14 @@ void pick_up_editor_edit(DawApp& app, std::size_t track) {
     if (!instrument || !is_vst3(*instrument)) return;
     const std::optional<ReportedParamEdit> edit = try_take_shared_reported_edit(*instrument);
     if (!edit || track >= app.project.tracks.size()) return;
-    const std::vector<StoredParam>& params = app.project.tracks[track].instrument_params;
-    for (std::size_t row = 0; row < params.size(); ++row) {
-        if (params[row].id != edit->id) continue;
-        if (!params[row].value) return;
-        const float value = static_cast<float>(edit->value);
-        store_value(app, UndoStep::NoSnapshot, track, row, value);
-        app.parameters.last_param_edit = ParamEditValue{edit->id, value};
+    // As the frame's pull of editor edits: the plug-in already has the value,
+    // and parameters the host set come back here too, so no change is marked.
+    std::vector<StoredParam>& params = app.project.tracks[track].instrument_params;
+    for (StoredParam& param : params) {
+        if (param.id != edit->id) continue;
+        if (!param.value) return;
+        param.value = static_cast<float>(edit->value);
+        app.parameters.last_param_edit = ParamEditValue{edit->id, *param.value};
         return;
     }
 }

@@ -138,6 +138,33 @@ TEST_P(LiveParamChange, ARestartWhileStoppedChangesNothing) {
     EXPECT_TRUE(devices->streams.empty());
 }
 
+using EditorPickUp = testing::InstrumentFixture;
+
+TEST_F(EditorPickUp, TheVst3EditorsLastEditBecomesTheStoredValueAndTheLastEdit) {
+    use_tracks({instrument_track(install(VELMORA_TEST_SYNTH_VST3))});
+    const std::optional<SharedPluginInstance> live = load_track_plugin(*app, 0, 2);
+    ASSERT_TRUE(live);
+    std::vector<StoredParam>& stored = app->project.tracks[0].instrument_params;
+    ASSERT_GE(stored.size(), 2u);
+    const std::uint32_t id = *stored[1].id;
+    // The plug-in reports a value set on it as an edit, as its editor does.
+    set_shared_plugin_param(*live, id, 0.25);
+
+    pick_up_editor_edit(*app, 0);
+    EXPECT_EQ(stored[1].value, 0.25f);
+    EXPECT_EQ(app->parameters.last_param_edit, (ParamEditValue{id, 0.25f}));
+
+    // Taken once; an id the track does not store changes nothing.
+    stored[1].value = 0.5f;
+    pick_up_editor_edit(*app, 0);
+    EXPECT_EQ(stored[1].value, 0.5f);
+    stored.erase(stored.begin() + 1);
+    const std::vector<StoredParam> without = stored;
+    set_shared_plugin_param(*live, id, 0.75);
+    pick_up_editor_edit(*app, 0);
+    EXPECT_EQ(stored, without);
+}
+
 using ClapRescan = testing::InstrumentFixture;
 
 TEST_F(ClapRescan, AnAnnouncedRescanReplacesNamesAndIdsAndKeepsValuesByPositionForTheSameCount) {
