@@ -173,6 +173,28 @@ TEST_F(ParametersView, TheSamplerHasNoEditorAndClearRemovesItWithItsSettings) {
     EXPECT_TRUE(app.project.tracks[0].quillsynth);
 }
 
+TEST_F(ParametersView, ASamplerWithoutSettingsShowsTheNoticeInsteadOfItsPanel) {
+    Track sampler = plugin_track({param("Level", 1, 0.5f)});
+    sampler.instrument_path = std::string(kQuillSynthPath);
+    use_tracks({sampler});
+    app.project.tracks[0].quillsynth.reset();
+    app.selected_track = 0;
+    const auto notice_shown = [] {
+        for (const testing::DrawnText& run : testing::drawn_texts()) {
+            if (run.text.starts_with("[QuillSynth] ")) return true;
+        }
+        return false;
+    };
+    frame();
+    EXPECT_TRUE(notice_shown());
+    // No parameter rows for the sampler.
+    EXPECT_FALSE(label_drawn("Level"));
+
+    app.project.tracks[0].quillsynth = QuillSynthState{};
+    frame();
+    EXPECT_FALSE(notice_shown());
+}
+
 TEST_F(ParametersView, ClearOnATrackWithoutAnInstrumentStillEmptiesItsLists) {
     Track bare = plugin_track({param("Level", 1, 0.5f), param("Tone", 2, 0.1f)});
     bare.instrument_path.reset();
