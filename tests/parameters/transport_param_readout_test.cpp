@@ -3,36 +3,21 @@
 // lengths.
 
 #include <gtest/gtest.h>
-#include <imgui.h>
-#include <imgui_internal.h>
 
 #include <spdlog/fmt/fmt.h>
 #include <string>
 
 #include "app/live_plugins/track_instrument_commands.h"
 #include "app/parameters/instrument_param_values.h"
-#include "app/transport/transport_bar_view.h"
 #include "live/instrument_fixture.h"
-#include "support/headless_imgui.h"
+#include "support/transport_bar_text.h"
 
 namespace velmora {
 namespace {
 
 using TransportParamReadout = testing::InstrumentFixture;
 
-std::string transport_bar_text(DawApp& app) {
-    testing::HeadlessImGui imgui;
-    std::string drawn;
-    imgui.frame([&] {
-        ImGui::Begin("bar");
-        ImGui::LogToBuffer();
-        draw_transport_bar(app);
-        drawn = GImGui->LogBuffer.c_str();
-        ImGui::LogFinish();
-        ImGui::End();
-    });
-    return drawn;
-}
+using testing::transport_bar_text;
 
 TEST_F(TransportParamReadout, ShowsTheEditorsAndThePanelsLastEditWhileDebugging) {
     use_tracks({instrument_track(install(VELMORA_TEST_SYNTH_VST3))});
