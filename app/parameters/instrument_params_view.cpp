@@ -108,6 +108,9 @@ void draw_plugin_form(DawApp& app, std::optional<std::size_t> track, std::option
 }  // namespace
 
 void draw_instrument_params(DawApp& app, std::optional<Rgba8> track_colour, ParametersRequests& requests) {
+    // Nothing held since the last frame: whatever changes now starts a new
+    // gesture, also after the list was away in the middle of a drag.
+    if (!ImGui::IsAnyItemActive()) end_param_row_gesture(app);
     const std::optional<std::size_t> track = app.selected_track;
     const Track* stored = track && *track < app.project.tracks.size() ? &app.project.tracks[*track] : nullptr;
     if (stored && stored->instrument_path && is_quillsynth_path(*stored->instrument_path)) {
