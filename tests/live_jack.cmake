@@ -41,7 +41,7 @@ velmora_jack_test_binary(velmora_live_jack_tests live/jack)
 # The JACK MIDI input's allocation count: its own binary, since the counting
 # allocator replaces the allocator of the whole program.
 velmora_jack_test_binary(velmora_live_jack_realtime_tests live/jack_realtime)
-foreach(binary velmora_live_tests velmora_project_tests)
+foreach(binary velmora_live_tests velmora_project_tests velmora_parameters_tests)
   if(TARGET ${binary})
     target_link_libraries(${binary} PRIVATE velmora_live_test_support)
   endif()

@@ -6,11 +6,14 @@
 #include <optional>
 
 #include "app/model/clip_location.h"
+#include "app/parameters/parameters_requests_commands.h"
+#include "app/parameters/parameters_view.h"
 #include "app/piano_roll/audio_clip_view.h"
 #include "app/piano_roll/piano_roll_view.h"
 #include "app/piano_roll/piano_tools_commands.h"
 #include "app/piano_roll/piano_tools_panel_view.h"
 #include "app/shell/edge_splitter_view.h"
+#include "app/shell/theme_commands.h"
 
 namespace velmora {
 
@@ -60,8 +63,13 @@ void draw_piano_side_panels(DawApp& app, bool show_parameters, bool show_piano_r
     if (show_piano_roll) {
         draw_piano_roll_mode(app, location, audio);
     } else if (show_parameters) {
-        // The Parameters view takes this place once it exists; until then
-        // the area stays empty.
+        const std::optional<std::size_t> track = app.selected_track;
+        const bool track_exists = track && *track < app.project.tracks.size();
+        const ParametersViewInputs inputs{app.piano_roll.piano_view_height, audio, location,
+                                          track_exists ? std::optional(track_color_for(app, *track)) : std::nullopt};
+        ParametersRequests requests;
+        draw_parameters_view(app, inputs, requests);
+        carry_out_parameters_requests(app, requests);
     }
 }
 

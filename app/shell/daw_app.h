@@ -32,6 +32,7 @@
 #include "app/parameters/audio_clip_properties_state.h"
 #include "app/export/export_dialog_state.h"
 #include "app/panels/browser_state.h"
+#include "app/parameters/parameters_view_state.h"
 #include "app/performance/performance_view_state.h"
 #include "app/project_commands/edit_history.h"
 #include "app/project_commands/midi_file_dialogs_state.h"
@@ -99,6 +100,7 @@ struct DawApp {
     ArrangerInputState arranger_input;  // its pointer regions, menus and file drops
     PianoRollState piano_roll;
     AudioClipPropertiesState clip_properties;  // the held gesture of the clip properties block
+    ParametersViewState parameters;  // the Parameters view
     PerformanceViewState performance_view;
     BrowserState browser;               // the file sidebar
     LiveSession live;                   // playback, recording, streams, MIDI inputs

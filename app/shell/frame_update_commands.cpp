@@ -20,13 +20,15 @@ namespace {
 
 // The stored value of the first parameter with the edit's id; an id the
 // track does not store is dropped. Every parameter with an id then has a
-// value, so the value list stays paired with the id list.
-void store_reported_edit(std::vector<StoredParam>& params, const ReportedParamEdit& edit) {
+// value, so the value list stays paired with the id list. A stored edit is
+// the last parameter edit the transport bar shows.
+void store_reported_edit(DawApp& app, std::vector<StoredParam>& params, const ReportedParamEdit& edit) {
     const auto found =
         std::find_if(params.begin(), params.end(), [&](const StoredParam& param) { return param.id == edit.id; });
     if (found == params.end()) return;
     fit_values_to_ids(params);
     found->value = static_cast<float>(edit.value);
+    app.parameters.last_param_edit = ParamEditValue{edit.id, *found->value};
 }
 
 // Measured on the real clock: the frame's cost, not the application's time.
@@ -53,7 +55,7 @@ void pull_plugin_param_edits(DawApp& app) {
         // Parameters the host set itself come back here too, with the value
         // the track already stores; they are no change to the project.
         const std::optional<ReportedParamEdit> edit = try_take_shared_reported_edit(*instrument);
-        if (edit && t < app.project.tracks.size()) store_reported_edit(app.project.tracks[t].instrument_params, *edit);
+        if (edit && t < app.project.tracks.size()) store_reported_edit(app, app.project.tracks[t].instrument_params, *edit);
     }
 }
 

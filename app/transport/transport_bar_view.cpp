@@ -8,6 +8,9 @@
 #include <spdlog/fmt/fmt.h>
 #include <string>
 
+#include "app/parameters/instrument_param_values.h"
+#include "app/parameters/param_change_commands.h"
+#include "app/plugins/vst3/vst3_instance.h"
 #include "app/shell/daw_app.h"
 #include "app/transport/transport_bar.h"
 #include "app/shell/theme_commands.h"
@@ -44,8 +47,32 @@ void separator() {
 
 void text(const std::string& line) { ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size()); }
 
+// The selected VST3 instrument's last editor edit and block counter, the
+// last panel edit and the stored list's lengths; nothing while the audio
+// thread holds the instance.
+void instrument_param_readout(DawApp& app) {
+    const std::optional<SharedPluginInstance> instrument = selected_engine_track(app);
+    if (!instrument || shared_plugin_type(*instrument) != typeid(Vst3Instance)) return;
+    const std::optional<PluginInstanceLock> lock = PluginInstanceLock::try_lock(*instrument);
+    if (!lock) return;
+    auto& vst3 = static_cast<Vst3Instance&>(lock->instance());
+    const std::optional<vst3::ParamEdit> editor_edit = vst3.peek_gui_edit();
+    const std::optional<ParamEditValue>& ui_edit = app.parameters.last_param_edit;
+    const std::string ui = ui_edit ? fmt::format("ui {}={:.3f}", ui_edit->id, ui_edit->value) : std::string("ui none");
+    std::size_t params = 0;
+    std::size_t ids = 0;
+    if (app.selected_track && *app.selected_track < app.project.tracks.size()) {
+        params = named_param_count(app.project.tracks[*app.selected_track].instrument_params);
+        ids = count_ids(app.project.tracks[*app.selected_track].instrument_params);
+    }
+    const std::string edit = editor_edit ? fmt::format("Param {}={:.3f}", editor_edit->id, editor_edit->value)
+                                         : std::string("Param none");
+    separator();
+    text(fmt::format("{} | block {} | {} | params {} ids {}", edit, vst3.block_param_change_count(), ui, params, ids));
+}
+
 void debug_readouts(DawApp& app) {
-    // The instrument's parameter read-out is wired at merge: selected engine track and its VST3 edit counters.
+    instrument_param_readout(app);
     separator();
     const AudioLoadSnapshot load = audio_load_snapshot(*app.engine->load_stats);
     text(fmt::format("Audio blocks {} | overruns {} | last {:.2f} ms | max {:.2f} ms", load.blocks, load.overruns,

@@ -18,6 +18,7 @@
 #include "live/instrument_fixture.h"
 #include "support/effect_slots.h"
 #include "support/fake_audio_devices.h"
+#include "support/fake_stream_output.h"
 #include "support/project_fixture.h"
 #include "support/signal_measure.h"
 #include "app/live_plugins/plugin_retirement_commands.h"
@@ -71,27 +72,10 @@ protected:
         app->project.tempo_bpm = kTempo;
     }
 
-    std::shared_ptr<FakeStream> output_stream() const {
-        for (const auto& stream : devices->streams) {
-            if (stream->output && !stream->closed) return stream;
-        }
-        return nullptr;
-    }
+    std::shared_ptr<FakeStream> output_stream() const { return testing::open_output_stream(*devices); }
 
     // `blocks` float blocks of the running stream, channel 0 only.
-    std::vector<float> pull_left(std::size_t blocks) {
-        std::vector<float> left;
-        const std::shared_ptr<FakeStream> stream = output_stream();
-        if (!stream) return left;
-        const std::size_t channels = stream->request.channels;
-        for (std::size_t b = 0; b < blocks; ++b) {
-            const std::vector<std::uint8_t> bytes = stream->pull_block();
-            std::vector<float> samples(bytes.size() / sizeof(float));
-            std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-            for (std::size_t i = 0; i < samples.size(); i += channels) left.push_back(samples[i]);
-        }
-        return left;
-    }
+    std::vector<float> pull_left(std::size_t blocks) { return testing::pull_left_channel(*devices, blocks); }
 
     // As the Play button does: a stop leaves the arrangement silent.
     Result<void> play() {

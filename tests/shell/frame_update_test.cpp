@@ -213,6 +213,7 @@ TEST_F(PluginEditorEdits, TwoEditsInOneFrameLeaveTheLaterValueNoChangeMarked) {
     ASSERT_EQ(stored().size(), 2u);
     EXPECT_EQ(stored()[0].value, 0.5f);
     EXPECT_EQ(stored()[1].value, 0.75f);
+    EXPECT_EQ(app->parameters.last_param_edit, (ParamEditValue{second, 0.75f}));
     EXPECT_FALSE(app->dirty);
     EXPECT_TRUE(app->history.undo_stack.empty());
 

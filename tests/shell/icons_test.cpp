@@ -26,7 +26,8 @@ TEST(Icons, EveryIconTheViewsNameIsBuiltIn) {
                            "repeat.svg",      "chevron-down.svg",  "chevron-right.svg",  "arranger-write.svg",
                            "arranger-box-select.svg", "arranger-move.svg", "scissors.svg", "copy.svg",
                            "link-2.svg",      "git-merge.svg",     "trash-2.svg",        "flag.svg",
-                           "move.svg",        "x.svg",             "pen-tool.svg",       "mouse-pointer.svg"};
+                           "move.svg",        "x.svg",             "pen-tool.svg",       "mouse-pointer.svg",
+                           "folder-plus.svg", "external-link.svg", "shuffle.svg"};
     for (const char* name : named) EXPECT_TRUE(builtin_icon_svg(name)) << name;
     EXPECT_FALSE(builtin_icon_svg("nothing.svg"));
 }

@@ -1,14 +1,11 @@
 // The transport bar's debug read-out of the waveform caches.
 
 #include <gtest/gtest.h>
-#include <imgui.h>
-#include <imgui_internal.h>
 
 #include <memory>
 #include <string>
 
-#include "app/transport/transport_bar_view.h"
-#include "support/headless_imgui.h"
+#include "support/transport_bar_text.h"
 #include "support/sandboxed_app.h"
 
 namespace velmora {
@@ -16,20 +13,7 @@ namespace {
 
 class WaveformReadout : public testing::SandboxedApp {};
 
-// The text the bar draws in one frame, as the toolkit's text log sees it.
-std::string transport_bar_text(DawApp& app) {
-    testing::HeadlessImGui imgui;
-    std::string drawn;
-    imgui.frame([&] {
-        ImGui::Begin("bar");
-        ImGui::LogToBuffer();
-        draw_transport_bar(app);
-        drawn = GImGui->LogBuffer.c_str();
-        ImGui::LogFinish();
-        ImGui::End();
-    });
-    return drawn;
-}
+using testing::transport_bar_text;
 
 TEST_F(WaveformReadout, CountsFilesAndMegabytesOfBothCaches) {
     app.clip_caches.waveform_peaks_cache.store("a.wav", PeakList(768), {});
