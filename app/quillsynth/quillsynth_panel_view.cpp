@@ -64,7 +64,8 @@ void folder_row(PanelFrame& frame, QuillSynthPanelState& panel, QuillSynthState&
     text("Folder");
     ImGui::SameLine();
     text(state.folder ? std::string_view(*state.folder) : std::string_view("None"));
-    ImGui::SameLine();
+    // The buttons get a line of their own: a long folder path would push
+    // them out of the column.
     if (frame.item(ImGui::Button("Choose"))) {
         panel.folder_request = QuillSynthFolderRequest{QuillSynthFolderAction::Choose, project_folder};
     }
