@@ -18,4 +18,9 @@ const Clip* clip_at_location(const std::vector<Track>& tracks, std::optional<Cli
     return location->clip < clips.size() ? &clips[location->clip] : nullptr;
 }
 
+std::optional<ClipLocation> shown_midi_clip(const std::vector<Track>& tracks, std::optional<ClipLocation> location) {
+    const Clip* clip = clip_at_location(tracks, location);
+    return clip != nullptr && clip->is_midi ? location : std::nullopt;
+}
+
 }  // namespace velmora

@@ -26,4 +26,8 @@ std::optional<ClipLocation> find_clip_location(const std::vector<Track>& tracks,
 // lies within the lists.
 const Clip* clip_at_location(const std::vector<Track>& tracks, std::optional<ClipLocation> location);
 
+// The place when it names an existing MIDI clip; none for an audio clip or a
+// place out of range.
+std::optional<ClipLocation> shown_midi_clip(const std::vector<Track>& tracks, std::optional<ClipLocation> location);
+
 }  // namespace velmora

@@ -8,9 +8,7 @@ namespace velmora {
 
 std::optional<ClipLocation> selected_midi_clip(const DawApp& app) {
     if (!app.selected_clip) return std::nullopt;
-    const std::optional<ClipLocation> at = find_clip_location(app.project.tracks, *app.selected_clip);
-    if (!at || !app.project.tracks[at->track].clips[at->clip].is_midi) return std::nullopt;
-    return at;
+    return shown_midi_clip(app.project.tracks, find_clip_location(app.project.tracks, *app.selected_clip));
 }
 
 std::optional<std::string> undo_if_over_note_limit(std::vector<Track>& tracks, std::size_t track,

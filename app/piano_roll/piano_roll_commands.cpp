@@ -7,13 +7,6 @@
 
 namespace velmora {
 
-std::optional<ClipLocation> shown_midi_clip(const std::vector<Track>& tracks, std::optional<ClipLocation> location) {
-    if (!location || location->track >= tracks.size()) return std::nullopt;
-    const std::vector<Clip>& clips = tracks[location->track].clips;
-    if (location->clip >= clips.size() || !clips[location->clip].is_midi) return std::nullopt;
-    return location;
-}
-
 void apply_ruler_seek(DawApp& app, const PianoRollFrame& frame) {
     const RegionInput& ruler = frame.input.ruler;
     if (!ruler.clicked_primary || !ruler.interaction) return;

@@ -11,10 +11,6 @@
 
 namespace velmora {
 
-// The place when it names an existing MIDI clip; none for an audio clip or a
-// place out of range, which the roll shows as no clip.
-std::optional<ClipLocation> shown_midi_clip(const std::vector<Track>& tracks, std::optional<ClipLocation> location);
-
 // A primary click on the ruler moves the play cursor there, never before
 // the clip's start.
 void apply_ruler_seek(DawApp& app, const PianoRollFrame& frame);

@@ -56,11 +56,6 @@ PianoRollInput read_piano_roll_input(const PointerInput& pointer) {
     return in;
 }
 
-const Clip* clip_at(const DawApp& app, std::optional<ClipLocation> location) {
-    if (!location) return nullptr;
-    return &app.project.tracks[location->track].clips[location->clip];
-}
-
 }  // namespace
 
 void draw_piano_roll(DawApp& app, std::optional<ClipLocation> location) {
@@ -100,7 +95,7 @@ void draw_piano_roll(DawApp& app, std::optional<ClipLocation> location) {
     PianoRollFrame frame;
     frame.layout = layout;
     frame.location = shown_midi_clip(app.project.tracks, location);
-    const Clip* clip = clip_at(app, frame.location);
+    const Clip* clip = clip_at_location(app.project.tracks, frame.location);
     frame.grid = piano_grid_for(state, layout.grid, clip != nullptr ? clip->start_beats : 0.0f);
     if (clip != nullptr) {
         frame.clip_id = clip->id;
